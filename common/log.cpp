@@ -1,0 +1,123 @@
+#include "common/log.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <algorithm>
+#include <vector>
+
+#include "common/panic.hpp"
+
+namespace qnr::log {
+
+std::atomic<std::uint8_t> g_max_level{0};
+
+namespace {
+
+std::atomic<const Logger*> g_logger{nullptr};
+
+struct CaptureRegistry {
+    std::mutex mutex;
+    std::vector<std::function<void(const Record&)>*> sinks;
+};
+
+CaptureRegistry& captures() {
+    static CaptureRegistry r;
+    return r;
+}
+
+std::atomic<int> g_capture_count{0};
+
+void recompute_max_level() {
+    const Logger* logger = g_logger.load();
+    std::uint8_t level = logger ? static_cast<std::uint8_t>(logger->level_filter()) : 0;
+    if (g_capture_count.load() > 0) level = static_cast<std::uint8_t>(Level::Trace);
+    g_max_level.store(level);
+}
+
+void write_stderr(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) {
+        panic("Error writing to stderr");
+    }
+}
+
+}  // namespace
+
+std::string_view level_name(Level level) {
+    switch (level) {
+        case Level::Error: return "ERROR";
+        case Level::Warn: return "WARN";
+        case Level::Info: return "INFO";
+        case Level::Debug: return "DEBUG";
+        case Level::Trace: return "TRACE";
+    }
+    return "?";
+}
+
+bool Logger::enabled(const Metadata& meta) const {
+    return static_cast<std::uint64_t>(meta.level) <= level_filter_ && meta.target.size() >= 3 &&
+           meta.target.starts_with("qnr");
+}
+
+std::string Logger::format(const Record& record) const {
+    std::string out;
+    if (file_line_) {
+        out += record.target.empty() ? std::string_view("?") : record.target;
+        out += " [";
+        out += record.file ? record.file : "?";
+        out += ":";
+        out += record.line ? std::to_string(record.line) : std::string("?");
+        out += "] ";
+    }
+    out += level_name(record.level);
+    out += ": ";
+    out += record.message;
+    out += "\n";
+    return out;
+}
+
+void Logger::log(const Record& record) const {
+    if (!enabled({record.level, record.target})) return;
+    write_stderr(format(record));
+}
+
+Status init(std::uint64_t level_filter, bool file_line) {
+    static std::once_flag once;
+    static std::unique_ptr<Logger> storage;
+    bool installed = false;
+    std::call_once(once, [&] {
+        storage = std::make_unique<Logger>(level_filter, file_line);
+        g_logger.store(storage.get());
+        recompute_max_level();
+        installed = true;
+    });
+    if (!installed) return fail("Failed to create logger");
+    return {};
+}
+
+void dispatch(Level level, std::string_view target, const char* file, std::uint32_t line,
+              std::string_view message) {
+    Record record{level, target, file, line, message};
+    if (g_capture_count.load(std::memory_order_relaxed) > 0) {
+        std::lock_guard lock(captures().mutex);
+        for (auto* sink : captures().sinks) (*sink)(record);
+    }
+    if (const Logger* logger = g_logger.load(std::memory_order_acquire)) logger->log(record);
+}
+
+ScopedCapture::ScopedCapture(std::function<void(const Record&)> sink)
+    : sink_(std::make_unique<std::function<void(const Record&)>>(std::move(sink))) {
+    std::lock_guard lock(captures().mutex);
+    captures().sinks.push_back(sink_.get());
+    g_capture_count.fetch_add(1);
+    recompute_max_level();
+}
+
+ScopedCapture::~ScopedCapture() {
+    std::lock_guard lock(captures().mutex);
+    std::erase(captures().sinks, sink_.get());
+    g_capture_count.fetch_sub(1);
+    recompute_max_level();
+}
+
+}  // namespace qnr::log

@@ -1,0 +1,97 @@
+#pragma once
+// One process-wide logger writing lines to stderr. The level macros test the
+// global maximum before formatting, so a disabled record costs one comparison.
+// Only targets starting with "qnr" are written; the libraries' own targets
+// (vessik_*) stay silent unless a test capture is listening.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "common/error.hpp"
+
+namespace qnr::log {
+
+enum class Level : std::uint8_t { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
+
+std::string_view level_name(Level level);
+
+struct Metadata {
+    Level level;
+    std::string_view target;  // module path, e.g. "qnr_client::network"
+};
+
+struct Record {
+    Level level;
+    std::string_view target;
+    const char* file;  // may be null
+    std::uint32_t line;  // 0 = unknown
+    std::string_view message;
+};
+
+class Logger {
+public:
+    // level_filter: 0 off, 1 error ... 5 trace.
+    Logger(std::uint64_t level_filter, bool file_line)
+        : level_filter_(level_filter), file_line_(file_line) {}
+
+    bool enabled(const Metadata& meta) const;
+    // The line as written, prefix included, ending in "\n".
+    std::string format(const Record& record) const;
+    void log(const Record& record) const;
+    void flush() const {}
+
+    std::uint64_t level_filter() const { return level_filter_; }
+    bool file_line() const { return file_line_; }
+
+private:
+    std::uint64_t level_filter_;
+    bool file_line_;
+};
+
+// Installs the only logger of the process. A second call fails with
+// "Failed to create logger".
+Status init(std::uint64_t level_filter, bool file_line);
+
+// Highest level any sink wants; the macros test it before formatting.
+extern std::atomic<std::uint8_t> g_max_level;
+
+inline bool level_active(Level level) {
+    return static_cast<std::uint8_t>(level) <= g_max_level.load(std::memory_order_relaxed);
+}
+
+void dispatch(Level level, std::string_view target, const char* file, std::uint32_t line,
+              std::string_view message);
+
+// Receives every record, whatever its target, while alive. Lets tests see the
+// libraries' debug lines that the installed logger filters out.
+class ScopedCapture {
+public:
+    explicit ScopedCapture(std::function<void(const Record&)> sink);
+    ~ScopedCapture();
+    ScopedCapture(const ScopedCapture&) = delete;
+    ScopedCapture& operator=(const ScopedCapture&) = delete;
+
+private:
+    std::unique_ptr<std::function<void(const Record&)>> sink_;
+};
+
+}  // namespace qnr::log
+
+#define QNR_LOG(level, target, ...)                                                         \
+    do {                                                                                    \
+        if (::qnr::log::level_active(level)) {                                              \
+            ::qnr::log::dispatch(level, target, __FILE__, __LINE__, fmt::format(__VA_ARGS__)); \
+        }                                                                                   \
+    } while (false)
+
+#define QNR_LOG_ERROR(target, ...) QNR_LOG(::qnr::log::Level::Error, target, __VA_ARGS__)
+#define QNR_LOG_WARN(target, ...) QNR_LOG(::qnr::log::Level::Warn, target, __VA_ARGS__)
+#define QNR_LOG_INFO(target, ...) QNR_LOG(::qnr::log::Level::Info, target, __VA_ARGS__)
+#define QNR_LOG_DEBUG(target, ...) QNR_LOG(::qnr::log::Level::Debug, target, __VA_ARGS__)
+#define QNR_LOG_TRACE(target, ...) QNR_LOG(::qnr::log::Level::Trace, target, __VA_ARGS__)

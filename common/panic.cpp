@@ -1,0 +1,71 @@
+#include "common/panic.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <pthread.h>
+
+namespace qnr {
+
+namespace {
+
+std::string describe(const std::string& message, const std::source_location& location) {
+    return std::string(location.file_name()) + ":" + std::to_string(location.line()) + ": " +
+           message;
+}
+
+void default_hook(const std::string& thread_name, const std::string& what) {
+    std::fprintf(stderr, "thread '%s' panicked at %s\n", thread_name.c_str(), what.c_str());
+    std::fflush(stderr);
+}
+
+std::mutex& hook_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+FatalHook& hook_slot() {
+    static FatalHook hook = default_hook;
+    return hook;
+}
+
+}  // namespace
+
+Panic::Panic(const std::string& message, std::source_location location)
+    : std::runtime_error(message), location_(location) {}
+
+void panic(const std::string& message, std::source_location location) {
+    throw Panic(message, location);
+}
+
+FatalHook fatal_hook() {
+    std::lock_guard lock(hook_mutex());
+    return hook_slot();
+}
+
+void set_fatal_hook(FatalHook hook) {
+    std::lock_guard lock(hook_mutex());
+    hook_slot() = std::move(hook);
+}
+
+void run_fatal_hook(const std::string& thread_name, const std::string& what) {
+    FatalHook hook = fatal_hook();
+    if (hook) hook(thread_name, what);
+}
+
+std::thread spawn_thread(std::string name, std::function<void()> body) {
+    return std::thread([name = std::move(name), body = std::move(body)] {
+        // Linux limits thread names to 15 bytes.
+        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        try {
+            body();
+        } catch (const Panic& p) {
+            run_fatal_hook(name, describe(p.what(), p.location()));
+        } catch (const std::exception& e) {
+            run_fatal_hook(name, e.what());
+        } catch (...) {
+            run_fatal_hook(name, "unknown exception");
+        }
+    });
+}
+
+}  // namespace qnr

@@ -1,0 +1,71 @@
+#include "common/log.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qnr::log::Level;
+using qnr::log::Logger;
+
+TEST(Logger, FiltersOnLevelAndQnrPrefix) {
+    Logger error_only(1, false);
+    struct Case {
+        Level level;
+        std::string_view target;
+        bool written;
+    };
+    const Case cases[] = {
+        {Level::Error, "qnr_client::network", true},
+        {Level::Warn, "qnr_client::network", false},
+        {Level::Error, "vessik_render::renderer", false},
+        {Level::Error, "qnr", true},
+        {Level::Error, "qn", false},
+        {Level::Error, "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_only.enabled({c.level, c.target}), c.written) << c.target;
+    }
+    Logger trace(5, true);
+    EXPECT_TRUE(trace.enabled({Level::Trace, "qnr_client"}));
+    EXPECT_FALSE(Logger(4, true).enabled({Level::Trace, "qnr_client"}));
+    EXPECT_FALSE(Logger(0, true).enabled({Level::Error, "qnr_client"}));
+}
+
+TEST(Logger, LineFormatWithAndWithoutFileLine) {
+    qnr::log::Record r{Level::Info, "qnr_client::state", "client/state.cpp", 42,
+                       "Bloom strength = 0.04"};
+    EXPECT_EQ(Logger(3, true).format(r),
+              "qnr_client::state [client/state.cpp:42] INFO: Bloom strength = 0.04\n");
+    EXPECT_EQ(Logger(3, false).format(r), "INFO: Bloom strength = 0.04\n");
+    qnr::log::Record missing{Level::Error, "", nullptr, 0, "x"};
+    EXPECT_EQ(Logger(3, true).format(missing), "? [?:?] ERROR: x\n");
+}
+
+TEST(Logger, SecondInitFailsAndOnlyQnrTargetsReachStderr) {
+    ASSERT_TRUE(qnr::log::init(3, false).has_value());
+    auto again = qnr::log::init(5, true);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().plain(), "Failed to create logger");
+
+    testing::internal::CaptureStderr();
+    QNR_LOG_INFO("qnr_client", "qnr-client starting up.");
+    QNR_LOG_DEBUG("qnr_client", "too detailed");
+    QNR_LOG_ERROR("vessik_net::packets", "library line");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "INFO: qnr-client starting up.\n");
+}
+
+TEST(Logger, CaptureSeesLibraryRecords) {
+    std::vector<std::string> seen;
+    {
+        qnr::log::ScopedCapture capture([&](const qnr::log::Record& r) {
+            seen.push_back(std::string(r.target) + " " + std::string(r.message));
+        });
+        testing::internal::CaptureStderr();
+        QNR_LOG_DEBUG("vessik_net::packets", "Packet has wrong version");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "vessik_net::packets Packet has wrong version");
+}
+
+}  // namespace
