@@ -1,0 +1,38 @@
+#pragma once
+// The chat: a framed window of ten text lines near the bottom-left corner.
+// New lines go to the bottom row and push the older ones up; the eleventh
+// line reuses the oldest line's element.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "client/ui/ui.hpp"
+
+namespace qnr::client {
+
+class Chat {
+public:
+    static constexpr std::size_t kLines = 10;
+
+    // Builds the chat window in ui.
+    explicit Chat(ui::Ui& ui);
+
+    // Callers hold the state's chat write lock.
+    void add_line(ui::Ui& ui, std::string text);
+
+    std::uint64_t count() const { return count_; }
+    const std::array<std::uint64_t, kLines>& lines() const { return lines_; }
+    std::uint64_t content() const { return content_; }
+    std::uint64_t window() const { return window_; }
+
+private:
+    void place_rows(ui::Ui& ui, std::uint64_t count);
+
+    std::uint64_t count_ = 0;
+    std::array<std::uint64_t, kLines> lines_{};
+    std::uint64_t content_ = 0;
+    std::uint64_t window_ = 0;
+};
+
+}  // namespace qnr::client

@@ -1,0 +1,49 @@
+#pragma once
+// The camera turns the walker's pose into the view matrices the scene shaders
+// use and keeps the frustum planes the graybox culling reads. World frame: x
+// and z span the ground, -y is up; at yaw 0 and pitch 0 the view looks along
+// +z with +x to the right.
+
+#include <array>
+#include <cstdint>
+
+namespace qnr::client {
+
+// 4x4 matrix, column-major, acting on column vectors: element (row r, column c)
+// is m[c * 4 + r].
+using Mat4 = std::array<float, 16>;
+
+// (a, b, c, d): a point p is inside when a*p.x + b*p.y + c*p.z + d >= 0.
+using Plane = std::array<float, 4>;
+
+inline constexpr float kNearPlane = 0.25f;
+inline constexpr float kFarPlane = 100000.0f;
+inline constexpr float kMinFov = 0.7853982f;   // 45 degrees
+inline constexpr float kMaxFov = 1.9198622f;   // 110 degrees
+inline constexpr float kInitialFov = 1.0471976f;  // 60 degrees
+
+Mat4 identity_matrix();
+Mat4 multiply(const Mat4& a, const Mat4& b);
+
+struct Camera {
+    // Horizontal field of view, radians.
+    float fov = kInitialFov;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Mat4 view = identity_matrix();
+    Mat4 inverse_view = identity_matrix();
+    // near, far, right, left, top, bottom; all normals point into the frustum.
+    std::array<Plane, 6> planes = {{{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},
+                                    {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}};
+
+    Camera() = default;
+    Camera(std::uint32_t width, std::uint32_t height) : width(width), height(height) {}
+
+    void set_pose(float x, float y, float z, float pitch, float yaw);
+    void update_planes();
+};
+
+// Depth 0 at the near plane, 1 at the far plane; view space looks along +z.
+Mat4 projection(float fov, std::uint32_t width, std::uint32_t height);
+
+}  // namespace qnr::client

@@ -1,0 +1,204 @@
+#include "client/ui/ui.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/panic.hpp"
+
+namespace qnr::client::ui {
+
+namespace {
+
+// Decodes the next code point of s at i; invalid bytes are skipped one at a
+// time so that a broken text still measures what it can.
+bool next_code_point(std::string_view s, std::size_t& i, char32_t& out) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return false;
+    }
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    out = cp;
+    return true;
+}
+
+}  // namespace
+
+qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir) {
+    UiFonts fonts;
+    for (std::size_t i = 0; i < kFontNames.size(); ++i) {
+        const std::string name(kFontNames[i]);
+        const auto path = asset_dir / "fonts" / (name + ".bin");
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return qnr::fail("Failed to open " + name + ".bin font file",
+                             qnr::os_error_from_errno(errno));
+        }
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return qnr::fail("Failed to open " + name + ".bin font file",
+                             qnr::os_error_from_errno(errno));
+        }
+        auto atlas = decode_font_atlas(bytes);
+        if (!atlas) return qnr::fail("Failed to deserialize " + name + " font", atlas.error());
+        fonts[i] = std::move(*atlas);
+    }
+    return fonts;
+}
+
+Ui::Ui(UiFonts fonts) : fonts_(std::move(fonts)) { elements_.reserve(64); }
+
+std::shared_ptr<Ui::Entry> Ui::find(std::uint64_t id) const {
+    std::shared_lock lock(elements_lock_);
+    auto it = elements_.find(id);
+    return it == elements_.end() ? nullptr : it->second;
+}
+
+std::optional<std::uint64_t> Ui::add(UiElement element, std::optional<std::uint64_t> parent) {
+    // Elements are never removed, so a parent found now exists for good; the
+    // id is drawn only once the add cannot fail, so ids are never given back
+    // and concurrent adds can never share one.
+    std::shared_ptr<Entry> parent_entry;
+    if (parent) {
+        parent_entry = find(*parent);
+        if (!parent_entry) return std::nullopt;
+    }
+    const std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t kind = element.index();
+
+    // Stored before it is linked, so a placement walk never meets a linked id
+    // without its entry.
+    auto entry = std::make_shared<Entry>();
+    entry->element = std::move(element);
+    {
+        std::unique_lock lock(elements_lock_);
+        elements_.emplace(id, std::move(entry));
+    }
+    if (parent_entry) {
+        std::unique_lock lock(parent_entry->lock);
+        parent_entry->children.push_back(id);
+    } else {
+        std::unique_lock lock(roots_lock_);
+        roots_.push_back(id);
+    }
+
+    // Flags last: whoever sees one set also finds the element.
+    invalidate_placements();
+    switch (kind) {
+        case 0: window_dirty.store(true); break;
+        case 1: image_dirty.store(true); break;
+        default: text_dirty.store(true); break;
+    }
+    return id;
+}
+
+bool Ui::set_text(std::uint64_t id, std::string text) {
+    auto entry = find(id);
+    if (!entry) return false;
+    {
+        std::unique_lock lock(entry->lock);
+        auto* t = std::get_if<Text>(&entry->element);
+        if (!t) return false;
+        t->text = std::move(text);
+    }
+    text_dirty.store(true);
+    return true;
+}
+
+float Ui::text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const {
+    if (font >= fonts_.size()) return 0.0f;
+    const FontAtlas& atlas = fonts_[font];
+    const float scale = static_cast<float>(size) / atlas.line_height;
+    float width = 0.0f;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        if (!next_code_point(text, i, c)) continue;
+        auto it = atlas.map.find(c);
+        if (it != atlas.map.end()) width += scale * it->second.advance;
+    }
+    return width;
+}
+
+bool Ui::placements_valid() const {
+    std::shared_lock lock(cache_lock_);
+    return cache_.generation != 0 &&
+           cache_.generation == generation_.load(std::memory_order_acquire);
+}
+
+std::vector<UiPlacement> Ui::placements(float width, float height) {
+    const std::uint64_t generation = generation_.load(std::memory_order_acquire);
+    {
+        std::shared_lock lock(cache_lock_);
+        if (cache_.generation == generation && cache_.width == width && cache_.height == height) {
+            return cache_.list;
+        }
+    }
+    std::vector<std::uint64_t> roots;
+    {
+        std::shared_lock lock(roots_lock_);
+        roots = roots_;
+    }
+    std::vector<UiPlacement> list;
+    std::uint64_t counter = 0;
+    for (std::uint64_t root : roots) counter = walk(root, {0.0f, 0.0f, width, height}, counter, list);
+
+    std::unique_lock lock(cache_lock_);
+    cache_ = Cache{generation, width, height, list};
+    return list;
+}
+
+std::uint64_t Ui::walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
+                       std::vector<UiPlacement>& out) const {
+    auto entry = find(id);
+    QNR_ASSERT(entry != nullptr, "UI element linked but not stored");
+    Rect rect = parent;
+    float opacity = 1.0f;
+    std::vector<std::uint64_t> children;
+    {
+        std::shared_lock lock(entry->lock);
+        if (const auto* w = std::get_if<Window>(&entry->element)) {
+            rect = layout(w->rect, parent);
+            opacity = w->opacity;
+        } else if (const auto* t = std::get_if<Text>(&entry->element)) {
+            opacity = static_cast<float>(t->alpha) / 255.0f;
+        }
+        children = entry->children;
+    }
+    const std::uint64_t order = counter + 1;
+    std::uint64_t deepest = order;
+    for (std::uint64_t child : children) deepest = std::max(deepest, walk(child, rect, order, out));
+    out.push_back({id, order, rect.x, rect.y, rect.width, rect.height, opacity});
+    return deepest;
+}
+
+std::optional<Ui::ElementRef> Ui::get(std::uint64_t id) const {
+    auto entry = find(id);
+    if (!entry) return std::nullopt;
+    return ElementRef(std::move(entry));
+}
+
+std::optional<Ui::ElementMut> Ui::get_mut(std::uint64_t id) {
+    auto entry = find(id);
+    if (!entry) return std::nullopt;
+    return ElementMut(std::move(entry));
+}
+
+std::vector<std::uint64_t> Ui::children(std::uint64_t id) const {
+    auto entry = find(id);
+    if (!entry) return {};
+    std::shared_lock lock(entry->lock);
+    return entry->children;
+}
+
+}  // namespace qnr::client::ui

@@ -1,0 +1,127 @@
+#pragma once
+// The UI model shared by the input, network and graphics threads. It locks
+// itself: one reader-writer lock per element, one over the root list, one over
+// the placement cache. No operation holds two element locks at once.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "client/ui/element.hpp"
+#include "client/ui/font_atlas_stand_in.hpp"
+#include "common/error.hpp"
+
+namespace qnr::client::ui {
+
+inline constexpr std::array<std::string_view, 4> kFontNames = {
+    "Gudea-Regular", "Inconsolata-Regular", "NotoSerif-LightItalic", "Planewalker3"};
+
+using UiFonts = std::array<FontAtlas, 4>;
+
+// Reads the four atlas records from <asset_dir>/fonts/<Name>.bin.
+qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir);
+
+class Ui {
+    struct Entry {
+        mutable std::shared_mutex lock;
+        UiElement element;
+        std::vector<std::uint64_t> children;
+    };
+
+public:
+    // Shared access to one element; holds the element's read lock while alive.
+    class ElementRef {
+    public:
+        const UiElement& operator*() const { return entry_->element; }
+        const UiElement* operator->() const { return &entry_->element; }
+
+    private:
+        friend class Ui;
+        explicit ElementRef(std::shared_ptr<const Entry> e) : entry_(std::move(e)), lock_(entry_->lock) {}
+        std::shared_ptr<const Entry> entry_;
+        std::shared_lock<std::shared_mutex> lock_;
+    };
+
+    // Exclusive access to one element; holds the element's write lock while alive.
+    class ElementMut {
+    public:
+        UiElement& operator*() const { return entry_->element; }
+        UiElement* operator->() const { return &entry_->element; }
+
+    private:
+        friend class Ui;
+        explicit ElementMut(std::shared_ptr<Entry> e) : entry_(std::move(e)), lock_(entry_->lock) {}
+        std::shared_ptr<Entry> entry_;
+        std::unique_lock<std::shared_mutex> lock_;
+    };
+
+    explicit Ui(UiFonts fonts);
+
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    // Adds element as the last child of parent, or as the last root. None when
+    // the parent does not exist; such a call draws no id.
+    std::optional<std::uint64_t> add(UiElement element, std::optional<std::uint64_t> parent);
+    // Replaces a Text element's text. False when id is absent or not a Text.
+    bool set_text(std::uint64_t id, std::string text);
+    // Width in pixels of text drawn at size with font; unknown characters add nothing.
+    float text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const;
+    // Every element placed for a window of width x height, parents after their
+    // descendants. Cached per size until the tree changes.
+    std::vector<UiPlacement> placements(float width, float height);
+
+    std::optional<ElementRef> get(std::uint64_t id) const;
+    std::optional<ElementMut> get_mut(std::uint64_t id);
+    std::vector<std::uint64_t> children(std::uint64_t id) const;
+
+    // Makes the next placements() recompute.
+    void invalidate_placements() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+    bool placements_valid() const;
+
+    // Set when an element of that kind was added or (text) changed; the drawing
+    // plug-ins clear them once they have re-recorded.
+    std::atomic<bool> text_dirty{true};
+    std::atomic<bool> window_dirty{true};
+    std::atomic<bool> image_dirty{true};
+
+private:
+    std::shared_ptr<Entry> find(std::uint64_t id) const;
+    std::uint64_t walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
+                       std::vector<UiPlacement>& out) const;
+
+    UiFonts fonts_;
+
+    mutable std::shared_mutex elements_lock_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Entry>> elements_;
+
+    mutable std::shared_mutex roots_lock_;
+    std::vector<std::uint64_t> roots_;
+
+    std::atomic<std::uint64_t> next_id_{1};
+
+    // The tree's generation: bumped by every change that can move a placement.
+    // A cached list is valid only for the generation it was computed from, so
+    // a change racing with a walk can never leave a stale list marked valid.
+    std::atomic<std::uint64_t> generation_{1};
+
+    struct Cache {
+        std::uint64_t generation = 0;  // 0: never computed
+        float width = 0.0f;
+        float height = 0.0f;
+        std::vector<UiPlacement> list;
+    };
+    mutable std::shared_mutex cache_lock_;
+    Cache cache_;
+};
+
+}  // namespace qnr::client::ui

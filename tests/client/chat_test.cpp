@@ -1,0 +1,98 @@
+#include "client/chat.hpp"
+
+#include <gtest/gtest.h>
+
+#include "client/ui/window/decorate.hpp"
+#include "tests/client/ui_fixture.hpp"
+
+namespace {
+
+using namespace qnr::client::ui;
+using qnr::client::Chat;
+
+const Text& text_of(const Ui& ui, std::uint64_t id) {
+    static Text copy;
+    copy = std::get<Text>(**ui.get(id));
+    return copy;
+}
+
+UiPlacement placement_of(Ui& ui, std::uint64_t id) {
+    for (const auto& p : ui.placements(1280, 720)) {
+        if (p.id == id) return p;
+    }
+    ADD_FAILURE() << "no placement for " << id;
+    return {};
+}
+
+TEST(Decorate, FramesTheWindowAndReturnsItsContent) {
+    Ui ui(qnr::client::testing::small_fonts());
+    const auto w = *ui.add(Window{{StartLength{{0, 100, false}, {0, 300}}, StartLength{{0, 50, false}, {0, 200}}},
+                                  {0, 0, 0, 0}, 1.0f},
+                           std::nullopt);
+    const auto content = decorate(ui, w, "Title");
+    const auto children = ui.children(w);
+    ASSERT_EQ(children.size(), 11u);
+    EXPECT_EQ(children.back(), content);
+    for (int i = 0; i < 9; ++i) {
+        const auto& image = std::get<Image>(**ui.get(children[i]));
+        EXPECT_EQ(image.source[2], 12.0f);
+        EXPECT_EQ(image.source[3], 12.0f);
+    }
+    // The bottom-right corner's tile and area sit in the window's last 12 pixels.
+    const auto& corner = std::get<Image>(**ui.get(children[7]));
+    EXPECT_EQ(corner.source[0], 24.0f);
+    EXPECT_EQ(corner.source[1], 36.0f);
+    EXPECT_EQ(layout(corner.area, {0, 0, 300, 200}), (Rect{288, 188, 12, 12}));
+    // The top edge stretches between the corners.
+    const auto& top = std::get<Image>(**ui.get(children[2]));
+    EXPECT_EQ(layout(top.area, {0, 0, 300, 200}), (Rect{12, 0, 276, 12}));
+    EXPECT_EQ(layout(top.tile, {0, 0, 300, 200}), (Rect{12, 0, 12, 12}));
+
+    const auto& title = std::get<Text>(**ui.get(children[9]));
+    EXPECT_EQ(title.text, "Title");
+    EXPECT_EQ(title.x_px, 17);
+    EXPECT_EQ(title.y_px, 10);
+    EXPECT_EQ(title.font, 1);
+
+    EXPECT_EQ(placement_of(ui, content), (UiPlacement{content, 2, 112, 62, 276, 176, 1.0f}));
+    EXPECT_EQ(ui.children(decorate(ui, w, std::nullopt)).size(), 0u);
+    EXPECT_EQ(ui.children(w).size(), 21u);
+}
+
+TEST(Chat, SitsInTheBottomLeftCornerAndStartsEmpty) {
+    Ui ui(qnr::client::testing::small_fonts());
+    Chat chat(ui);
+    EXPECT_EQ(chat.window(), 1u);
+    EXPECT_EQ(chat.count(), 10u);
+    EXPECT_EQ(placement_of(ui, chat.window()), (UiPlacement{1, 1, 6, 564, 470, 150, 0.8f}));
+    EXPECT_EQ(placement_of(ui, chat.content()).height, 126.0f);
+    for (std::size_t i = 0; i < Chat::kLines; ++i) {
+        const Text& t = text_of(ui, chat.lines()[i]);
+        EXPECT_EQ(t.text, "");
+        EXPECT_TRUE(t.y_from_end);
+        // Line 0 on the top row 9, line 9 on the bottom row 0.
+        EXPECT_EQ(t.y_px, -5 - 15 * static_cast<int>(9 - i)) << i;
+    }
+}
+
+TEST(Chat, NewLinesGoToTheBottomAndTheEleventhReusesTheOldest) {
+    Ui ui(qnr::client::testing::small_fonts());
+    Chat chat(ui);
+    ui.placements(1280, 720);
+    chat.add_line(ui, "line 1");
+    EXPECT_FALSE(ui.placements_valid());
+    EXPECT_EQ(text_of(ui, chat.lines()[0]).text, "line 1");
+    EXPECT_EQ(text_of(ui, chat.lines()[0]).y_px, -5);
+    EXPECT_EQ(text_of(ui, chat.lines()[9]).y_px, -5 - 15);
+
+    for (int i = 2; i <= 11; ++i) chat.add_line(ui, "line " + std::to_string(i));
+    EXPECT_EQ(chat.count(), 21u);
+    EXPECT_EQ(text_of(ui, chat.lines()[0]).text, "line 11");
+    EXPECT_EQ(text_of(ui, chat.lines()[0]).y_px, -5);
+    EXPECT_EQ(text_of(ui, chat.lines()[1]).text, "line 2");
+    EXPECT_EQ(text_of(ui, chat.lines()[1]).y_px, -5 - 15 * 9);
+    EXPECT_EQ(text_of(ui, chat.lines()[9]).text, "line 10");
+    EXPECT_EQ(text_of(ui, chat.lines()[9]).y_px, -5 - 15);
+}
+
+}  // namespace
