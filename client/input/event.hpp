@@ -1,0 +1,42 @@
+#pragma once
+// The window events the input loop reacts to, independent of the window
+// library. Everything else the library reports arrives as Ignored.
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "client/input/keys.hpp"
+
+namespace qnr::client::input {
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool logo = false;  // the Windows / Super key
+};
+
+struct Resized {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+struct CloseRequested {};
+
+// A typed character; carriage return and escape arrive here too.
+struct ReceivedCharacter {
+    char32_t character = 0;
+};
+
+struct KeyboardInput {
+    std::optional<VirtualKey> key;  // none for keys without a virtual code
+    bool pressed = false;
+    Modifiers modifiers;
+};
+
+struct Ignored {};
+
+using WindowEvent = std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput, Ignored>;
+
+}  // namespace qnr::client::input
