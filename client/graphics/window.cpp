@@ -1,0 +1,82 @@
+#include "client/graphics/window.hpp"
+
+#include <SDL2/SDL.h>
+
+#include "client/graphics/window_events.hpp"
+#include "common/log.hpp"
+
+namespace qnr::client {
+
+namespace {
+
+constexpr const char* kTarget = "qnr_client::graphics::window";
+
+Error sdl_error() { return Error(SDL_GetError()); }
+
+}  // namespace
+
+Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("Failed to initialise the window system", sdl_error());
+    return std::unique_ptr<EventLoop>(new EventLoop());
+}
+
+EventLoop::~EventLoop() { SDL_Quit(); }
+
+void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handler) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        for (const auto& e : translate(event)) handler(e);
+    }
+}
+
+Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
+    int x = SDL_WINDOWPOS_UNDEFINED;
+    int y = SDL_WINDOWPOS_UNDEFINED;
+    int w = static_cast<int>(std::min(options.width, kMaxWindowWidth));
+    int h = static_cast<int>(std::min(options.height, kMaxWindowHeight));
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) {
+        const int displays = SDL_GetNumVideoDisplays();
+        SDL_Rect bounds;
+        if (displays > 0 && options.screen_number < static_cast<std::uint64_t>(displays) &&
+            SDL_GetDisplayBounds(static_cast<int>(options.screen_number), &bounds) == 0) {
+            const int index = static_cast<int>(options.screen_number);
+            x = static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(index));
+            y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(index));
+            w = bounds.w;
+            h = bounds.h;
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        } else {
+            w = static_cast<int>(kDefaultWindowWidth);
+            h = static_cast<int>(kDefaultWindowHeight);
+        }
+    }
+    // Without a loadable Vulkan driver SDL refuses the Vulkan flag; the
+    // window is still worth having, and the renderer reports what it lacks.
+    bool vulkan = true;
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags | SDL_WINDOW_VULKAN);
+    if (window == nullptr) {
+        QNR_LOG_WARN(kTarget, "Window without Vulkan support: {}", SDL_GetError());
+        vulkan = false;
+        window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
+    }
+    if (window == nullptr) return fail("Failed to create the window", sdl_error());
+    SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth), static_cast<int>(kMaxWindowHeight));
+    return std::shared_ptr<Window>(new Window(window, vulkan));
+}
+
+Window::~Window() { SDL_DestroyWindow(window_); }
+
+std::uint32_t Window::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return static_cast<std::uint32_t>(w);
+}
+
+std::uint32_t Window::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return static_cast<std::uint32_t>(h);
+}
+
+}  // namespace qnr::client

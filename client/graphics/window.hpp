@@ -1,0 +1,71 @@
+#pragma once
+// The client's one window, through SDL2 (X11 or Wayland). The main thread owns
+// the event loop; the graphics thread holds a handle on the window for its
+// surface and drawable size.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/input/event.hpp"
+#include "common/error.hpp"
+
+struct SDL_Window;
+
+namespace qnr::client {
+
+inline constexpr const char* kWindowTitle = "Quennar Client";
+inline constexpr std::uint32_t kMaxWindowWidth = 3840;
+inline constexpr std::uint32_t kMaxWindowHeight = 2160;
+// The size of a window that asked for a monitor that does not exist.
+inline constexpr std::uint32_t kDefaultWindowWidth = 800;
+inline constexpr std::uint32_t kDefaultWindowHeight = 600;
+
+struct WindowOptions {
+    bool fullscreen = false;
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    std::uint64_t screen_number = 0;
+};
+
+// SDL's video subsystem. One per process, on the main thread; it must outlive
+// every window.
+class EventLoop {
+public:
+    static Result<std::unique_ptr<EventLoop>> create();
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // Delivers every pending event now, without waiting.
+    void poll(const std::function<void(const input::WindowEvent&)>& handler);
+
+private:
+    EventLoop() = default;
+};
+
+class Window {
+public:
+    // Title "Quennar Client", inner size at most 3840 x 2160; full-screen on
+    // monitor screen_number when asked and it exists, else the configured size
+    // (or the default size when full-screen found no such monitor).
+    static Result<std::shared_ptr<Window>> build(EventLoop& loop, const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* raw() const { return window_; }
+    // Whether SDL made the window usable for a Vulkan surface.
+    bool vulkan_capable() const { return vulkan_; }
+    // The drawable size in pixels.
+    std::uint32_t width() const;
+    std::uint32_t height() const;
+
+private:
+    Window(SDL_Window* window, bool vulkan) : window_(window), vulkan_(vulkan) {}
+    SDL_Window* window_;
+    bool vulkan_;
+};
+
+}  // namespace qnr::client
