@@ -1,8 +1,5 @@
 #include "client/ui/ui.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "common/panic.hpp"
 
 namespace qnr::client::ui {
@@ -36,22 +33,15 @@ bool next_code_point(std::string_view s, std::size_t& i, char32_t& out) {
 
 qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir) {
     UiFonts fonts;
-    for (std::size_t i = 0; i < kFontNames.size(); ++i) {
-        const std::string name(kFontNames[i]);
-        const auto path = asset_dir / "fonts" / (name + ".bin");
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            return qnr::fail("Failed to open " + name + ".bin font file",
-                             qnr::os_error_from_errno(errno));
+    for (std::size_t i = 0; i < kFontAtlasNames.size(); ++i) {
+        const std::string name(kFontAtlasNames[i]);
+        auto atlas = load_font_atlas(asset_dir, i);
+        if (!atlas) {
+            const bool opening = atlas.error().stage == DataFileError::Stage::Open;
+            return qnr::fail(opening ? "Failed to open " + name + ".bin font file"
+                                     : "Failed to deserialize " + name + " font",
+                             atlas.error().error);
         }
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            return qnr::fail("Failed to open " + name + ".bin font file",
-                             qnr::os_error_from_errno(errno));
-        }
-        auto atlas = decode_font_atlas(bytes);
-        if (!atlas) return qnr::fail("Failed to deserialize " + name + " font", atlas.error());
         fonts[i] = std::move(*atlas);
     }
     return fonts;

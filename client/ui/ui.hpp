@@ -17,13 +17,10 @@
 #include <vector>
 
 #include "client/ui/element.hpp"
-#include "client/ui/font_atlas_stand_in.hpp"
+#include "client/graphics/font_atlas.hpp"
 #include "common/error.hpp"
 
 namespace qnr::client::ui {
-
-inline constexpr std::array<std::string_view, 4> kFontNames = {
-    "Gudea-Regular", "Inconsolata-Regular", "NotoSerif-LightItalic", "Planewalker3"};
 
 using UiFonts = std::array<FontAtlas, 4>;
 

@@ -9,6 +9,7 @@
 
 #include "client/ui/ui.hpp"
 #include "record/record.hpp"
+#include <unistd.h>
 
 namespace qnr::client::testing {
 
@@ -25,18 +26,7 @@ inline ui::UiFonts small_fonts() { return {small_font(), small_font(), small_fon
 inline std::vector<std::uint8_t> encode_font(const FontAtlas& atlas) {
     std::vector<std::uint8_t> out;
     vessik::record::Writer w(out);
-    w.string(atlas.font_name);
-    w.f32(atlas.line_height);
-    w.bytes(atlas.fontsize.data(), atlas.fontsize.size());
-    w.f32(atlas.margin);
-    w.count(atlas.map.size());
-    for (const auto& [c, info] : atlas.map) {
-        w.character(c);
-        for (float b : info.bounds) w.f32(b);
-        w.f32(info.x_offset);
-        w.f32(info.advance);
-        w.f32(info.y_offset);
-    }
+    atlas.encode(w);
     return out;
 }
 
@@ -64,7 +54,7 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 
 // Writes the four font records of the UI into <dir>/fonts.
 inline void write_ui_fonts(const std::filesystem::path& dir) {
-    for (auto name : ui::kFontNames) {
+    for (auto name : kFontAtlasNames) {
         write_file(dir / "fonts" / (std::string(name) + ".bin"), encode_font(small_font()));
     }
 }
