@@ -1,0 +1,140 @@
+#include "net/packets/frame.hpp"
+
+#include <algorithm>
+
+#include "common/log.hpp"
+#include "common/panic.hpp"
+
+namespace vessik::net {
+
+namespace {
+
+constexpr const char* kTarget = "vessik_net::packets";
+
+std::uint32_t load_u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t load_u64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+}  // namespace
+
+void Header::encode(record::Writer& w) const {
+    w.u32(timestamp);
+    w.u32(sequence_number);
+    w.u32(in_reply_to.value_or(0));
+    w.u16(recv_window_size);
+    w.u8(flags);
+    w.u8(reserved);
+}
+
+Header Header::decode(record::Reader& r) {
+    Header h;
+    h.timestamp = r.u32();
+    h.sequence_number = r.u32();
+    const std::uint32_t reply = r.u32();
+    if (reply != 0) h.in_reply_to = reply;
+    h.recv_window_size = r.u16();
+    h.flags = r.u8();
+    h.reserved = r.u8();
+    return h;
+}
+
+NetResult<bool> check_magic_and_version(std::uint32_t magic, std::uint32_t version,
+                                        std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < 4) return net_fail(NetError::Kind::InvalidPacket);
+    const std::uint32_t word = load_u32(datagram.data());
+    if ((word & 0xFFFFF000u) != magic) {
+        QNR_LOG_DEBUG(kTarget, "Packet has wrong magic number");
+        return net_fail(NetError::Kind::InvalidPacket);
+    }
+    if ((word & 0x00000FFFu) == version) return true;
+    QNR_LOG_DEBUG(kTarget, "Packet has wrong version");
+    return false;
+}
+
+NetResult<std::vector<std::uint8_t>> seal_frame(Remote& remote, const FrameBody& body,
+                                                std::uint32_t magic, std::uint32_t version,
+                                                std::optional<std::uint32_t> in_reply_to) {
+    QNR_ASSERT((magic & 0xFFFu) == 0, "protocol magic must leave the low 12 bits clear");
+    QNR_ASSERT(version <= 0xFFFu, "protocol version must fit in 12 bits");
+
+    const std::uint32_t sequence_number = remote.next_sequence_number();
+    const std::uint32_t timestamp = protocol_clock();
+    if (body.expects_answer) remote.record_request(sequence_number, timestamp);
+    const Header header{timestamp, sequence_number, in_reply_to, Header::kRecvWindowSize,
+                        Header::kFlags, 0};
+
+    const std::size_t n = static_cast<std::size_t>(body.size);
+    std::vector<std::uint8_t> frame;
+    frame.reserve(kFrameOverhead + n);
+    record::Writer w(frame);
+
+    w.u32(magic | version);
+    QNR_ASSERT(frame.size() == 4, "frame word has the wrong length");
+
+    auto nonce = remote.next_nonce();
+    if (!nonce) return std::unexpected(nonce.error());
+    w.bytes(nonce->data(), nonce->size());
+    QNR_ASSERT(frame.size() == 16, "frame nonce has the wrong length");
+
+    header.encode(w);
+    body.encode(body.packet, w);
+    QNR_ASSERT(frame.size() == 32 + n, "encoded packet differs from its computed size");
+
+    std::array<std::uint8_t, 4> aad;
+    std::copy_n(frame.begin(), 4, aad.begin());
+    auto tag = remote.seal(*nonce, aad, std::span(frame).subspan(16, 16 + n));
+    if (!tag) return std::unexpected(tag.error());
+    w.bytes(tag->data(), tag->size());
+    QNR_ASSERT(frame.size() == kFrameOverhead + n, "sealed frame has the wrong length");
+    return frame;
+}
+
+NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datagram) {
+    if (datagram.size() < 32) return net_fail(NetError::Kind::DecryptionFailed);
+    std::array<std::uint8_t, 4> aad;
+    std::copy_n(datagram.begin(), 4, aad.begin());
+    AeadNonce nonce;
+    std::copy_n(datagram.begin() + 4, nonce.size(), nonce.begin());
+
+    // Both directions share the handshake key, so a frame of ours sent back
+    // to us would authenticate: the role bit of the nonce prefix refuses it.
+    if ((nonce[0] & 1u) == static_cast<std::uint8_t>(remote.role())) {
+        QNR_LOG_DEBUG(kTarget, "Frame carries our own nonce role");
+        return net_fail(NetError::Kind::DecryptionFailed);
+    }
+    const std::uint64_t counter = load_u64(nonce.data() + 4);
+    switch (remote.replay_window().check(counter)) {
+        case ReplayWindow::Verdict::Fresh: break;
+        case ReplayWindow::Verdict::Replayed:
+            QNR_LOG_DEBUG(kTarget, "Frame counter {} was already seen", counter);
+            return net_fail(NetError::Kind::DecryptionFailed);
+        case ReplayWindow::Verdict::TooOld:
+            QNR_LOG_DEBUG(kTarget, "Frame counter {} is older than the replay window", counter);
+            return net_fail(NetError::Kind::DecryptionFailed);
+    }
+
+    auto plain = remote.open(nonce, aad, datagram.subspan(16));
+    if (!plain) return std::unexpected(plain.error());
+    // Only an authenticated frame may move the window.
+    remote.replay_window().accept(counter);
+
+    record::Reader r(*plain);
+    const Header header = Header::decode(r);
+    if (auto ok = record::finish(r); !ok) return net_fail(NetError::encoding(ok.error().message()));
+
+    if (header.in_reply_to) {
+        if (auto sent = remote.request_send_time(*header.in_reply_to)) {
+            remote.clock_sample(*sent, header.timestamp, protocol_clock());
+        }
+    }
+    return OpenedFrame{plain->subspan(Header::kEncodedSize), header.sequence_number};
+}
+
+}  // namespace vessik::net
