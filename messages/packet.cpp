@@ -1,0 +1,83 @@
+#include "messages/packet.hpp"
+
+#include <array>
+
+#include "common/panic.hpp"
+
+namespace qnr::messages {
+
+namespace {
+
+constexpr std::array<std::string_view, Packet::kVariantCount> kNames = {
+    "Init",     "InitAck",         "UpgradeRequired", "Heartbeat",   "HeartbeatAck",
+    "Shutdown", "ShutdownComplete", "Register",        "RegisterSuccess", "RegisterFailure",
+    "Login",    "LoginSuccess",    "LoginFailure",    "OrbitSim",
+};
+
+// Decoders by index, so the variant index read from the wire selects one
+// without a hand-written switch that could fall out of step with Value.
+template <std::size_t... I>
+constexpr auto make_decoders(std::index_sequence<I...>) {
+    using Decoder = Packet::Value (*)(vessik::record::Reader&);
+    return std::array<Decoder, sizeof...(I)>{[](vessik::record::Reader& r) -> Packet::Value {
+        using T = std::variant_alternative_t<I, Packet::Value>;
+        return Packet::Value(std::in_place_index<I>, T::decode(r));
+    }...};
+}
+
+constexpr auto kDecoders = make_decoders(std::make_index_sequence<Packet::kVariantCount>{});
+
+}  // namespace
+
+std::string OrbitSimPacket::debug_string() const {
+    return "OrbitSimPacket { checkpoint_data: " + checkpoint_data.debug_string() + " }";
+}
+
+std::string_view Packet::name() const { return kNames[value_.index()]; }
+
+bool Packet::expects_answer() const {
+    switch (kind()) {
+        case Kind::Init:
+        case Kind::Heartbeat:
+        case Kind::Register:
+        case Kind::Login:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::uint64_t Packet::encoded_size() const {
+    return 4 + std::visit([](const auto& payload) -> std::uint64_t { return payload.encoded_size(); },
+                          value_);
+}
+
+void Packet::encode(vessik::record::Writer& w) const {
+    w.variant(index());
+    std::visit([&w](const auto& payload) { payload.encode(w); }, value_);
+}
+
+std::vector<std::uint8_t> Packet::encode() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(encoded_size()));
+    vessik::record::Writer w(out);
+    encode(w);
+    QNR_ASSERT(out.size() == encoded_size(), "encoded packet differs from its computed size");
+    return out;
+}
+
+vessik::net::NetResult<Packet> Packet::decode(std::span<const std::uint8_t> body) {
+    vessik::record::Reader r(body);
+    const std::uint32_t index = r.variant(kVariantCount);
+    if (!r.ok()) return vessik::net::net_fail(vessik::net::NetError::encoding(*r.error()));
+    Packet packet(kDecoders[index](r));
+    if (!r.ok()) return vessik::net::net_fail(vessik::net::NetError::encoding(*r.error()));
+    return packet;
+}
+
+std::string Packet::debug_string() const {
+    return std::string(name()) + "(" +
+           std::visit([](const auto& payload) { return payload.debug_string(); }, value_) + ")";
+}
+
+}  // namespace qnr::messages

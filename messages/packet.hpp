@@ -1,0 +1,115 @@
+#pragma once
+// The game's message set: every frame carries exactly one Packet, encoded as
+// a u32 variant index followed by the variant's payload record. Indices 0-6
+// are the protocol layer's control messages, 7-13 the game's own.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "messages/account.hpp"
+#include "messages/orbitsim_checkpoint.hpp"
+#include "net/net_error.hpp"
+#include "net/packets/control.hpp"
+#include "record/record.hpp"
+
+namespace qnr::messages {
+
+using vessik::net::HeartbeatAckPacket;
+using vessik::net::HeartbeatPacket;
+using vessik::net::InitAckPacket;
+using vessik::net::InitPacket;
+using vessik::net::ShutdownCompletePacket;
+using vessik::net::ShutdownPacket;
+using vessik::net::UpgradeRequiredPacket;
+
+struct OrbitSimPacket {
+    static constexpr std::string_view kName = "OrbitSimPacket";
+    OrbitsimCheckpoint checkpoint_data;
+
+    std::uint64_t encoded_size() const { return checkpoint_data.encoded_size(); }
+    void encode(vessik::record::Writer& w) const { checkpoint_data.encode(w); }
+    static OrbitSimPacket decode(vessik::record::Reader& r) {
+        return {OrbitsimCheckpoint::decode(r)};
+    }
+    std::string debug_string() const;
+    bool operator==(const OrbitSimPacket&) const = default;
+};
+
+class Packet {
+public:
+    // In wire index order.
+    using Value = std::variant<InitPacket, InitAckPacket, UpgradeRequiredPacket, HeartbeatPacket,
+                               HeartbeatAckPacket, ShutdownPacket, ShutdownCompletePacket,
+                               RegisterPacket, RegisterSuccessPacket, RegisterFailurePacket,
+                               LoginPacket, LoginSuccessPacket, LoginFailurePacket, OrbitSimPacket>;
+    static constexpr std::uint32_t kVariantCount = std::variant_size_v<Value>;
+
+    enum class Kind : std::uint32_t {
+        Init,
+        InitAck,
+        UpgradeRequired,
+        Heartbeat,
+        HeartbeatAck,
+        Shutdown,
+        ShutdownComplete,
+        Register,
+        RegisterSuccess,
+        RegisterFailure,
+        Login,
+        LoginSuccess,
+        LoginFailure,
+        OrbitSim,
+    };
+
+    template <class T>
+        requires std::is_constructible_v<Value, T&&>
+    Packet(T&& payload) : value_(std::forward<T>(payload)) {}
+
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    std::uint32_t index() const { return static_cast<std::uint32_t>(value_.index()); }
+    const Value& value() const { return value_; }
+    template <class T>
+    const T* get_if() const {
+        return std::get_if<T>(&value_);
+    }
+
+    // The short name used in log messages: "Heartbeat", "OrbitSim", ...
+    std::string_view name() const;
+    // Requests whose answer may carry a clock sample: Init, Heartbeat,
+    // Register, Login.
+    bool expects_answer() const;
+
+    // 4 for the index plus the payload, computed without encoding.
+    std::uint64_t encoded_size() const;
+    void encode(vessik::record::Writer& w) const;
+    std::vector<std::uint8_t> encode() const;
+    // Trailing bytes after the packet are ignored; an index of 14 or more,
+    // a short body or a malformed field is an Encoding error.
+    static vessik::net::NetResult<Packet> decode(std::span<const std::uint8_t> body);
+
+    // "Heartbeat(HeartbeatPacket)", "UpgradeRequired(UpgradeRequiredPacket { version: 4 })".
+    std::string debug_string() const;
+
+    bool operator==(const Packet&) const = default;
+
+private:
+    Value value_;
+};
+
+inline std::string_view packet_name(const Packet& packet) { return packet.name(); }
+inline bool expects_answer(const Packet& packet) { return packet.expects_answer(); }
+
+}  // namespace qnr::messages
+
+template <>
+struct fmt::formatter<qnr::messages::Packet> : fmt::formatter<std::string_view> {
+    auto format(const qnr::messages::Packet& packet, format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(packet.debug_string(), ctx);
+    }
+};
