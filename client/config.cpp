@@ -1,0 +1,157 @@
+#include "client/config.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "record/record.hpp"
+
+namespace qnr::client {
+
+// The official server's Ed25519 public key.
+const std::array<std::uint8_t, 32> kBuiltinServerPublicKey = {
+    169, 169, 44,  111, 172, 164, 61,  18,  6,   221, 76,  193, 109, 8,   52,  96,
+    202, 221, 86,  5,   109, 162, 171, 14,  104, 119, 154, 126, 63,  164, 213, 199};
+
+const std::array<std::uint8_t, 16> kDefaultHandshakeKey = {
+    'q', 'n', 'r', '-', 'h', 'a', 'n', 'd', 's', 'h', 'a', 'k', 'e', '-', 'v', '3'};
+
+std::string_view variant_name(CodeLogLevel level) {
+    return kCodeLogLevelNames[static_cast<std::size_t>(level)];
+}
+std::string_view variant_name(StarPixelation pixelation) {
+    return kStarPixelationNames[static_cast<std::size_t>(pixelation)];
+}
+std::string_view variant_name(ForceExposure exposure) {
+    return kForceExposureNames[static_cast<std::size_t>(exposure)];
+}
+
+std::vector<IpAddr> resolve_with_system(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    // One entry per address rather than one per socket type.
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    std::vector<IpAddr> out;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return out;
+    for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+        IpAddr ip;
+        if (ai->ai_family == AF_INET) {
+            const auto* sa = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+            std::memcpy(ip.bytes.data(), &sa->sin_addr, 4);
+        } else if (ai->ai_family == AF_INET6) {
+            const auto* sa = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
+            ip.v6 = true;
+            std::memcpy(ip.bytes.data(), &sa->sin6_addr, 16);
+        } else {
+            continue;
+        }
+        out.push_back(ip);
+    }
+    freeaddrinfo(list);
+    return out;
+}
+
+SocketAddr default_server_addr(const HostResolver& resolve) {
+    const auto found = resolve(std::string(kGameServerHost));
+    const IpAddr ip = found.empty() ? IpAddr::v4(127, 0, 0, 1) : found.front();
+    return SocketAddr{ip, kGameServerPort};
+}
+
+Config default_config(const HostResolver& resolve) {
+    Config config;
+    config.network.server_socket_addr = default_server_addr(resolve);
+    return config;
+}
+
+std::filesystem::path choose_config_path(int argc, const char* const* argv) {
+    if (argc >= 2 && argv[1] != nullptr) return argv[1];
+    if (const char* env = std::getenv("QNR_CONFIG_FILE");
+        env != nullptr && vessik::record::valid_utf8(env)) {
+        return env;
+    }
+    return "./qnr.toml";
+}
+
+namespace {
+
+// A configuration file is a few kilobytes; anything this large is a wrong
+// path (a device, a log), and reading it whole would only exhaust memory.
+constexpr std::size_t kMaxConfigBytes = 4u << 20;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Result<std::string> read_text(int fd) {
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("Failed to read config file", os_error_from_errno(errno));
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxConfigBytes) {
+            return fail("Failed to read config file",
+                        Error("the file is larger than 4 MiB"));
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!vessik::record::valid_utf8(text)) {
+        return fail("Failed to read config file", Error("stream did not contain valid UTF-8"));
+    }
+    return text;
+}
+
+Result<std::string> read_config_file(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return fail("Failed to open config file", os_error_from_errno(errno));
+    // Linux opens directories for reading; a directory is still not a file
+    // one can open as a configuration.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return fail("Failed to open config file", os_error_from_errno(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return fail("Failed to open config file", os_error_from_errno(EISDIR));
+    return read_text(fd.get());
+}
+
+}  // namespace
+
+Result<Config> load_config_file(const std::filesystem::path& path, const HostResolver& resolve) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return default_config(resolve);
+    }
+    // Any other stat failure (a parent without search permission) is left to
+    // open, which reports it instead of silently using defaults.
+    const auto text = read_config_file(path);
+    if (!text) return fail("Failed to load config file", text.error());
+    auto config = parse_config(*text, resolve);
+    if (!config) return fail("Failed to load config file", std::move(config.error()));
+    return config;
+}
+
+Result<Config> load(int argc, const char* const* argv, const HostResolver& resolve) {
+    return load_config_file(choose_config_path(argc, argv), resolve);
+}
+
+}  // namespace qnr::client

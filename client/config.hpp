@@ -1,0 +1,118 @@
+#pragma once
+// The client's configuration: one TOML file read once at start-up, every key
+// optional. After start-up the Config is shared read-only by all threads.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/socket_addr.hpp"
+#include "common/error.hpp"
+#include "render/settings.hpp"
+
+namespace qnr::client {
+
+enum class CodeLogLevel : std::uint8_t { Error = 0, Warn = 1, Info = 2, Debug = 3, Trace = 4 };
+enum class StarPixelation : std::uint8_t { SinglePixel = 0, SubPixel = 1 };
+enum class ForceExposure : std::uint8_t { None = 0, Night = 1, Day = 2 };
+
+// The file spells log levels in lower case, the other variants capitalised;
+// the dump shows every variant capitalised.
+inline constexpr std::array<std::string_view, 5> kCodeLogLevelKeys = {"error", "warn", "info",
+                                                                      "debug", "trace"};
+inline constexpr std::array<std::string_view, 5> kCodeLogLevelNames = {"Error", "Warn", "Info",
+                                                                       "Debug", "Trace"};
+inline constexpr std::array<std::string_view, 2> kStarPixelationNames = {"SinglePixel",
+                                                                         "SubPixel"};
+inline constexpr std::array<std::string_view, 3> kForceExposureNames = {"None", "Night", "Day"};
+
+std::string_view variant_name(CodeLogLevel level);
+std::string_view variant_name(StarPixelation pixelation);
+std::string_view variant_name(ForceExposure exposure);
+
+// The official game server. Its public signing key is built in; its address
+// comes from resolving its host name at start-up.
+inline constexpr std::string_view kGameServerHost = "game.quennar.example";
+inline constexpr std::uint16_t kGameServerPort = 5555;
+extern const std::array<std::uint8_t, 32> kBuiltinServerPublicKey;
+// Protocol constant shared with the server: the ASCII bytes "qnr-handshake-v3".
+extern const std::array<std::uint8_t, 16> kDefaultHandshakeKey;
+
+struct WindowConfig {
+    bool fullscreen = false;
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    std::uint64_t screen_number = 0;  // monitor index when fullscreen
+
+    bool operator==(const WindowConfig&) const = default;
+};
+
+struct GraphicsConfig {
+    vessik::render::Settings renderer;
+    StarPixelation star_pixelation = StarPixelation::SubPixel;
+    ForceExposure force_exposure = ForceExposure::None;
+
+    bool operator==(const GraphicsConfig&) const = default;
+};
+
+struct NetworkConfig {
+    std::array<std::uint8_t, 32> server_public_key = kBuiltinServerPublicKey;
+    // Config{} holds the resolver's fallback; default_config() resolves.
+    SocketAddr server_socket_addr{IpAddr::v4(127, 0, 0, 1), kGameServerPort};
+    bool connect_on_startup = false;
+    std::uint64_t packet_message_buffer_size = 16;
+    std::array<std::uint8_t, 16> handshake_key = kDefaultHandshakeKey;
+
+    bool operator==(const NetworkConfig&) const = default;
+};
+
+struct Config {
+    CodeLogLevel code_log_level = CodeLogLevel::Warn;
+    bool code_log_fileline = true;
+    bool code_log_detailed_errors = false;
+    WindowConfig window;
+    GraphicsConfig graphics;
+    NetworkConfig network;
+
+    bool operator==(const Config&) const = default;
+};
+
+// Looks a host name up; an empty answer means failure.
+using HostResolver = std::function<std::vector<IpAddr>(const std::string& host)>;
+
+// The system resolver (getaddrinfo), addresses in the order it returns them.
+std::vector<IpAddr> resolve_with_system(const std::string& host);
+
+// The first address the game server's name resolves to, else 127.0.0.1; port 5555.
+SocketAddr default_server_addr(const HostResolver& resolve = resolve_with_system);
+
+// Every default, the server address included.
+Config default_config(const HostResolver& resolve = resolve_with_system);
+
+// Interprets TOML text. The resolver runs only when the text leaves
+// `network.server_socket_addr` out. Errors read "Failed to interpret
+// configfile as TOML" with the reason as cause.
+Result<Config> parse_config(std::string_view text,
+                            const HostResolver& resolve = resolve_with_system);
+
+// The first argument, else $QNR_CONFIG_FILE (when valid UTF-8), else "./qnr.toml".
+std::filesystem::path choose_config_path(int argc, const char* const* argv);
+
+// Reads the file at `path`; nothing there means the defaults. Errors read
+// "Failed to load config file" with the failing step as cause.
+Result<Config> load_config_file(const std::filesystem::path& path,
+                                const HostResolver& resolve = resolve_with_system);
+
+// Chooses the file from the command line and environment and loads it.
+Result<Config> load(int argc, const char* const* argv,
+                    const HostResolver& resolve = resolve_with_system);
+
+// The text block start-up logs after "Config:\r\n", one "\n"-terminated line
+// per item. Neither key of the network table is ever shown.
+std::string dump_config(const Config& config);
+
+}  // namespace qnr::client

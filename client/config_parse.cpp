@@ -1,0 +1,280 @@
+// Turns TOML text into a Config. Every value is checked for its TOML type, its
+// range and, for variants, its spelling: a wrong value makes the whole file
+// invalid instead of quietly becoming a default.
+
+#include <toml++/toml.h>
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <optional>
+#include <span>
+
+#include "client/config.hpp"
+
+namespace qnr::client {
+namespace {
+
+std::string_view type_name(toml::node_type type) {
+    switch (type) {
+        case toml::node_type::table: return "table";
+        case toml::node_type::array: return "array";
+        case toml::node_type::string: return "string";
+        case toml::node_type::integer: return "integer";
+        case toml::node_type::floating_point: return "float";
+        case toml::node_type::boolean: return "boolean";
+        case toml::node_type::date: return "date";
+        case toml::node_type::time: return "time";
+        case toml::node_type::date_time: return "date-time";
+        case toml::node_type::none: break;
+    }
+    return "nothing";
+}
+
+std::string where(const toml::node& node) {
+    const auto& begin = node.source().begin;
+    return fmt::format("line {}, column {}", begin.line, begin.column);
+}
+
+// Reads the keys of one table. The first problem sticks; later reads become
+// no-ops so that parsing code stays a plain list of fields.
+class TableReader {
+public:
+    TableReader(const toml::table* table, std::string path, std::optional<Error>* error)
+        : table_(table), path_(std::move(path)), error_(error) {}
+
+    void boolean(std::string_view key, bool& out) {
+        if (const toml::node* node = find(key)) {
+            if (const auto* v = node->as_boolean()) {
+                out = v->get();
+            } else {
+                wrong_type(key, *node, "a boolean");
+            }
+        }
+    }
+
+    void string(std::string_view key, std::string& out) {
+        if (const toml::node* node = find(key)) {
+            if (const auto* v = node->as_string()) {
+                out = v->get();
+            } else {
+                wrong_type(key, *node, "a string");
+            }
+        }
+    }
+
+    template <class T>
+    void unsigned_integer(std::string_view key, T& out) {
+        if (const toml::node* node = find(key)) {
+            if (auto value = integer_in_range<T>(name(key), *node)) out = *value;
+        }
+    }
+
+    template <class E, std::size_t N>
+    void variant(std::string_view key, E& out, const std::array<std::string_view, N>& spellings) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* v = node->as_string();
+        if (v == nullptr) return wrong_type(key, *node, "a string");
+        for (std::size_t i = 0; i < N; ++i) {
+            if (v->get() == spellings[i]) {
+                out = static_cast<E>(i);
+                return;
+            }
+        }
+        std::string expected;
+        for (std::size_t i = 0; i < N; ++i) {
+            expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", spellings[i]);
+        }
+        set_error(fmt::format("unknown variant `{}` for `{}`, expected one of {} ({})", v->get(),
+                              name(key), expected, where(*node)));
+    }
+
+    void string_array(std::string_view key, std::vector<std::string>& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* array = node->as_array();
+        if (array == nullptr) return wrong_type(key, *node, "an array of strings");
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            const toml::node& element = *array->get(i);
+            const auto* v = element.as_string();
+            if (v == nullptr) {
+                return set_error(fmt::format("invalid type {} for element {} of `{}`, expected a "
+                                             "string ({})",
+                                             type_name(element.type()), i, name(key),
+                                             where(element)));
+            }
+            values.push_back(v->get());
+        }
+        out = std::move(values);
+    }
+
+    template <std::size_t N>
+    void byte_array(std::string_view key, std::array<std::uint8_t, N>& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* array = node->as_array();
+        if (array == nullptr) {
+            return wrong_type(key, *node, fmt::format("an array of {} integers", N));
+        }
+        if (array->size() != N) {
+            return set_error(fmt::format("invalid length {} for `{}`, expected {} elements ({})",
+                                         array->size(), name(key), N, where(*node)));
+        }
+        std::array<std::uint8_t, N> values{};
+        for (std::size_t i = 0; i < N; ++i) {
+            const auto element = integer_in_range<std::uint8_t>(
+                fmt::format("{}[{}]", name(key), i), *array->get(i));
+            if (!element) return;
+            values[i] = *element;
+        }
+        out = values;
+    }
+
+    void socket_addr(std::string_view key, SocketAddr& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* v = node->as_string();
+        if (v == nullptr) return wrong_type(key, *node, "a socket address string");
+        if (auto addr = SocketAddr::parse(v->get())) {
+            out = *addr;
+        } else {
+            set_error(fmt::format("invalid socket address `{}` for `{}` ({})", v->get(),
+                                  name(key), where(*node)));
+        }
+    }
+
+    bool has(std::string_view key) const { return table_ != nullptr && table_->contains(key); }
+
+    // A nested table; a missing one reads as empty so that its keys keep
+    // their defaults.
+    TableReader table(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return TableReader(nullptr, name(key), error_);
+        const auto* nested = node->as_table();
+        if (nested == nullptr) wrong_type(key, *node, "a table");
+        return TableReader(nested, name(key), error_);
+    }
+
+private:
+    const toml::node* find(std::string_view key) const {
+        if (*error_ || table_ == nullptr) return nullptr;
+        return table_->get(key);
+    }
+
+    std::string name(std::string_view key) const {
+        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    }
+
+    void set_error(std::string message) {
+        if (!*error_) error_->emplace(std::move(message));
+    }
+
+    void wrong_type(std::string_view key, const toml::node& node, std::string_view expected) {
+        set_error(fmt::format("invalid type {} for `{}`, expected {} ({})", type_name(node.type()),
+                              name(key), expected, where(node)));
+    }
+
+    template <class T>
+    std::optional<T> integer_in_range(const std::string& what, const toml::node& node) {
+        const auto* v = node.as_integer();
+        if (v == nullptr) {
+            set_error(fmt::format("invalid type {} for `{}`, expected an integer ({})",
+                                  type_name(node.type()), what, where(node)));
+            return std::nullopt;
+        }
+        const std::int64_t value = v->get();
+        // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
+        if (value < 0 ||
+            static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
+            set_error(fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
+                                  value, what, std::numeric_limits<T>::max(), where(node)));
+            return std::nullopt;
+        }
+        return static_cast<T>(value);
+    }
+
+    const toml::table* table_;
+    std::string path_;
+    std::optional<Error>* error_;
+};
+
+void read_renderer(TableReader in, vessik::render::Settings& s) {
+    in.string("app_name", s.app_name);
+    in.unsigned_integer("major_version", s.major_version);
+    in.unsigned_integer("minor_version", s.minor_version);
+    in.unsigned_integer("patch_version", s.patch_version);
+    in.string("asset_path", s.asset_path);
+    in.boolean("vulkan_debug_output", s.vulkan_debug_output);
+    in.variant("vulkan_log_level", s.vulkan_log_level, vessik::render::kVulkanLogLevelKeys);
+    in.string_array("vulkan_layers", s.vulkan_layers);
+    in.unsigned_integer("fps_cap", s.fps_cap);
+    in.boolean("reversed_depth_buffer", s.reversed_depth_buffer);
+    in.unsigned_integer("width", s.width);
+    in.unsigned_integer("height", s.height);
+    in.unsigned_integer("display_luminance", s.display_luminance);
+    in.unsigned_integer("gpu_memory_required", s.gpu_memory_required);
+    in.unsigned_integer("max_descriptor_sets", s.max_descriptor_sets);
+    in.unsigned_integer("max_uniform_buffers", s.max_uniform_buffers);
+    in.unsigned_integer("max_uniform_texel_buffers", s.max_uniform_texel_buffers);
+    in.unsigned_integer("max_dynamic_uniform_buffers", s.max_dynamic_uniform_buffers);
+    in.unsigned_integer("max_samplers", s.max_samplers);
+    in.unsigned_integer("max_sampled_images", s.max_sampled_images);
+    in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
+    in.boolean("timing_setup", s.timing_setup);
+    in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
+}
+
+void read_config(TableReader in, Config& c) {
+    in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
+    in.boolean("code_log_fileline", c.code_log_fileline);
+    in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
+
+    TableReader window = in.table("window");
+    window.boolean("fullscreen", c.window.fullscreen);
+    window.unsigned_integer("width", c.window.width);
+    window.unsigned_integer("height", c.window.height);
+    window.unsigned_integer("screen_number", c.window.screen_number);
+
+    TableReader graphics = in.table("graphics");
+    read_renderer(graphics.table("renderer"), c.graphics.renderer);
+    graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
+    graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
+
+    TableReader network = in.table("network");
+    network.byte_array("server_public_key", c.network.server_public_key);
+    network.socket_addr("server_socket_addr", c.network.server_socket_addr);
+    network.boolean("connect_on_startup", c.network.connect_on_startup);
+    network.unsigned_integer("packet_message_buffer_size", c.network.packet_message_buffer_size);
+    network.byte_array("handshake_key", c.network.handshake_key);
+}
+
+}  // namespace
+
+Result<Config> parse_config(std::string_view text, const HostResolver& resolve) {
+    constexpr std::string_view kFailed = "Failed to interpret configfile as TOML";
+    // The system's toml++ is built with exceptions; they stop here.
+    toml::table document;
+    try {
+        document = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+        return fail(std::string(kFailed),
+                    Error(fmt::format("{} (line {}, column {})", e.description(),
+                                      e.source().begin.line, e.source().begin.column)));
+    }
+    Config config;
+    std::optional<Error> error;
+    TableReader root(&document, "", &error);
+    read_config(root, config);
+    if (error) return fail(std::string(kFailed), std::move(*error));
+
+    // Resolving blocks for as long as the system resolver takes, so it only
+    // happens when the file leaves the address to us.
+    if (!root.table("network").has("server_socket_addr")) {
+        config.network.server_socket_addr = default_server_addr(resolve);
+    }
+    return config;
+}
+
+}  // namespace qnr::client

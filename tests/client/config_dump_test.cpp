@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/app.hpp"
+#include "client/config.hpp"
+#include "config_test_support.hpp"
+
+namespace qnr::client {
+namespace {
+
+using testing::no_server;
+
+// The dump start-up logs for a machine without a file and without the
+// official server: every default, with the program's own name and version.
+const char* const kDefaultDump =
+    "  code_log_level: Warn\n"
+    "  code_log_fileline: true\n"
+    "  code_log_detailed_errors: false\n"
+    "  window:\n"
+    "    fullscreen: false\n"
+    "    width: 1280\n"
+    "    height: 720\n"
+    "    screen_number: 0\n"
+    "  graphics:\n"
+    "    Star Pixelation: SubPixel\n"
+    "    Force Exposure: None\n"
+    "  renderer:\n"
+    "    App name: The Quennar (client)\n"
+    "    App version: 0.10.0\n"
+    "    Renderer version: 0.3.0\n"
+    "    Asset path: assets\n"
+    "    Vulkan debug output: false\n"
+    "    Vulkan log level: PerformanceWarning\n"
+    "    Vulkan log layers:\n"
+    "    Reversed depth buffer: true\n"
+    "    FPS cap: 120\n"
+    "    width: 800\n"
+    "    height: 600\n"
+    "    display luminance (max): 80 cd/m\xc2\xb2\n"
+    "    have a least: 9216000 memory\n"
+    "    Allocated desc sets: 16\n"
+    "    Allocated desc for uniform buffers: 2\n"
+    "    Allocated desc for uniform texel buffers: 2\n"
+    "    Allocated desc for dynamic uniform buffers: 2\n"
+    "    Allocated desc for samplers: 2\n"
+    "    Allocated desc for sampled images: 2\n"
+    "    Allocated desc for combined image samplers: 10\n"
+    "    Timing Setup: false\n"
+    "    Tone mapper: HybridLogGamma\n"
+    "  network:\n"
+    "    server public key: [ELIDED]\n"
+    "    server socket addr: 127.0.0.1:5555\n"
+    "    connect on startup: false\n"
+    "    packet message buffer size: 16\n";
+
+Config parsed(const std::string& text) {
+    auto config = parse_config(text, no_server());
+    EXPECT_TRUE(config) << config.error().chained();
+    return config ? *config : Config{};
+}
+
+TEST(ConfigDump, DefaultsByteExact) {
+    Config config = default_config(no_server());
+    apply_app_identity(config);
+    EXPECT_EQ(dump_config(config), kDefaultDump);
+}
+
+TEST(ConfigDump, FileValuesForNameAndVersionHaveNoEffect) {
+    Config config = parsed(
+        "[graphics.renderer]\napp_name = \"Mine\"\nmajor_version = 9\nminor_version = 9\n");
+    apply_app_identity(config);
+    const std::string dump = dump_config(config);
+    EXPECT_NE(dump.find("    App name: The Quennar (client)\n    App version: 0.10.0\n"),
+              std::string::npos);
+    EXPECT_EQ(dump.find("Mine"), std::string::npos);
+}
+
+TEST(ConfigDump, FullscreenLeavesOutTheWindowSize) {
+    const Config config = parsed("[window]\nfullscreen = true\n");
+    // The record keeps the sizes; only the dump drops them.
+    EXPECT_EQ(config.window.width, 1280u);
+    EXPECT_EQ(config.window.height, 720u);
+    const std::string dump = dump_config(config);
+    EXPECT_NE(dump.find("  window:\n    fullscreen: true\n    screen_number: 0\n  graphics:\n"),
+              std::string::npos)
+        << dump;
+}
+
+TEST(ConfigDump, LayersAndVariantsAndIpv6) {
+    const std::string dump = dump_config(parsed(
+        "code_log_level = \"debug\"\n"
+        "[graphics]\nstar_pixelation = \"SinglePixel\"\nforce_exposure = \"Day\"\n"
+        "[graphics.renderer]\nvulkan_layers = [\"VK_LAYER_A\", \"VK_LAYER_B\"]\n"
+        "vulkan_log_level = \"debug\"\ntonemapper = \"Reinhard\"\n"
+        "[network]\nserver_socket_addr = \"[::1]:6000\"\n"));
+    for (const char* line :
+         {"  code_log_level: Debug\n", "    Star Pixelation: SinglePixel\n",
+          "    Force Exposure: Day\n",
+          "    Vulkan log layers:\n      VK_LAYER_A\n      VK_LAYER_B\n    Reversed depth",
+          "    Vulkan log level: Debug\n", "    Tone mapper: Reinhard\n",
+          "    server socket addr: [::1]:6000\n"}) {
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\nin\n" << dump;
+    }
+}
+
+TEST(ConfigDump, NeverShowsEitherKey) {
+    std::string bytes;
+    for (int i = 0; i < 32; ++i) bytes += (i ? ", " : "") + std::string("123");
+    const std::string dump = dump_config(parsed("[network]\nserver_public_key = [" + bytes +
+                                                "]\nhandshake_key = [" + bytes.substr(0, 16 * 5 - 2) +
+                                                "]\n"));
+    EXPECT_NE(dump.find("    server public key: [ELIDED]\n"), std::string::npos);
+    EXPECT_EQ(dump.find("123"), std::string::npos);
+    EXPECT_EQ(dump.find("handshake"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qnr::client

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/config.hpp"
+#include "config_test_support.hpp"
+
+namespace qnr::client {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::no_server;
+
+// A scratch directory, and QNR_CONFIG_FILE restored afterwards.
+class ConfigLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qnr-config-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        if (const char* env = getenv("QNR_CONFIG_FILE")) saved_env_ = env;
+        unsetenv("QNR_CONFIG_FILE");
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        if (saved_env_) {
+            setenv("QNR_CONFIG_FILE", saved_env_->c_str(), 1);
+        } else {
+            unsetenv("QNR_CONFIG_FILE");
+        }
+    }
+
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The messages of the error chain, outermost first.
+    static std::vector<std::string> chain(const Error& error) {
+        std::vector<std::string> out;
+        for (const Error* e = &error; e != nullptr; e = e->cause()) out.push_back(e->message());
+        return out;
+    }
+
+    fs::path dir_;
+    std::optional<std::string> saved_env_;
+};
+
+TEST_F(ConfigLoad, MissingFileGivesDefaults) {
+    const auto config = load_config_file(dir_ / "absent.toml", no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(*config, default_config(no_server()));
+    // A path through a regular file cannot exist either.
+    const auto through_file = load_config_file(write("f", "") / "qnr.toml", no_server());
+    ASSERT_TRUE(through_file) << through_file.error().chained();
+}
+
+TEST_F(ConfigLoad, EmptyFileGivesDefaults) {
+    const auto config = load_config_file(write("empty.toml", ""), no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(*config, default_config(no_server()));
+}
+
+TEST_F(ConfigLoad, ReadsTheFile) {
+    const auto config = load_config_file(write("q.toml", "code_log_level = \"info\"\n"), no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(config->code_log_level, CodeLogLevel::Info);
+}
+
+TEST_F(ConfigLoad, FailuresNameTheirStep) {
+    const auto directory = load_config_file(dir_, no_server());
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(chain(directory.error()),
+              (std::vector<std::string>{"Failed to load config file", "Failed to open config file",
+                                        "Is a directory"}));
+
+    const auto latin1 = load_config_file(write("l1.toml", "app = \"caf\xe9\"\n"), no_server());
+    ASSERT_FALSE(latin1);
+    EXPECT_EQ(chain(latin1.error()).at(1), "Failed to read config file");
+    EXPECT_EQ(chain(latin1.error()).size(), 3u);
+
+    const auto broken = load_config_file(write("b.toml", "[window\n"), no_server());
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(chain(broken.error()).at(0), "Failed to load config file");
+    EXPECT_EQ(chain(broken.error()).at(1), "Failed to interpret configfile as TOML");
+}
+
+TEST_F(ConfigLoad, FileIsChosenByArgumentThenEnvironmentThenDefault) {
+    const char* no_args[] = {"qnr-client", nullptr};
+    EXPECT_EQ(choose_config_path(1, no_args), fs::path("./qnr.toml"));
+
+    setenv("QNR_CONFIG_FILE", "/from/env.toml", 1);
+    EXPECT_EQ(choose_config_path(1, no_args), fs::path("/from/env.toml"));
+
+    const char* with_arg[] = {"qnr-client", "/from/arg.toml", nullptr};
+    EXPECT_EQ(choose_config_path(2, with_arg), fs::path("/from/arg.toml"));
+
+    // A variable that is not text counts as unset.
+    setenv("QNR_CONFIG_FILE", "/bad\xff.toml", 1);
+    EXPECT_EQ(choose_config_path(1, no_args), fs::path("./qnr.toml"));
+}
+
+TEST_F(ConfigLoad, MissingArgumentFileBeatsTheEnvironment) {
+    setenv("QNR_CONFIG_FILE", write("env.toml", "code_log_level = \"trace\"\n").c_str(), 1);
+    const std::string missing = (dir_ / "missing.toml").string();
+    const char* argv[] = {"qnr-client", missing.c_str(), nullptr};
+    const auto config = load(2, argv, no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(config->code_log_level, CodeLogLevel::Warn);
+
+    const char* no_args[] = {"qnr-client", nullptr};
+    const auto from_env = load(1, no_args, no_server());
+    ASSERT_TRUE(from_env) << from_env.error().chained();
+    EXPECT_EQ(from_env->code_log_level, CodeLogLevel::Trace);
+}
+
+}  // namespace
+}  // namespace qnr::client

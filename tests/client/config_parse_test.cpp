@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/config.hpp"
+#include "config_test_support.hpp"
+
+namespace qnr::client {
+namespace {
+
+using testing::FakeResolver;
+using testing::no_server;
+
+std::string repeated(int count, const std::string& value) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i ? ", " : "") + value;
+    return out;
+}
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    const char* reason;  // part of the cause's message
+};
+
+class ConfigRejects : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ConfigRejects, WholeFile) {
+    const BadCase& c = GetParam();
+    const auto config = parse_config(c.text, no_server());
+    ASSERT_FALSE(config) << c.text;
+    EXPECT_EQ(config.error().message(), "Failed to interpret configfile as TOML");
+    ASSERT_NE(config.error().cause(), nullptr);
+    EXPECT_NE(config.error().cause()->message().find(c.reason), std::string::npos)
+        << config.error().cause()->message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigRejects,
+    ::testing::Values(
+        BadCase{"syntax", "code_log_level = \n", "line 1"},
+        BadCase{"duplicate_key", "[window]\nwidth = 1\nwidth = 2\n", "line 3"},
+        BadCase{"duplicate_table", "[window]\n[window]\n", "line 2"},
+        // A wrong type is an error, never a fallback to the default.
+        BadCase{"bool_for_variant", "[graphics]\nstar_pixelation = true\n",
+                "invalid type boolean for `graphics.star_pixelation`"},
+        BadCase{"string_for_bool", "code_log_fileline = \"true\"\n",
+                "invalid type string for `code_log_fileline`"},
+        BadCase{"float_for_integer", "[window]\nwidth = 1280.0\n",
+                "invalid type float for `window.width`"},
+        BadCase{"value_for_table", "window = 5\n", "invalid type integer for `window`"},
+        BadCase{"array_for_string", "[graphics.renderer]\nasset_path = [\"a\"]\n",
+                "`graphics.renderer.asset_path`"},
+        BadCase{"layer_not_string", "[graphics.renderer]\nvulkan_layers = [\"a\", 1]\n",
+                "element 1 of `graphics.renderer.vulkan_layers`"},
+        // Log levels are lower case in the file, the other variants capitalised.
+        BadCase{"capitalised_log_level", "code_log_level = \"Warn\"\n",
+                "unknown variant `Warn` for `code_log_level`"},
+        BadCase{"capitalised_vulkan_level",
+                "[graphics.renderer]\nvulkan_log_level = \"PerformanceWarning\"\n",
+                "unknown variant `PerformanceWarning`"},
+        BadCase{"lower_case_tonemapper", "[graphics.renderer]\ntonemapper = \"clamp\"\n",
+                "unknown variant `clamp`"},
+        BadCase{"unknown_exposure", "[graphics]\nforce_exposure = \"Dusk\"\n",
+                "expected one of `None`, `Night`, `Day`"},
+        BadCase{"negative_u32", "[window]\nwidth = -1\n", "invalid value -1 for `window.width`"},
+        BadCase{"u32_overflow", "[window]\nheight = 4294967296\n", "from 0 to 4294967295"},
+        BadCase{"negative_u64", "[window]\nscreen_number = -1\n", "`window.screen_number`"},
+        BadCase{"negative_memory", "[graphics.renderer]\ngpu_memory_required = -5\n",
+                "`graphics.renderer.gpu_memory_required`"},
+        BadCase{"key_31", "[network]\nserver_public_key = [" + repeated(31, "1") + "]\n",
+                "invalid length 31 for `network.server_public_key`, expected 32"},
+        BadCase{"key_33", "[network]\nserver_public_key = [" + repeated(33, "1") + "]\n",
+                "invalid length 33"},
+        BadCase{"key_byte_256",
+                "[network]\nserver_public_key = [" + repeated(31, "0") + ", 256]\n",
+                "`network.server_public_key[31]`"},
+        BadCase{"key_byte_negative",
+                "[network]\nserver_public_key = [-1, " + repeated(31, "0") + "]\n",
+                "`network.server_public_key[0]`"},
+        BadCase{"key_not_array", "[network]\nserver_public_key = \"abc\"\n",
+                "expected an array of 32 integers"},
+        BadCase{"handshake_key_15", "[network]\nhandshake_key = [" + repeated(15, "7") + "]\n",
+                "invalid length 15 for `network.handshake_key`, expected 16"},
+        BadCase{"address_host_name", "[network]\nserver_socket_addr = \"localhost:5555\"\n",
+                "invalid socket address `localhost:5555`"},
+        BadCase{"address_without_port", "[network]\nserver_socket_addr = \"10.0.0.1\"\n",
+                "invalid socket address"},
+        BadCase{"address_v6_unbracketed", "[network]\nserver_socket_addr = \"::1:5555\"\n",
+                "invalid socket address"},
+        BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
+                "invalid socket address"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigParse, EmptyTextIsTheDefaults) {
+    const auto config = parse_config("", no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(*config, default_config(no_server()));
+    EXPECT_EQ(config->network.server_socket_addr.to_string(), "127.0.0.1:5555");
+}
+
+TEST(ConfigParse, UnknownKeysAndTablesAreIgnored) {
+    const auto config = parse_config(
+        "colour = 3\n[window]\ntitle = \"x\"\n[sound]\nvolume = 11\n[graphics.renderer.extra]\n"
+        "a = 1\n",
+        no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(*config, Config{});
+}
+
+TEST(ConfigParse, ExtremesOfEachRangeAreAccepted) {
+    const auto config = parse_config(
+        "[window]\nwidth = 4294967295\nheight = 0\nscreen_number = 9223372036854775807\n"
+        "[network]\nserver_public_key = [" +
+            repeated(32, "255") + "]\nhandshake_key = [" + repeated(16, "0") + "]\n",
+        no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(config->window.width, 4294967295u);
+    EXPECT_EQ(config->window.height, 0u);
+    EXPECT_EQ(config->window.screen_number, 9223372036854775807u);
+    EXPECT_EQ(config->network.server_public_key[31], 255);
+    EXPECT_EQ(config->network.handshake_key, (std::array<std::uint8_t, 16>{}));
+}
+
+// Every key set to something other than its default lands in its own field.
+TEST(ConfigParse, EveryKeyReachesItsField) {
+    const std::string text = R"(
+code_log_level = "trace"
+code_log_fileline = false
+code_log_detailed_errors = true
+[window]
+fullscreen = true
+width = 1
+height = 2
+screen_number = 3
+[graphics]
+star_pixelation = "SinglePixel"
+force_exposure = "Night"
+[graphics.renderer]
+app_name = "a"
+major_version = 4
+minor_version = 5
+patch_version = 6
+asset_path = "p"
+vulkan_debug_output = true
+vulkan_log_level = "information"
+vulkan_layers = ["L1", "L2"]
+fps_cap = 7
+reversed_depth_buffer = false
+width = 8
+height = 9
+display_luminance = 10
+gpu_memory_required = 11
+max_descriptor_sets = 12
+max_uniform_buffers = 13
+max_uniform_texel_buffers = 14
+max_dynamic_uniform_buffers = 15
+max_samplers = 16
+max_sampled_images = 17
+max_combined_image_samplers = 18
+timing_setup = true
+tonemapper = "Falsecolor"
+[network]
+server_socket_addr = "[2001:db8::7]:6000"
+connect_on_startup = true
+packet_message_buffer_size = 19
+)" + std::string("server_public_key = [") +
+                             repeated(32, "20") + "]\nhandshake_key = [" + repeated(16, "21") +
+                             "]\n";
+    Config want;
+    want.code_log_level = CodeLogLevel::Trace;
+    want.code_log_fileline = false;
+    want.code_log_detailed_errors = true;
+    want.window = {true, 1, 2, 3};
+    want.graphics.star_pixelation = StarPixelation::SinglePixel;
+    want.graphics.force_exposure = ForceExposure::Night;
+    auto& r = want.graphics.renderer;
+    r.app_name = "a";
+    r.major_version = 4;
+    r.minor_version = 5;
+    r.patch_version = 6;
+    r.asset_path = "p";
+    r.vulkan_debug_output = true;
+    r.vulkan_log_level = vessik::render::VulkanLogLevel::Information;
+    r.vulkan_layers = {"L1", "L2"};
+    r.fps_cap = 7;
+    r.reversed_depth_buffer = false;
+    r.width = 8;
+    r.height = 9;
+    r.display_luminance = 10;
+    r.gpu_memory_required = 11;
+    r.max_descriptor_sets = 12;
+    r.max_uniform_buffers = 13;
+    r.max_uniform_texel_buffers = 14;
+    r.max_dynamic_uniform_buffers = 15;
+    r.max_samplers = 16;
+    r.max_sampled_images = 17;
+    r.max_combined_image_samplers = 18;
+    r.timing_setup = true;
+    r.tonemapper = vessik::render::Tonemapper::Falsecolor;
+    want.network.server_socket_addr = *SocketAddr::parse("[2001:db8::7]:6000");
+    want.network.connect_on_startup = true;
+    want.network.packet_message_buffer_size = 19;
+    want.network.server_public_key.fill(20);
+    want.network.handshake_key.fill(21);
+
+    const auto config = parse_config(text, no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(*config, want);
+}
+
+TEST(ConfigParse, DefaultsHoldTheBuiltInKeys) {
+    const Config config;
+    EXPECT_EQ(config.network.server_public_key, kBuiltinServerPublicKey);
+    const std::string handshake(config.network.handshake_key.begin(),
+                                config.network.handshake_key.end());
+    EXPECT_EQ(handshake, "qnr-handshake-v3");
+}
+
+TEST(ConfigDefaultAddress, ResolvesOnlyWhenTheFileLeavesItOut) {
+    FakeResolver resolver;
+    resolver.answer = {IpAddr::v4(192, 0, 2, 9)};
+    auto given = parse_config("[network]\nserver_socket_addr = \"10.1.2.3:7000\"\n", resolver.fn());
+    ASSERT_TRUE(given);
+    EXPECT_EQ(resolver.calls, 0);
+    EXPECT_EQ(given->network.server_socket_addr.to_string(), "10.1.2.3:7000");
+
+    auto absent = parse_config("[network]\nconnect_on_startup = true\n", resolver.fn());
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(resolver.calls, 1);
+    EXPECT_EQ(resolver.last_host, kGameServerHost);
+    EXPECT_EQ(absent->network.server_socket_addr.to_string(), "192.0.2.9:5555");
+}
+
+TEST(ConfigDefaultAddress, TakesTheFirstAnswerOrFallsBackToLoopback) {
+    IpAddr v6;
+    v6.v6 = true;
+    v6.bytes[15] = 1;
+    FakeResolver two;
+    two.answer = {v6, IpAddr::v4(192, 0, 2, 1)};
+    EXPECT_EQ(default_server_addr(two.fn()).to_string(), "[::1]:5555");
+    FakeResolver empty;
+    EXPECT_EQ(default_server_addr(empty.fn()).to_string(), "127.0.0.1:5555");
+}
+
+TEST(ConfigDefaultAddress, SystemResolverAnswersNumericHosts) {
+    const auto found = resolve_with_system("127.0.0.1");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), IpAddr::v4(127, 0, 0, 1));
+    EXPECT_TRUE(resolve_with_system("name.invalid").empty());
+}
+
+}  // namespace
+}  // namespace qnr::client

@@ -1,0 +1,32 @@
+#pragma once
+// Resolvers that keep configuration tests off the network and let them see
+// whether a lookup happened.
+
+#include <string>
+#include <vector>
+
+#include "client/config.hpp"
+
+namespace qnr::client::testing {
+
+struct FakeResolver {
+    std::vector<IpAddr> answer;
+    int calls = 0;
+    std::string last_host;
+
+    HostResolver fn() {
+        return [this](const std::string& host) {
+            ++calls;
+            last_host = host;
+            return answer;
+        };
+    }
+};
+
+// Resolution fails, as it does for the official name on a machine without
+// that server: the default address is 127.0.0.1:5555.
+inline HostResolver no_server() {
+    return [](const std::string&) { return std::vector<IpAddr>{}; };
+}
+
+}  // namespace qnr::client::testing
