@@ -1,0 +1,150 @@
+#pragma once
+// The N-body simulation of the star system (two suns, Albedna and Nebutia)
+// and the sky as an observer standing on Albedna sees it.
+//
+// Queries that depend on Albedna's rotation take the wall-clock instant; pass
+// one `now` to every query of a frame so that they agree. Nothing is cached:
+// each query recomputes its frames. The simulator has no locking of its own
+// and allocates nothing after construction.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/error.hpp"
+#include "orbit/body.hpp"
+#include "orbit/orbitsim/checkpoint.hpp"
+#include "orbit/orbitsim/dates.hpp"
+#include "orbit/orbitsim/linalg.hpp"
+
+namespace qnr::orbit {
+
+// Part of a disc of angular radius r whose centre is e from the zenith that
+// lies above the horizon: the circular segment's share of the disc, the disc
+// taken as flat.
+double visible_disc_fraction(double e, double r);
+
+class OrbitSim {
+public:
+    // Bodies of the fixed table at the origin, step 0. Apply a checkpoint
+    // before use (see from_base64 and with_default_checkpoint).
+    OrbitSim();
+
+    // Decodes and applies a checkpoint given as unpadded Base64. The text is
+    // built in, so a failure is a programming error.
+    static OrbitSim from_base64(std::string_view text);
+    static OrbitSim with_default_checkpoint() { return from_base64(kDefaultCheckpointBase64); }
+
+    const Body& get_body(std::size_t index) const;
+    Body& get_body_mut(std::size_t index);
+
+    std::uint64_t step_count() const { return step_; }
+    double time_step_ms() const { return time_step_ms_; }
+    // Simulated seconds per step.
+    double dt() const { return time_step_ms_ / 1000.0; }
+    double t0_albedna_rotation() const { return t0_albedna_rotation_; }
+    const GameClock& clock() const { return clock_; }
+    double latitude() const { return latitude_; }
+    double longitude() const { return longitude_; }
+    const LapData& lap_data() const { return lap_data_; }
+
+    // --- simulation ---
+
+    // One time step; the day angle is taken at the wall-clock instant now.
+    void step(WallTime now);
+    void step();
+    // Steps until the simulated time reaches the game time of now. Every
+    // step takes its wall-clock dependent values at this now.
+    void catch_up(WallTime now);
+
+    // --- checkpoints ---
+
+    // Replaces positions, velocities, step, rotation phase and calendar. A
+    // checkpoint with more than four positions or velocities, or with a
+    // number that is not finite, is rejected whole (logged at error level)
+    // and changes nothing.
+    qnr::Status apply_checkpoint(const OrbitsimCheckpoint& checkpoint);
+    // The current state as a checkpoint, all four bodies included.
+    OrbitsimCheckpoint checkpoint() const;
+
+    // --- sky as seen from the observer on Albedna ---
+
+    // Position in the observer's local frame: -y is the zenith, x-z the horizon.
+    Vec3 local_position(std::size_t index, WallTime now) const;
+    double zenith_angle(std::size_t index, WallTime now) const;
+    // Centre to centre, from Albedna (meaningless for Albedna itself).
+    double distance(std::size_t index) const;
+    double angular_radius(std::size_t index) const;
+    double angular_radius_tan(std::size_t index) const;
+    // Part of the body's disc above the horizon, in [0, 1].
+    double visible_fraction(std::size_t index, WallTime now) const;
+    // Light arriving at Albedna from the body, lux.
+    float illuminance(std::size_t index) const;
+    // Linear RGB of that light scaled by the illuminance; suns only.
+    std::array<float, 3> light_colour(std::size_t index) const;
+
+    // --- calendar ---
+
+    double game_time(WallTime now) const { return clock_.game_time(now); }
+    DateTime game_date_time(double simulated_seconds) const {
+        return clock_.game_date_time(simulated_seconds);
+    }
+    CalendarAngles calendar_angles(WallTime now) const;
+    // The wall-clock dependent part of the day angle, fixed for one now: a
+    // catch-up evaluates it once and then gets the same bits as
+    // calendar_angles(now) for every step.
+    struct DayReference {
+        Vec4 surface_offset;  // partial sum of planet_model(now) * (r, 0, 0, 1)
+        // The last day angle and its atan2 arguments. Adding the offset to
+        // Albedna's position and subtracting it again rounds the offset to
+        // the position's grid, which stays the same for thousands of steps:
+        // the arguments repeat and so, bit for bit, does the angle.
+        mutable double last_dz = 0.0;
+        mutable double last_dx = 0.0;
+        mutable double last_day = -1.0;  // none yet
+    };
+    DayReference day_reference(WallTime now) const;
+    CalendarAngles calendar_angles(const DayReference& reference) const;
+    // Advances the calendar over one step and logs the calendar line on a
+    // new day or year.
+    void update_calendar(CalendarAngles before, CalendarAngles after);
+    // Simulated seconds since the last step, truncated (0 when the
+    // simulation is ahead of the clock).
+    std::uint32_t elapsed_seconds(WallTime now) const;
+    std::pair<Season, float> season(WallTime now) const;
+    TimeOfDay time_of_day(WallTime now) const;
+    std::string date_string(WallTime now) const;
+
+    // --- frames ---
+
+    // Albedna's rotation phase, in [0, 2pi) for instants after the epoch.
+    double rotation_angle(WallTime now) const;
+    // Albedna's body frame to the world frame, and back.
+    Mat4 planet_model(WallTime now) const;
+    Mat4 planet_inverse(WallTime now) const;
+    // Albedna's body frame to the observer's local frame.
+    Mat4 observer_frame() const;
+    // World directions to local directions: the rotation of
+    // observer_frame() * planet_inverse(now).
+    Quat sky_orientation(WallTime now) const;
+
+private:
+    void step_with(const DayReference& reference, CalendarAngles& before);
+
+    Quat tilt() const;
+    Quat tilt_inverse() const;
+
+    Bodies bodies_;
+    std::uint64_t step_ = 0;
+    double time_step_ms_ = 30000.0;
+    double t0_albedna_rotation_ = 0.0;
+    GameClock clock_;
+    double latitude_ = 30.0;  // degrees
+    double longitude_ = 0.0;  // degrees
+    LapData lap_data_;
+};
+
+}  // namespace qnr::orbit
