@@ -17,6 +17,11 @@ void apply_app_identity(Config& config) {
     renderer.patch_version = kVersionPatch;
 }
 
+std::uint64_t log_level_filter(CodeLogLevel level) {
+    // Filters count from 1 (0 is off); the setting's variants from 0.
+    return static_cast<std::uint64_t>(level) + 1;
+}
+
 void log_startup(const Config& config) {
     QNR_LOG_INFO(kLogTarget, "qnr-client starting up.");
     QNR_LOG_INFO(kLogTarget, "Config:\r\n{}", dump_config(config));
@@ -32,8 +37,7 @@ Status run_client(int argc, const char* const* argv) {
     // Every thread gets a handle on the same read-only configuration.
     const auto shared_config = std::make_shared<const Config>(std::move(config));
 
-    // Filter levels count from 1 (error); the setting's variants from 0.
-    if (auto status = log::init(static_cast<std::uint64_t>(shared_config->code_log_level) + 1,
+    if (auto status = log::init(log_level_filter(shared_config->code_log_level),
                                 shared_config->code_log_fileline);
         !status) {
         return fail("Failed to initialize logger", std::move(status.error()));

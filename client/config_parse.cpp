@@ -11,6 +11,7 @@
 #include <span>
 
 #include "client/config.hpp"
+#include "client/toml_depth.hpp"
 
 namespace qnr::client {
 namespace {
@@ -254,6 +255,14 @@ void read_config(TableReader in, Config& c) {
 
 Result<Config> parse_config(std::string_view text, const HostResolver& resolve) {
     constexpr std::string_view kFailed = "Failed to interpret configfile as TOML";
+    // Our deepest key has three components; this leaves room for any
+    // reasonable unknown key and stays far below what overflows the stack.
+    constexpr std::size_t kMaxKeyDots = 64;
+    if (const auto line = find_deep_dotted_key(text, kMaxKeyDots)) {
+        return fail(std::string(kFailed),
+                    Error(fmt::format("key with more than {} dotted parts (line {})",
+                                      kMaxKeyDots + 1, *line)));
+    }
     // The system's toml++ is built with exceptions; they stop here.
     toml::table document;
     try {

@@ -17,6 +17,13 @@ std::string repeated(int count, const std::string& value) {
     return out;
 }
 
+// "a.a. ... .a" with `dots` dots.
+std::string dotted(int dots) {
+    std::string out = "a";
+    for (int i = 0; i < dots; ++i) out += ".a";
+    return out;
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -88,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid socket address"},
         BadCase{"address_v6_unbracketed", "[network]\nserver_socket_addr = \"::1:5555\"\n",
                 "invalid socket address"},
+        // Deep dotted keys would overflow the TOML reader's stack.
+        BadCase{"deep_dotted_key", dotted(100000) + " = 1\n", "more than 65 dotted parts (line 1)"},
+        BadCase{"deep_table_header", "x = 1\n[" + dotted(100000) + "]\n",
+                "more than 65 dotted parts (line 2)"},
         BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
                 "invalid socket address"}),
     [](const auto& info) { return std::string(info.param.name); });

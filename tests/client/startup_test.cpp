@@ -30,6 +30,35 @@ TEST(Startup, LogsGreetingDumpAndTraceUnderTheClientTarget) {
     for (const auto& target : targets) EXPECT_EQ(target, "qnr_client");
 }
 
+// What the installed logger writes of the start-up records at each setting.
+TEST(Startup, ConfiguredLevelDecidesWhichLinesAppear) {
+    std::vector<log::Record> records;
+    std::vector<std::string> texts;  // the records' views die with the call
+    log::ScopedCapture capture([&](const log::Record& r) {
+        records.push_back(r);
+        texts.emplace_back(r.message);
+    });
+    log_startup(Config{});
+    ASSERT_EQ(records.size(), 3u);
+
+    const std::pair<CodeLogLevel, std::size_t> cases[] = {
+        {CodeLogLevel::Error, 0}, {CodeLogLevel::Warn, 0}, {CodeLogLevel::Info, 2},
+        {CodeLogLevel::Debug, 2}, {CodeLogLevel::Trace, 3}};
+    for (const auto& [level, shown] : cases) {
+        const log::Logger logger(log_level_filter(level), false);
+        std::string written;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            log::Record r = records[i];
+            r.message = texts[i];
+            if (logger.enabled({r.level, r.target})) written += logger.format(r);
+        }
+        std::string want;
+        if (shown >= 2) want = "INFO: qnr-client starting up.\nINFO: " + texts[1] + "\n";
+        if (shown == 3) want += "TRACE: Tracing is enabled.\n";
+        EXPECT_EQ(written, want) << variant_name(level);
+    }
+}
+
 TEST(Startup, VersionTextCarriesEightRevisionDigits) {
     const std::string text = version_text();
     ASSERT_EQ(text.size(), std::string("0.10.0-").size() + 8) << text;
