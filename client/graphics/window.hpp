@@ -31,15 +31,15 @@ struct WindowOptions {
 
 // SDL's video subsystem. One per process, on the main thread; it must outlive
 // every window.
-class EventLoop {
+class EventLoop final : public input::EventSource {
 public:
     static Result<std::unique_ptr<EventLoop>> create();
-    ~EventLoop();
+    ~EventLoop() override;
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
     // Delivers every pending event now, without waiting.
-    void poll(const std::function<void(const input::WindowEvent&)>& handler);
+    void poll(const std::function<void(const input::WindowEvent&)>& handler) override;
 
 private:
     EventLoop() = default;

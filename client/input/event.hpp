@@ -3,6 +3,7 @@
 // library. Everything else the library reports arrives as Ignored.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -38,5 +39,14 @@ struct KeyboardInput {
 struct Ignored {};
 
 using WindowEvent = std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput, Ignored>;
+
+// Where the input loop gets its events: the window system's event loop, or a
+// script in tests.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    // Delivers every pending event now, in order, without waiting.
+    virtual void poll(const std::function<void(const WindowEvent&)>& handler) = 0;
+};
 
 }  // namespace qnr::client::input
