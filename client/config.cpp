@@ -16,11 +16,11 @@ namespace qnr::client {
 
 // The official server's Ed25519 public key.
 const std::array<std::uint8_t, 32> kBuiltinServerPublicKey = {
-    169, 169, 44,  111, 172, 164, 61,  18,  6,   221, 76,  193, 109, 8,   52,  96,
-    202, 221, 86,  5,   109, 162, 171, 14,  104, 119, 154, 126, 63,  164, 213, 199};
+    169, 169, 44, 111, 172, 164, 61,  18, 6,   221, 76,  193, 109, 8,   52,  96,
+    202, 221, 86, 5,   109, 162, 171, 14, 104, 119, 154, 126, 63,  164, 213, 199};
 
-const std::array<std::uint8_t, 16> kDefaultHandshakeKey = {
-    'q', 'n', 'r', '-', 'h', 'a', 'n', 'd', 's', 'h', 'a', 'k', 'e', '-', 'v', '3'};
+const std::array<std::uint8_t, 16> kDefaultHandshakeKey = {'q', 'n', 'r', '-', 'h', 'a', 'n', 'd',
+                                                           's', 'h', 'a', 'k', 'e', '-', 'v', '3'};
 
 std::string_view variant_name(CodeLogLevel level) {
     return kCodeLogLevelNames[static_cast<std::size_t>(level)];
@@ -86,7 +86,7 @@ namespace {
 constexpr std::size_t kMaxConfigBytes = 4u << 20;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -95,7 +95,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -110,8 +110,7 @@ Result<std::string> read_text(int fd) {
         }
         if (n == 0) break;
         if (text.size() + static_cast<std::size_t>(n) > kMaxConfigBytes) {
-            return fail("Failed to read config file",
-                        Error("the file is larger than 4 MiB"));
+            return fail("Failed to read config file", Error("the file is larger than 4 MiB"));
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }

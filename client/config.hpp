@@ -26,8 +26,7 @@ inline constexpr std::array<std::string_view, 5> kCodeLogLevelKeys = {"error", "
                                                                       "debug", "trace"};
 inline constexpr std::array<std::string_view, 5> kCodeLogLevelNames = {"Error", "Warn", "Info",
                                                                        "Debug", "Trace"};
-inline constexpr std::array<std::string_view, 2> kStarPixelationNames = {"SinglePixel",
-                                                                         "SubPixel"};
+inline constexpr std::array<std::string_view, 2> kStarPixelationNames = {"SinglePixel", "SubPixel"};
 inline constexpr std::array<std::string_view, 3> kForceExposureNames = {"None", "Night", "Day"};
 
 std::string_view variant_name(CodeLogLevel level);

@@ -10,7 +10,9 @@
 namespace qnr::client {
 namespace {
 
-std::string_view yes_no(bool value) { return value ? "true" : "false"; }
+std::string_view yes_no(bool value) {
+    return value ? "true" : "false";
+}
 
 void dump_renderer(const vessik::render::Settings& s, std::string& out) {
     auto line = [&out](std::string_view label, const auto& value) {
@@ -18,8 +20,7 @@ void dump_renderer(const vessik::render::Settings& s, std::string& out) {
     };
     out += "  renderer:\n";
     line("App name", s.app_name);
-    line("App version",
-         fmt::format("{}.{}.{}", s.major_version, s.minor_version, s.patch_version));
+    line("App version", fmt::format("{}.{}.{}", s.major_version, s.minor_version, s.patch_version));
     line("Renderer version",
          fmt::format("{}.{}.{}", vessik::render::kRendererVersionMajor,
                      vessik::render::kRendererVersionMinor, vessik::render::kRendererVersionPatch));

@@ -2,13 +2,11 @@
 // range and, for variants, its spelling: a wrong value makes the whole file
 // invalid instead of quietly becoming a default.
 
-#include <toml++/toml.h>
-
 #include <fmt/format.h>
+#include <toml++/toml.h>
 
 #include <limits>
 #include <optional>
-#include <span>
 
 #include "client/config.hpp"
 #include "client/toml_depth.hpp"
@@ -18,16 +16,26 @@ namespace {
 
 std::string_view type_name(toml::node_type type) {
     switch (type) {
-        case toml::node_type::table: return "table";
-        case toml::node_type::array: return "array";
-        case toml::node_type::string: return "string";
-        case toml::node_type::integer: return "integer";
-        case toml::node_type::floating_point: return "float";
-        case toml::node_type::boolean: return "boolean";
-        case toml::node_type::date: return "date";
-        case toml::node_type::time: return "time";
-        case toml::node_type::date_time: return "date-time";
-        case toml::node_type::none: break;
+        case toml::node_type::table:
+            return "table";
+        case toml::node_type::array:
+            return "array";
+        case toml::node_type::string:
+            return "string";
+        case toml::node_type::integer:
+            return "integer";
+        case toml::node_type::floating_point:
+            return "float";
+        case toml::node_type::boolean:
+            return "boolean";
+        case toml::node_type::date:
+            return "date";
+        case toml::node_type::time:
+            return "time";
+        case toml::node_type::date_time:
+            return "date-time";
+        case toml::node_type::none:
+            break;
     }
     return "nothing";
 }
@@ -40,7 +48,7 @@ std::string where(const toml::node& node) {
 // Reads the keys of one table. The first problem sticks; later reads become
 // no-ops so that parsing code stays a plain list of fields.
 class TableReader {
-public:
+  public:
     TableReader(const toml::table* table, std::string path, std::optional<Error>* error)
         : table_(table), path_(std::move(path)), error_(error) {}
 
@@ -101,10 +109,10 @@ public:
             const toml::node& element = *array->get(i);
             const auto* v = element.as_string();
             if (v == nullptr) {
-                return set_error(fmt::format("invalid type {} for element {} of `{}`, expected a "
-                                             "string ({})",
-                                             type_name(element.type()), i, name(key),
-                                             where(element)));
+                return set_error(
+                    fmt::format("invalid type {} for element {} of `{}`, expected a "
+                                "string ({})",
+                                type_name(element.type()), i, name(key), where(element)));
             }
             values.push_back(v->get());
         }
@@ -125,8 +133,8 @@ public:
         }
         std::array<std::uint8_t, N> values{};
         for (std::size_t i = 0; i < N; ++i) {
-            const auto element = integer_in_range<std::uint8_t>(
-                fmt::format("{}[{}]", name(key), i), *array->get(i));
+            const auto element =
+                integer_in_range<std::uint8_t>(fmt::format("{}[{}]", name(key), i), *array->get(i));
             if (!element) return;
             values[i] = *element;
         }
@@ -141,8 +149,8 @@ public:
         if (auto addr = SocketAddr::parse(v->get())) {
             out = *addr;
         } else {
-            set_error(fmt::format("invalid socket address `{}` for `{}` ({})", v->get(),
-                                  name(key), where(*node)));
+            set_error(fmt::format("invalid socket address `{}` for `{}` ({})", v->get(), name(key),
+                                  where(*node)));
         }
     }
 
@@ -158,7 +166,7 @@ public:
         return TableReader(nested, name(key), error_);
     }
 
-private:
+  private:
     const toml::node* find(std::string_view key) const {
         if (*error_ || table_ == nullptr) return nullptr;
         return table_->get(key);
@@ -187,10 +195,10 @@ private:
         }
         const std::int64_t value = v->get();
         // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
-        if (value < 0 ||
-            static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
-            set_error(fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
-                                  value, what, std::numeric_limits<T>::max(), where(node)));
+        if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
+            set_error(
+                fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
+                            value, what, std::numeric_limits<T>::max(), where(node)));
             return std::nullopt;
         }
         return static_cast<T>(value);

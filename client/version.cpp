@@ -8,7 +8,9 @@
 
 namespace qnr::client {
 
-std::string_view source_revision() { return QNR_SOURCE_REVISION; }
+std::string_view source_revision() {
+    return QNR_SOURCE_REVISION;
+}
 
 std::string version_text() {
     return fmt::format("{}.{}.{}-{}", kVersionMajor, kVersionMinor, kVersionPatch,

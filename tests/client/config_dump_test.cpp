@@ -67,8 +67,8 @@ TEST(ConfigDump, DefaultsByteExact) {
 }
 
 TEST(ConfigDump, FileValuesForNameAndVersionHaveNoEffect) {
-    Config config = parsed(
-        "[graphics.renderer]\napp_name = \"Mine\"\nmajor_version = 9\nminor_version = 9\n");
+    Config config =
+        parsed("[graphics.renderer]\napp_name = \"Mine\"\nmajor_version = 9\nminor_version = 9\n");
     apply_app_identity(config);
     const std::string dump = dump_config(config);
     EXPECT_NE(dump.find("    App name: The Quennar (client)\n    App version: 0.10.0\n"),
@@ -88,12 +88,12 @@ TEST(ConfigDump, FullscreenLeavesOutTheWindowSize) {
 }
 
 TEST(ConfigDump, LayersAndVariantsAndIpv6) {
-    const std::string dump = dump_config(parsed(
-        "code_log_level = \"debug\"\n"
-        "[graphics]\nstar_pixelation = \"SinglePixel\"\nforce_exposure = \"Day\"\n"
-        "[graphics.renderer]\nvulkan_layers = [\"VK_LAYER_A\", \"VK_LAYER_B\"]\n"
-        "vulkan_log_level = \"debug\"\ntonemapper = \"Reinhard\"\n"
-        "[network]\nserver_socket_addr = \"[::1]:6000\"\n"));
+    const std::string dump = dump_config(
+        parsed("code_log_level = \"debug\"\n"
+               "[graphics]\nstar_pixelation = \"SinglePixel\"\nforce_exposure = \"Day\"\n"
+               "[graphics.renderer]\nvulkan_layers = [\"VK_LAYER_A\", \"VK_LAYER_B\"]\n"
+               "vulkan_log_level = \"debug\"\ntonemapper = \"Reinhard\"\n"
+               "[network]\nserver_socket_addr = \"[::1]:6000\"\n"));
     for (const char* line :
          {"  code_log_level: Debug\n", "    Star Pixelation: SinglePixel\n",
           "    Force Exposure: Day\n",
@@ -107,9 +107,9 @@ TEST(ConfigDump, LayersAndVariantsAndIpv6) {
 TEST(ConfigDump, NeverShowsEitherKey) {
     std::string bytes;
     for (int i = 0; i < 32; ++i) bytes += (i ? ", " : "") + std::string("123");
-    const std::string dump = dump_config(parsed("[network]\nserver_public_key = [" + bytes +
-                                                "]\nhandshake_key = [" + bytes.substr(0, 16 * 5 - 2) +
-                                                "]\n"));
+    const std::string dump =
+        dump_config(parsed("[network]\nserver_public_key = [" + bytes + "]\nhandshake_key = [" +
+                           bytes.substr(0, 16 * 5 - 2) + "]\n"));
     EXPECT_NE(dump.find("    server public key: [ELIDED]\n"), std::string::npos);
     EXPECT_EQ(dump.find("123"), std::string::npos);
     EXPECT_EQ(dump.find("handshake"), std::string::npos);

@@ -19,7 +19,7 @@ using testing::no_server;
 
 // A scratch directory, and QNR_CONFIG_FILE restored afterwards.
 class ConfigLoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "qnr-config-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -69,7 +69,8 @@ TEST_F(ConfigLoad, EmptyFileGivesDefaults) {
 }
 
 TEST_F(ConfigLoad, ReadsTheFile) {
-    const auto config = load_config_file(write("q.toml", "code_log_level = \"info\"\n"), no_server());
+    const auto config =
+        load_config_file(write("q.toml", "code_log_level = \"info\"\n"), no_server());
     ASSERT_TRUE(config) << config.error().chained();
     EXPECT_EQ(config->code_log_level, CodeLogLevel::Info);
 }

@@ -1,9 +1,9 @@
+#include "client/socket_addr.hpp"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
 #include <string>
-
-#include "client/socket_addr.hpp"
 
 namespace qnr::client {
 namespace {
@@ -20,11 +20,10 @@ TEST(SocketAddr, ParsesTheDocumentedFormsAndPrintsThemBack) {
 }
 
 TEST(SocketAddr, RejectsAnythingElse) {
-    for (const char* text :
-         {"", ":5555", "127.0.0.1", "127.0.0.1:", "127.0.0.1:65536", "127.0.0.1:-1",
-          "127.0.0.1:+80", "127.0.0.1:80 ", " 127.0.0.1:80", "127.1:80", "1.2.3.256:1",
-          "localhost:80", "::1:80", "[::1]", "[::1]80", "[127.0.0.1]:80", "[::1%eth0]:80",
-          "1.2.3.4:0x50"}) {
+    for (const char* text : {"", ":5555", "127.0.0.1", "127.0.0.1:", "127.0.0.1:65536",
+                             "127.0.0.1:-1", "127.0.0.1:+80", "127.0.0.1:80 ", " 127.0.0.1:80",
+                             "127.1:80", "1.2.3.256:1", "localhost:80", "::1:80", "[::1]",
+                             "[::1]80", "[127.0.0.1]:80", "[::1%eth0]:80", "1.2.3.4:0x50"}) {
         EXPECT_FALSE(SocketAddr::parse(text)) << text;
     }
 }

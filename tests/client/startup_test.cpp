@@ -41,9 +41,11 @@ TEST(Startup, ConfiguredLevelDecidesWhichLinesAppear) {
     log_startup(Config{});
     ASSERT_EQ(records.size(), 3u);
 
-    const std::pair<CodeLogLevel, std::size_t> cases[] = {
-        {CodeLogLevel::Error, 0}, {CodeLogLevel::Warn, 0}, {CodeLogLevel::Info, 2},
-        {CodeLogLevel::Debug, 2}, {CodeLogLevel::Trace, 3}};
+    const std::pair<CodeLogLevel, std::size_t> cases[] = {{CodeLogLevel::Error, 0},
+                                                          {CodeLogLevel::Warn, 0},
+                                                          {CodeLogLevel::Info, 2},
+                                                          {CodeLogLevel::Debug, 2},
+                                                          {CodeLogLevel::Trace, 3}};
     for (const auto& [level, shown] : cases) {
         const log::Logger logger(log_level_filter(level), false);
         std::string written;

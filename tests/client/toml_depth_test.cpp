@@ -1,9 +1,9 @@
+#include "client/toml_depth.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "client/toml_depth.hpp"
 
 namespace qnr::client {
 namespace {
