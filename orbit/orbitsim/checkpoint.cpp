@@ -26,14 +26,20 @@ void encode(Writer& w, const LapData& lap) {
     w.u32(lap.day_seconds);
 }
 
-void encode(Writer& w, const OrbitsimCheckpoint& checkpoint) {
-    w.f64(checkpoint.t0_albedna_rotation);
-    w.count(checkpoint.position_meters.size());
-    for (const Vec3& p : checkpoint.position_meters) encode(w, p);
-    w.count(checkpoint.velocity_mps.size());
-    for (const Vec3& v : checkpoint.velocity_mps) encode(w, v);
-    w.u64(checkpoint.step);
-    encode(w, checkpoint.lap_data);
+std::uint64_t OrbitsimCheckpoint::encoded_size() const {
+    Writer counter;
+    encode(counter);
+    return counter.size();
+}
+
+void OrbitsimCheckpoint::encode(Writer& w) const {
+    w.f64(t0_albedna_rotation);
+    w.count(position_meters.size());
+    for (const Vec3& p : position_meters) orbit::encode(w, p);
+    w.count(velocity_mps.size());
+    for (const Vec3& v : velocity_mps) orbit::encode(w, v);
+    w.u64(step);
+    orbit::encode(w, lap_data);
 }
 
 Vec3 decode_vec3(Reader& r) {
@@ -53,11 +59,10 @@ LapData decode_lap_data(Reader& r) {
     return lap;
 }
 
-OrbitsimCheckpoint decode_checkpoint(Reader& r) {
+OrbitsimCheckpoint OrbitsimCheckpoint::decode(Reader& r) {
     OrbitsimCheckpoint checkpoint;
     checkpoint.t0_albedna_rotation = r.f64();
-    checkpoint.position_meters = r.sequence<Vec3>(
-        [](Reader& in) { return decode_vec3(in); });
+    checkpoint.position_meters = r.sequence<Vec3>([](Reader& in) { return decode_vec3(in); });
     checkpoint.velocity_mps = r.sequence<Vec3>([](Reader& in) { return decode_vec3(in); });
     checkpoint.step = r.u64();
     checkpoint.lap_data = decode_lap_data(r);
@@ -67,13 +72,13 @@ OrbitsimCheckpoint decode_checkpoint(Reader& r) {
 std::vector<std::uint8_t> encode_checkpoint(const OrbitsimCheckpoint& checkpoint) {
     std::vector<std::uint8_t> out;
     Writer w(out);
-    encode(w, checkpoint);
+    checkpoint.encode(w);
     return out;
 }
 
 qnr::Result<OrbitsimCheckpoint> decode_checkpoint(std::span<const std::uint8_t> bytes) {
     Reader r(bytes);
-    OrbitsimCheckpoint checkpoint = decode_checkpoint(r);
+    OrbitsimCheckpoint checkpoint = OrbitsimCheckpoint::decode(r);
     if (auto status = vessik::record::finish(r); !status) {
         return qnr::fail("Invalid orbit checkpoint record", status.error());
     }

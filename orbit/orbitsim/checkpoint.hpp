@@ -23,17 +23,20 @@ struct OrbitsimCheckpoint {
     std::uint64_t step = 0;
     LapData lap_data;
 
+    // 8 + (8 + 24 p) + (8 + 24 v) + 8 + 16 bytes; 240 for four bodies.
+    std::uint64_t encoded_size() const;
+    void encode(vessik::record::Writer& w) const;
+    // Decodes inside a larger record (a packet); errors stay in the reader.
+    // Any number of entries decodes: apply_checkpoint judges them.
+    static OrbitsimCheckpoint decode(vessik::record::Reader& r);
+
     friend bool operator==(const OrbitsimCheckpoint&, const OrbitsimCheckpoint&) = default;
 };
 
 void encode(vessik::record::Writer& w, const Vec3& v);
 void encode(vessik::record::Writer& w, const LapData& lap);
-void encode(vessik::record::Writer& w, const OrbitsimCheckpoint& checkpoint);
-
-// Field decoders for use inside a larger record; errors stay in the reader.
 Vec3 decode_vec3(vessik::record::Reader& r);
 LapData decode_lap_data(vessik::record::Reader& r);
-OrbitsimCheckpoint decode_checkpoint(vessik::record::Reader& r);
 
 std::vector<std::uint8_t> encode_checkpoint(const OrbitsimCheckpoint& checkpoint);
 // Decodes a buffer holding exactly one checkpoint.

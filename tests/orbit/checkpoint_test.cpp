@@ -1,3 +1,5 @@
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,9 +56,7 @@ TEST(Checkpoint, RecordRoundTripAndSize) {
     c.velocity_mps.resize(3);
     const auto bytes = encode_checkpoint(c);
     EXPECT_EQ(bytes.size(), 8u + (8 + 24 * 2) + (8 + 24 * 3) + 8 + 16);
-    vessik::record::Writer counter;
-    encode(counter, c);
-    EXPECT_EQ(counter.size(), bytes.size());
+    EXPECT_EQ(c.encoded_size(), bytes.size());
     auto back = decode_checkpoint(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, c);
@@ -83,6 +83,29 @@ TEST(Checkpoint, MalformedRecordsAreErrors) {
         auto result = decode_checkpoint(c.bytes);
         ASSERT_FALSE(result) << c.what;
         EXPECT_THAT(result.error().chained(), HasSubstr(c.cause)) << c.what;
+    }
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(decode_checkpoint(std::span(good).first(n))) << n << " bytes";
+    }
+}
+
+TEST(Checkpoint, GarbageNeverCorruptsTheSimulation) {
+    // Whatever the server's packet decodes to, applying it either fails and
+    // changes nothing or yields a state the simulator can step.
+    std::mt19937_64 rng(7);
+    const auto genuine = encode_checkpoint(table_checkpoint());
+    OrbitSim sim = OrbitSim::with_default_checkpoint();
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<std::uint8_t> bytes = genuine;
+        for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips) {
+            bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+        }
+        auto decoded = decode_checkpoint(bytes);
+        if (!decoded) continue;
+        const OrbitsimCheckpoint before = sim.checkpoint();
+        if (!sim.apply_checkpoint(*decoded)) {
+            ASSERT_EQ(sim.checkpoint(), before);
+        }
     }
 }
 
