@@ -15,7 +15,7 @@ namespace qnr::client {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::no_server;
+using fakes::no_server;
 
 // A scratch directory, and QNR_CONFIG_FILE restored afterwards.
 class ConfigLoad : public ::testing::Test {

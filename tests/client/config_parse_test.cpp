@@ -8,8 +8,8 @@
 namespace qnr::client {
 namespace {
 
-using testing::FakeResolver;
-using testing::no_server;
+using fakes::FakeResolver;
+using fakes::no_server;
 
 std::string repeated(int count, const std::string& value) {
     std::string out;

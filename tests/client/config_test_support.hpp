@@ -7,7 +7,7 @@
 
 #include "client/config.hpp"
 
-namespace qnr::client::testing {
+namespace qnr::client::fakes {
 
 struct FakeResolver {
     std::vector<IpAddr> answer;
@@ -29,4 +29,4 @@ inline HostResolver no_server() {
     return [](const std::string&) { return std::vector<IpAddr>{}; };
 }
 
-}  // namespace qnr::client::testing
+}  // namespace qnr::client::fakes
