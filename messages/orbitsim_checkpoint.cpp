@@ -9,24 +9,28 @@ namespace qnr::messages {
 namespace {
 
 constexpr std::uint64_t kVec3Size = 3 * 8;
+// The encoding is little-endian IEEE and so is the host (the record library
+// checks), so a run of Vec3 is its own encoding: one copy instead of three
+// writes per vector keeps checkpoint frames cheap to seal and open.
+static_assert(sizeof(Vec3) == kVec3Size && std::is_trivially_copyable_v<Vec3>);
 
 void encode_vectors(const std::vector<Vec3>& v, vessik::record::Writer& w) {
     w.count(v.size());
-    for (const Vec3& e : v) {
-        w.f64(e.x);
-        w.f64(e.y);
-        w.f64(e.z);
-    }
+    w.bytes(v.data(), v.size() * sizeof(Vec3));
 }
 
 std::vector<Vec3> decode_vectors(vessik::record::Reader& r) {
-    return r.sequence<Vec3>([](vessik::record::Reader& in) {
-        Vec3 e;
-        e.x = in.f64();
-        e.y = in.f64();
-        e.z = in.f64();
-        return e;
-    });
+    const std::uint64_t n = r.count();
+    std::vector<Vec3> out;
+    // Grows by at most kMaxPreallocation elements before their bytes are read,
+    // so a forged count cannot make us allocate much.
+    while (r.ok() && out.size() < n) {
+        const std::size_t old = out.size();
+        out.resize(old + vessik::record::Reader::reservation(n - old));
+        r.bytes(out.data() + old, (out.size() - old) * sizeof(Vec3));
+    }
+    if (!r.ok()) out.clear();
+    return out;
 }
 
 std::string debug_vectors(const std::vector<Vec3>& v) {

@@ -1,6 +1,7 @@
 #include "net/packets/frame.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
@@ -24,13 +25,22 @@ std::uint64_t load_u64(const std::uint8_t* p) {
 
 }  // namespace
 
+void Header::pack(std::span<std::uint8_t, kEncodedSize> out) const {
+    // Little-endian host (the record library checks): the fields copy as is,
+    // and the header on every frame goes into the buffer in one write.
+    const std::uint32_t reply = in_reply_to.value_or(0);
+    std::memcpy(out.data() + 0, &timestamp, 4);
+    std::memcpy(out.data() + 4, &sequence_number, 4);
+    std::memcpy(out.data() + 8, &reply, 4);
+    std::memcpy(out.data() + 12, &recv_window_size, 2);
+    out[14] = flags;
+    out[15] = reserved;
+}
+
 void Header::encode(record::Writer& w) const {
-    w.u32(timestamp);
-    w.u32(sequence_number);
-    w.u32(in_reply_to.value_or(0));
-    w.u16(recv_window_size);
-    w.u8(flags);
-    w.u8(reserved);
+    std::array<std::uint8_t, kEncodedSize> out;
+    pack(out);
+    w.bytes(out.data(), out.size());
 }
 
 Header Header::decode(record::Reader& r) {

@@ -43,6 +43,8 @@ struct Header {
     std::uint8_t reserved = 0;
 
     void encode(record::Writer& w) const;
+    // The same 16 bytes into a fixed-size buffer.
+    void pack(std::span<std::uint8_t, kEncodedSize> out) const;
     static Header decode(record::Reader& r);
     bool operator==(const Header&) const = default;
 };
