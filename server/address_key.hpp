@@ -1,0 +1,14 @@
+#pragma once
+// A peer's address as a compact hashable key: family, address bytes and port
+// (and the scope of a link-local IPv6 address). Two datagrams share a session
+// exactly when their keys are equal.
+
+#include <string>
+
+#include "net/remote/mod.hpp"
+
+namespace qnr::server {
+
+std::string address_key(const vessik::net::PeerAddress& address);
+
+}  // namespace qnr::server

@@ -1,0 +1,255 @@
+#include "server/server.hpp"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "net/packets/frame.hpp"
+#include "server/log.hpp"
+#include "server/sim_store.hpp"
+
+namespace qnr::server {
+
+namespace {
+
+constexpr std::uint64_t kSocketToken = 0;
+constexpr std::uint64_t kTimerToken = 1;
+constexpr std::uint64_t kStopToken = 2;
+// Session deadlines are checked this often; heartbeats and checkpoints are
+// therefore at most this late.
+constexpr auto kTickPeriod = std::chrono::milliseconds(100);
+// Each catch-up slice aims at this much work before the next poll.
+constexpr auto kSliceBudget = std::chrono::milliseconds(10);
+constexpr auto kSaveEvery = std::chrono::seconds(60);
+
+orbit::WallTime wall_now() { return std::chrono::system_clock::now(); }
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+class Server::SocketOutbox final : public Outbox {
+public:
+    explicit SocketOutbox(int socket) : socket_(socket) {}
+    void send(const vessik::net::PeerAddress& to, std::span<const std::uint8_t> frame) override {
+        const ssize_t n = ::sendto(socket_, frame.data(), frame.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<const sockaddr*>(&to.storage), to.length);
+        // UDP promises nothing; a full send buffer loses the frame like the
+        // network would.
+        if (n < 0) log(LogLevel::Debug, "Failed to send {} bytes to {}: errno {}", frame.size(),
+                       format_address(to), errno);
+    }
+
+private:
+    int socket_;
+};
+
+Result<std::unique_ptr<Server>> Server::create(const Options& options) {
+    auto random = vessik::net::system_random();
+    auto identity = load_or_create_identity(options.key_file, *random);
+    if (!identity) return fail("Failed to load the server key", identity.error());
+    if (identity->created) {
+        log(LogLevel::Info, "Created a new server key in {}", options.key_file.string());
+    }
+    std::unique_ptr<Server> server(
+        new Server(options, std::make_shared<Identity>(std::move(*identity))));
+    if (auto ok = server->open_descriptors(); !ok) return std::unexpected(ok.error());
+    return server;
+}
+
+Server::Server(const Options& options, std::shared_ptr<Identity> identity)
+    : options_(options),
+      identity_holder_(std::move(identity)),
+      simulation_(Simulation::resume(state_file_for(options.key_file))) {
+    std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_, &identity_holder_->key);
+    sessions_ = std::make_unique<SessionTable>(SessionLimits::from(options_), std::move(key),
+                                               vessik::net::system_random(),
+                                               [this]() -> std::optional<messages::OrbitsimCheckpoint> {
+                                                   if (!current_.load()) return std::nullopt;
+                                                   return simulation_.checkpoint_message();
+                                               });
+    catch_up_from_ = simulation_.sim().step_count();
+    current_ = simulation_.current(wall_now());
+}
+
+Server::~Server() {
+    close_fd(socket_);
+    close_fd(epoll_);
+    close_fd(timer_);
+    close_fd(stop_);
+}
+
+Status Server::open_descriptors() {
+    auto address = parse_socket_address(options_.listen);
+    if (!address) return fail("Invalid listen address", address.error());
+
+    socket_ = ::socket(address->storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) return fail("Failed to create the UDP socket", os_error_from_errno(errno));
+    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address->storage), address->length) != 0) {
+        return fail("Failed to bind UDP socket to " + options_.listen, os_error_from_errno(errno));
+    }
+    local_.length = sizeof local_.storage;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local_.storage), &local_.length) != 0) {
+        return fail("Failed to read the socket's local address", os_error_from_errno(errno));
+    }
+
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) return fail("Failed to create the poller", os_error_from_errno(errno));
+    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_ < 0) return fail("Failed to create the timer", os_error_from_errno(errno));
+    stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stop_ < 0) return fail("Failed to create the stop event", os_error_from_errno(errno));
+
+    const auto period_ns = std::chrono::nanoseconds(kTickPeriod).count();
+    itimerspec spec{};
+    spec.it_interval.tv_sec = period_ns / 1'000'000'000;
+    spec.it_interval.tv_nsec = period_ns % 1'000'000'000;
+    spec.it_value = spec.it_interval;
+    if (::timerfd_settime(timer_, 0, &spec, nullptr) != 0) {
+        return fail("Failed to start the timer", os_error_from_errno(errno));
+    }
+
+    const std::pair<int, std::uint64_t> sources[] = {
+        {socket_, kSocketToken}, {timer_, kTimerToken}, {stop_, kStopToken}};
+    for (const auto& [fd, token] : sources) {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLET;
+        event.data.u64 = token;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            return fail("Failed to register with the poller", os_error_from_errno(errno));
+        }
+    }
+    return {};
+}
+
+void Server::stop() {
+    const std::uint64_t one = 1;
+    // Nothing useful can be done about a failure inside a signal handler.
+    (void)!::write(stop_, &one, sizeof one);
+}
+
+Status Server::run() {
+    log(LogLevel::Info, "Listening on {}", format_address(local_));
+    if (!current_) {
+        catch_up_started_ = Clock::now();
+        log(LogLevel::Info, "Catching up the simulation from step {} to step {}",
+            simulation_.sim().step_count(), simulation_.target_step(wall_now()));
+    }
+    last_save_ = Clock::now();
+
+    std::array<epoll_event, 64> events;
+    bool stopping = false;
+    while (!stopping) {
+        // While catching up, poll without waiting and do a slice of work.
+        const int timeout = current_ ? -1 : 0;
+        const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("Failed to poll events", os_error_from_errno(errno));
+        }
+        for (int i = 0; i < n; ++i) {
+            switch (events[static_cast<std::size_t>(i)].data.u64) {
+                case kSocketToken: drain_socket(Clock::now()); break;
+                case kTimerToken: on_tick(); break;
+                case kStopToken: stopping = true; break;
+            }
+        }
+        if (!current_ && !stopping) catch_up_slice();
+    }
+    save("on shutdown");
+    log(LogLevel::Info, "Stopped");
+    return {};
+}
+
+void Server::drain_socket(Clock::time_point now) {
+    SocketOutbox out(socket_);
+    std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer{};
+    for (;;) {
+        vessik::net::PeerAddress from;
+        from.length = sizeof from.storage;
+        // MSG_TRUNC makes the call report the datagram's real length.
+        const ssize_t n = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_TRUNC,
+                                     reinterpret_cast<sockaddr*>(&from.storage), &from.length);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (errno == EINTR) continue;
+            // An ICMP error from an earlier send surfaces here: not ours to fix.
+            log(LogLevel::Debug, "Receive failed: errno {}", errno);
+            continue;
+        }
+        if (static_cast<std::size_t>(n) > buffer.size()) {
+            log(LogLevel::Debug, "Dropped an oversized datagram of {} bytes from {}", n,
+                format_address(from));
+            continue;
+        }
+        sessions_->on_datagram(from, std::span(buffer).first(static_cast<std::size_t>(n)), now, out);
+    }
+}
+
+void Server::on_tick() {
+    std::uint64_t expirations;
+    (void)!::read(timer_, &expirations, sizeof expirations);
+    if (current_) {
+        // A few steps at most: 1.25 s of wall-clock time is one step.
+        simulation_.advance(wall_now(), std::numeric_limits<std::uint64_t>::max());
+        if (Clock::now() - last_save_ >= kSaveEvery) save("periodically");
+    }
+    SocketOutbox out(socket_);
+    sessions_->on_tick(Clock::now(), out);
+}
+
+void Server::catch_up_slice() {
+    const auto started = Clock::now();
+    const bool done = simulation_.advance(wall_now(), slice_steps_);
+    const auto took = Clock::now() - started;
+    // Aim each slice at the budget, whatever this machine's speed.
+    if (took > std::chrono::microseconds(100)) {
+        const double scale = std::chrono::duration<double>(kSliceBudget).count() /
+                             std::chrono::duration<double>(took).count();
+        slice_steps_ = std::clamp<std::uint64_t>(
+            static_cast<std::uint64_t>(static_cast<double>(slice_steps_) * std::clamp(scale, 0.5, 2.0)),
+            1000, 10'000'000);
+    }
+    const std::uint64_t step = simulation_.sim().step_count();
+    if (done) {
+        current_ = true;
+        const double seconds = std::chrono::duration<double>(Clock::now() - catch_up_started_).count();
+        log(LogLevel::Info, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
+            step - catch_up_from_, seconds, step);
+        save("after catching up");
+        // Sessions that waited for a current checkpoint get it now.
+        SocketOutbox out(socket_);
+        sessions_->on_tick(Clock::now(), out);
+        return;
+    }
+    const std::uint64_t target = simulation_.target_step(wall_now());
+    const double span = static_cast<double>(target - catch_up_from_);
+    const int percent = span > 0 ? static_cast<int>(100.0 * static_cast<double>(step - catch_up_from_) / span) : 100;
+    if (percent / 5 != last_percent_reported_ / 5) {
+        last_percent_reported_ = percent;
+        log(LogLevel::Info, "Catching up the simulation: {}% (step {} of {})", percent, step, target);
+    }
+    if (Clock::now() - last_save_ >= std::chrono::seconds(30)) save("during catch-up");
+}
+
+void Server::save(const char* why) {
+    last_save_ = Clock::now();
+    const auto path = state_file_for(options_.key_file);
+    if (auto ok = save_state(path, simulation_.sim().checkpoint()); !ok) {
+        log(LogLevel::Error, "Failed to save the simulation state {}: {}", why, ok.error().chained());
+        return;
+    }
+    log(LogLevel::Debug, "Saved the simulation state {} at step {}", why, simulation_.sim().step_count());
+}
+
+}  // namespace qnr::server

@@ -1,0 +1,69 @@
+#pragma once
+// qnr-server's event loop: one thread, one epoll over the UDP socket, a
+// periodic timerfd and a stop eventfd. Between polls it advances its own
+// simulation in slices of about 10 ms, so that a cold start that has to
+// integrate years of simulated time never keeps a handshake or a heartbeat
+// waiting.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "common/error.hpp"
+#include "net/remote/mod.hpp"
+#include "server/key_file.hpp"
+#include "server/options.hpp"
+#include "server/session_table.hpp"
+#include "server/simulation.hpp"
+
+namespace qnr::server {
+
+class Server {
+public:
+    // Loads or creates the identity, binds the socket, resumes the
+    // simulation. Nothing is sent until run().
+    static Result<std::unique_ptr<Server>> create(const Options& options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Serves until stop(); saves the simulation state on the way out.
+    Status run();
+    // Safe from any thread and from a signal handler.
+    void stop();
+
+    const vessik::net::PeerAddress& local_address() const { return local_; }
+    const Identity& identity() const { return *identity_holder_; }
+    // True once the simulation stands at the present (read from any thread).
+    bool simulation_current() const { return current_.load(); }
+
+private:
+    class SocketOutbox;
+
+    Server(const Options& options, std::shared_ptr<Identity> identity);
+    Status open_descriptors();
+    void drain_socket(Clock::time_point now);
+    void on_tick();
+    void catch_up_slice();
+    void save(const char* why);
+
+    Options options_;
+    std::shared_ptr<Identity> identity_holder_;
+    Simulation simulation_;
+    std::unique_ptr<SessionTable> sessions_;
+    vessik::net::PeerAddress local_{};
+    int socket_ = -1;
+    int epoll_ = -1;
+    int timer_ = -1;
+    int stop_ = -1;
+    std::atomic<bool> current_{false};
+
+    // Catch-up bookkeeping.
+    std::uint64_t catch_up_from_ = 0;
+    std::uint64_t slice_steps_ = 20000;
+    int last_percent_reported_ = -1;
+    Clock::time_point catch_up_started_{};
+    Clock::time_point last_save_{};
+};
+
+}  // namespace qnr::server

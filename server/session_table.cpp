@@ -1,0 +1,314 @@
+#include "server/session_table.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/panic.hpp"
+#include "net/packets/frame.hpp"
+#include "server/address_key.hpp"
+#include "server/log.hpp"
+
+namespace qnr::server {
+
+namespace {
+
+using messages::Packet;
+using vessik::net::kFrameOverhead;
+using vessik::net::PeerAddress;
+using vessik::net::PROTOCOL_MAGIC;
+using vessik::net::PROTOCOL_VERSION;
+using vessik::net::Remote;
+using vessik::net::Role;
+
+// An Init frame: 48 bytes of frame around the 48-byte packet.
+constexpr std::size_t kInitFrameSize = kFrameOverhead + 48;
+
+Clock::duration to_clock(Seconds s) { return std::chrono::duration_cast<Clock::duration>(s); }
+
+}  // namespace
+
+SessionLimits SessionLimits::from(const Options& options) {
+    SessionLimits limits;
+    limits.heartbeat_interval = options.heartbeat_interval;
+    limits.checkpoint_interval = options.checkpoint_interval;
+    limits.idle_timeout = std::max(Seconds(60.0), options.heartbeat_interval * 6);
+    return limits;
+}
+
+SessionTable::SessionTable(SessionLimits limits,
+                           std::shared_ptr<const vessik::net::Ed25519SigningKey> identity,
+                           std::shared_ptr<vessik::net::RandomSource> random,
+                           CheckpointSource checkpoint)
+    : limits_(limits),
+      identity_(std::move(identity)),
+      random_(std::move(random)),
+      checkpoint_(std::move(checkpoint)),
+      challenges_(limits.remembered_challenges) {
+    auto probe = vessik::net::Aes128Gcm::create(limits_.handshake_key);
+    QNR_ASSERT(probe, "AES-128-GCM is unavailable");
+    handshake_probe_ = std::make_unique<vessik::net::Aes128Gcm>(std::move(*probe));
+}
+
+const Session* SessionTable::find(const PeerAddress& address) const {
+    auto it = sessions_.find(address_key(address));
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> datagram,
+                               Clock::time_point now, Outbox& out) {
+    auto check = vessik::net::check_magic_and_version(PROTOCOL_MAGIC, PROTOCOL_VERSION, datagram);
+    if (!check) {
+        ++drops_.bad_magic;
+        log(LogLevel::Debug, "Dropped {} bytes from {}: not a Quennar frame", datagram.size(),
+            format_address(from));
+        return;
+    }
+    const std::string key = address_key(from);
+    auto it = sessions_.find(key);
+    if (!*check) {
+        if (datagram.size() < kFrameOverhead) {
+            ++drops_.unexpected;
+            return;
+        }
+        answer_wrong_version(from, it == sessions_.end() ? nullptr : &it->second, now, out);
+        return;
+    }
+    if (it == sessions_.end()) {
+        if (datagram.size() != kInitFrameSize) {
+            ++drops_.no_session;
+            log(LogLevel::Debug, "Dropped {} bytes from {}: no session", datagram.size(),
+                format_address(from));
+            return;
+        }
+        try_handshake(from, datagram, now, out);
+        return;
+    }
+
+    // Opening decrypts in place; keep what a new handshake would need.
+    std::vector<std::uint8_t> init_copy;
+    if (datagram.size() == kInitFrameSize) init_copy.assign(datagram.begin(), datagram.end());
+
+    Session& session = it->second;
+    auto opened = vessik::net::open_packet(session.remote, datagram);
+    if (!opened) {
+        // A client that restarted on the same port begins again with an Init.
+        if (!init_copy.empty() && try_handshake(from, init_copy, now, out)) return;
+        ++drops_.not_authentic;
+        log(LogLevel::Debug, "Dropped a frame from {}: {}", session.address_text, opened.error().text());
+        return;
+    }
+    auto packet = Packet::decode(opened->body);
+    if (!packet) {
+        ++drops_.undecodable;
+        log(LogLevel::Warn, "Dropped an undecodable packet from {}: {}", session.address_text,
+            packet.error().text());
+        return;
+    }
+    handle_session_packet(key, session, opened->sequence_number, *packet, now, out);
+}
+
+void SessionTable::handle_session_packet(const std::string& key, Session& session,
+                                         std::uint32_t sequence, const Packet& packet,
+                                         Clock::time_point now, Outbox& out) {
+    session.last_heard = now;
+    if (!session.confirmed) {
+        session.confirmed = true;
+        session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
+        log(LogLevel::Info, "Session with {} established", session.address_text);
+        send_checkpoint(session, now, out);
+    }
+    switch (packet.kind()) {
+        case Packet::Kind::Heartbeat:
+            send(session, messages::HeartbeatAckPacket{}, sequence, out);
+            break;
+        case Packet::Kind::HeartbeatAck:
+            break;
+        case Packet::Kind::Shutdown: {
+            send(session, messages::ShutdownCompletePacket{}, sequence, out);
+            log(LogLevel::Info, "Session with {} ended: the client shut down", session.address_text);
+            sessions_.erase(key);  // session is gone from here on
+            break;
+        }
+        default:
+            ++drops_.unexpected;
+            log(LogLevel::Debug, "Ignored an unexpected {} packet from {}", packet.name(),
+                session.address_text);
+            break;
+    }
+}
+
+bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t> datagram,
+                                 Clock::time_point now, Outbox& out) {
+    const std::string address_text = format_address(from);
+    // A cheap look first: only a frame from a client that authenticates under
+    // the handshake key is worth a Remote and its key generation.
+    {
+        std::array<std::uint8_t, kInitFrameSize> probe;
+        std::copy(datagram.begin(), datagram.end(), probe.begin());
+        vessik::net::AeadNonce nonce;
+        std::copy_n(probe.begin() + 4, nonce.size(), nonce.begin());
+        const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
+        if (!client_role ||
+            !handshake_probe_->open(nonce, std::span(probe).first(4), std::span(probe).subspan(16))) {
+            ++drops_.not_authentic;
+            log(LogLevel::Debug, "Dropped a 96-byte frame from {}: not an Init under the handshake key",
+                address_text);
+            return false;
+        }
+    }
+
+    const std::string key = address_key(from);
+    if (!sessions_.contains(key) && sessions_.size() >= limits_.max_sessions) {
+        expire(now);
+        if (sessions_.size() >= limits_.max_sessions) {
+            ++drops_.table_full;
+            log(LogLevel::Debug, "Refused a handshake from {}: {} sessions is the limit", address_text,
+                limits_.max_sessions);
+            return false;
+        }
+    }
+
+    auto remote = Remote::create(from, random_, Role::Server, limits_.handshake_key);
+    if (!remote) {
+        log(LogLevel::Error, "Failed to create a session for {}: {}", address_text, remote.error().text());
+        return false;
+    }
+    auto opened = vessik::net::open_packet(*remote, datagram);
+    if (!opened) {
+        ++drops_.not_authentic;
+        return false;
+    }
+    auto packet = Packet::decode(opened->body);
+    const auto* init = packet ? packet->get_if<messages::InitPacket>() : nullptr;
+    if (!init) {
+        ++drops_.unexpected;
+        log(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init", address_text);
+        return false;
+    }
+    if (challenges_.seen(init->init_nonce)) {
+        ++drops_.replayed_init;
+        log(LogLevel::Warn, "Dropped a replayed Init from {}", address_text);
+        return false;
+    }
+
+    auto ack = remote->answer_init(*init, *identity_);
+    if (!ack) {
+        log(LogLevel::Error, "Failed to answer the Init from {}: {}", address_text, ack.error().text());
+        return false;
+    }
+    // Sealed before the key changes: the client opens it under the handshake key.
+    auto frame = vessik::net::seal_packet(*remote, Packet(*ack), PROTOCOL_MAGIC, PROTOCOL_VERSION,
+                                          opened->sequence_number);
+    if (!frame) {
+        log(LogLevel::Error, "Failed to seal the InitAck for {}: {}", address_text, frame.error().text());
+        return false;
+    }
+    if (auto agreed = remote->compute_session_key(init->public_key); !agreed) {
+        log(LogLevel::Warn, "Refused the Init from {}: {}", address_text, agreed.error().text());
+        return false;
+    }
+    challenges_.remember(init->init_nonce);
+    out.send(from, *frame);
+
+    Session session{std::move(*remote), address_text, now};
+    auto [it, inserted] = sessions_.insert_or_assign(key, std::move(session));
+    log(LogLevel::Info, "Handshake with {}{}", address_text,
+        inserted ? "" : " (replaces its earlier session)");
+    return true;
+}
+
+void SessionTable::answer_wrong_version(const PeerAddress& from, Session* session,
+                                        Clock::time_point now, Outbox& out) {
+    const std::string address_text = format_address(from);
+    const Packet answer(messages::UpgradeRequiredPacket{PROTOCOL_VERSION});
+    if (session) {
+        log(LogLevel::Info, "{} speaks another protocol version; answering UpgradeRequired",
+            address_text);
+        send(*session, answer, std::nullopt, out);
+        return;
+    }
+    // A stranger's datagram costs us a key pair to answer: a bounded number
+    // per second (and only frame-sized ones get here, so the answer is never
+    // larger than what provoked it).
+    const double elapsed = std::chrono::duration<double>(now - upgrade_refill_).count();
+    upgrade_refill_ = now;
+    upgrade_tokens_ = std::min(limits_.upgrade_answers_per_second,
+                               upgrade_tokens_ + std::max(0.0, elapsed) * limits_.upgrade_answers_per_second);
+    if (upgrade_tokens_ < 1.0) {
+        ++drops_.unexpected;
+        return;
+    }
+    upgrade_tokens_ -= 1.0;
+    auto remote = Remote::create(from, random_, Role::Server, limits_.handshake_key);
+    if (!remote) return;
+    auto frame = vessik::net::seal_packet(*remote, answer, PROTOCOL_MAGIC, PROTOCOL_VERSION);
+    if (!frame) return;
+    log(LogLevel::Info, "{} speaks another protocol version; answering UpgradeRequired", address_text);
+    out.send(from, *frame);
+}
+
+void SessionTable::send(Session& session, const Packet& packet,
+                        std::optional<std::uint32_t> in_reply_to, Outbox& out) {
+    auto frame = vessik::net::seal_packet(session.remote, packet, PROTOCOL_MAGIC, PROTOCOL_VERSION,
+                                          in_reply_to);
+    if (!frame) {
+        log(LogLevel::Error, "Failed to seal a {} packet for {}: {}", packet.name(), session.address_text,
+            frame.error().text());
+        return;
+    }
+    out.send(session.remote.peer(), *frame);
+}
+
+void SessionTable::send_checkpoint(Session& session, Clock::time_point now, Outbox& out) {
+    std::optional<messages::OrbitsimCheckpoint> checkpoint = checkpoint_();
+    if (!checkpoint) {
+        session.checkpoint_owed = true;
+        return;
+    }
+    send(session, messages::OrbitSimPacket{std::move(*checkpoint)}, std::nullopt, out);
+    session.checkpoint_owed = false;
+    session.next_checkpoint = now + to_clock(limits_.checkpoint_interval);
+}
+
+void SessionTable::on_tick(Clock::time_point now, Outbox& out) {
+    expire(now);
+    for (auto& [key, session] : sessions_) {
+        if (!session.confirmed) continue;
+        if (now >= session.next_heartbeat) {
+            send(session, messages::HeartbeatPacket{}, std::nullopt, out);
+            session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
+        }
+        if (session.checkpoint_owed || now >= session.next_checkpoint) send_checkpoint(session, now, out);
+    }
+    report_drops(now);
+}
+
+void SessionTable::expire(Clock::time_point now) {
+    std::erase_if(sessions_, [&](const auto& entry) {
+        const Session& s = entry.second;
+        const Seconds limit = s.confirmed ? limits_.idle_timeout : limits_.unconfirmed_timeout;
+        if (now - s.last_heard <= to_clock(limit)) return false;
+        log(LogLevel::Info, "Session with {} expired after {:.0f} s of silence", s.address_text,
+            std::chrono::duration<double>(now - s.last_heard).count());
+        return true;
+    });
+}
+
+void SessionTable::report_drops(Clock::time_point now) {
+    if (now - last_report_ < std::chrono::seconds(10)) return;
+    last_report_ = now;
+    const DropCounts& d = drops_;
+    const DropCounts& r = reported_;
+    if (d.total() == r.total()) return;
+    log(LogLevel::Info,
+        "Dropped {} datagrams since the last report: {} not Quennar frames, {} not authentic, {} "
+        "undecodable, {} without a session, {} replayed Inits, {} refused for a full table, {} "
+        "unexpected",
+        d.total() - r.total(), d.bad_magic - r.bad_magic, d.not_authentic - r.not_authentic,
+        d.undecodable - r.undecodable, d.no_session - r.no_session, d.replayed_init - r.replayed_init,
+        d.table_full - r.table_full, d.unexpected - r.unexpected);
+    reported_ = drops_;
+}
+
+}  // namespace qnr::server

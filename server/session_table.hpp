@@ -1,0 +1,130 @@
+#pragma once
+// Everything the server knows about its clients: one session per client
+// address, created by an authentic Init and ended by Shutdown or silence.
+//
+// The table is plain logic over datagrams and instants: the event loop feeds
+// it what the socket received and the timer's ticks, and it answers through
+// an Outbox. That keeps every protocol decision testable without a socket.
+//
+// Nothing an unknown sender can do makes it keep more than a fixed amount of
+// memory: only a 96-byte datagram that authenticates under the handshake key
+// and carries a challenge not seen before creates a session, the table has a
+// fixed size, sessions that go quiet expire, and the memory of challenges is
+// bounded.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "messages/packet.hpp"
+#include "net/remote/mod.hpp"
+#include "server/options.hpp"
+#include "server/recent_challenges.hpp"
+
+namespace qnr::server {
+
+using Clock = std::chrono::steady_clock;
+
+class Outbox {
+public:
+    virtual ~Outbox() = default;
+    virtual void send(const vessik::net::PeerAddress& to, std::span<const std::uint8_t> frame) = 0;
+};
+
+// The checkpoint to send now, or nothing while the simulation is still
+// catching up (a stale checkpoint would make the client integrate for ages).
+using CheckpointSource = std::function<std::optional<messages::OrbitsimCheckpoint>()>;
+
+struct SessionLimits {
+    Seconds heartbeat_interval{10.0};
+    Seconds checkpoint_interval{60.0};
+    // A client that finished its handshake and then says nothing for this
+    // long is gone. Clients answer every server heartbeat, so a few missed
+    // intervals are plenty.
+    Seconds idle_timeout{60.0};
+    // A handshake the client never confirms (no frame under the session key).
+    Seconds unconfirmed_timeout{10.0};
+    std::size_t max_sessions = 256;
+    std::size_t remembered_challenges = 4096;
+    // Answers to wrong-version datagrams from unknown senders, per second.
+    double upgrade_answers_per_second = 20.0;
+    vessik::net::AeadKey handshake_key = vessik::net::kDefaultHandshakeKey;
+
+    static SessionLimits from(const Options& options);
+};
+
+struct Session {
+    vessik::net::Remote remote;
+    std::string address_text;
+    Clock::time_point last_heard;
+    // The client has spoken under the session key: it holds the key too.
+    bool confirmed = false;
+    bool checkpoint_owed = false;
+    Clock::time_point next_heartbeat{};
+    Clock::time_point next_checkpoint{};
+};
+
+// Why datagrams were dropped, summed between two reports.
+struct DropCounts {
+    std::uint64_t bad_magic = 0;
+    std::uint64_t not_authentic = 0;
+    std::uint64_t undecodable = 0;
+    std::uint64_t no_session = 0;
+    std::uint64_t replayed_init = 0;
+    std::uint64_t table_full = 0;
+    std::uint64_t unexpected = 0;
+    std::uint64_t total() const {
+        return bad_magic + not_authentic + undecodable + no_session + replayed_init + table_full +
+               unexpected;
+    }
+};
+
+class SessionTable {
+public:
+    SessionTable(SessionLimits limits, std::shared_ptr<const vessik::net::Ed25519SigningKey> identity,
+                 std::shared_ptr<vessik::net::RandomSource> random, CheckpointSource checkpoint);
+
+    // One datagram as received (it is decrypted in place).
+    void on_datagram(const vessik::net::PeerAddress& from, std::span<std::uint8_t> datagram,
+                     Clock::time_point now, Outbox& out);
+    // Heartbeats and checkpoints that are due, expiry, the drop report.
+    void on_tick(Clock::time_point now, Outbox& out);
+
+    std::size_t size() const { return sessions_.size(); }
+    const Session* find(const vessik::net::PeerAddress& address) const;
+    const DropCounts& drops() const { return drops_; }
+
+private:
+    void handle_session_packet(const std::string& key, Session& session, std::uint32_t sequence,
+                               const messages::Packet& packet, Clock::time_point now, Outbox& out);
+    // A 96-byte datagram that may start a session. True when it did.
+    bool try_handshake(const vessik::net::PeerAddress& from, std::span<std::uint8_t> datagram,
+                       Clock::time_point now, Outbox& out);
+    void answer_wrong_version(const vessik::net::PeerAddress& from, Session* session,
+                              Clock::time_point now, Outbox& out);
+    void send(Session& session, const messages::Packet& packet, std::optional<std::uint32_t> in_reply_to,
+              Outbox& out);
+    void send_checkpoint(Session& session, Clock::time_point now, Outbox& out);
+    void expire(Clock::time_point now);
+    void report_drops(Clock::time_point now);
+
+    SessionLimits limits_;
+    std::shared_ptr<const vessik::net::Ed25519SigningKey> identity_;
+    std::shared_ptr<vessik::net::RandomSource> random_;
+    CheckpointSource checkpoint_;
+    std::unique_ptr<vessik::net::Aes128Gcm> handshake_probe_;
+    std::unordered_map<std::string, Session> sessions_;
+    RecentChallenges challenges_;
+    DropCounts drops_;
+    DropCounts reported_;
+    Clock::time_point last_report_{};
+    double upgrade_tokens_ = 0;
+    Clock::time_point upgrade_refill_{};
+};
+
+}  // namespace qnr::server

@@ -1,0 +1,74 @@
+#include "server/simulation.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "server/log.hpp"
+#include "server/sim_store.hpp"
+
+namespace qnr::server {
+
+Simulation Simulation::resume(const std::filesystem::path& state_file) {
+    Simulation simulation(orbit::OrbitSim::with_default_checkpoint());
+    auto saved = load_state(state_file);
+    if (!saved) {
+        log(LogLevel::Error, "{}; starting from the built-in checkpoint", saved.error().chained());
+        return simulation;
+    }
+    if (!*saved) {
+        log(LogLevel::Info, "No simulation state in {}; starting from the built-in checkpoint",
+            state_file.string());
+        return simulation;
+    }
+    if (!simulation.sim_.apply_checkpoint(**saved)) {
+        log(LogLevel::Error, "The state in {} does not apply; starting from the built-in checkpoint",
+            state_file.string());
+        return Simulation(orbit::OrbitSim::with_default_checkpoint());
+    }
+    log(LogLevel::Info, "Resumed the simulation at step {} from {}", simulation.sim_.step_count(),
+        state_file.string());
+    return simulation;
+}
+
+std::uint64_t Simulation::target_step(WallTime now) const {
+    // catch_up steps while g > (step + 1) * dt, so it stops at ceil(g / dt) - 1.
+    const double steps = sim_.game_time(now) / sim_.dt();
+    if (!(steps > 1.0)) return 0;
+    return static_cast<std::uint64_t>(std::ceil(steps)) - 1;
+}
+
+bool Simulation::advance(WallTime now, std::uint64_t max_steps) {
+    const std::uint64_t target = target_step(now);
+    const std::uint64_t step = sim_.step_count();
+    if (step >= target) return true;
+    if (target - step <= max_steps) {
+        sim_.catch_up(now);
+        return true;
+    }
+    // The wall-clock instant at which the simulation is half a step past the
+    // slice's end: catch_up stops exactly there.
+    const double end = static_cast<double>(step + max_steps) + 0.5;
+    const double wall_seconds = end * sim_.dt() / sim_.clock().rate;
+    const auto epoch = std::chrono::time_point_cast<WallTime::duration>(sim_.clock().epoch);
+    const WallTime slice_now =
+        epoch + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(wall_seconds));
+    sim_.catch_up(slice_now);
+    return false;
+}
+
+messages::OrbitsimCheckpoint to_message(const orbit::OrbitsimCheckpoint& checkpoint) {
+    messages::OrbitsimCheckpoint out;
+    out.t0_albedna_rotation = checkpoint.t0_albedna_rotation;
+    for (const auto& p : checkpoint.position_meters) out.position_meters.push_back({p.x, p.y, p.z});
+    for (const auto& v : checkpoint.velocity_mps) out.velocity_mps.push_back({v.x, v.y, v.z});
+    out.step = checkpoint.step;
+    out.lap_data = {checkpoint.lap_data.year, checkpoint.lap_data.abs_day,
+                    checkpoint.lap_data.year_day, checkpoint.lap_data.day_seconds};
+    return out;
+}
+
+messages::OrbitsimCheckpoint Simulation::checkpoint_message() const {
+    return to_message(sim_.checkpoint());
+}
+
+}  // namespace qnr::server

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "server/log.hpp"
+#include "server/session_table.hpp"
+#include "server/simulation.hpp"
+#include "server_fixture.hpp"
+
+namespace {
+
+using namespace server_test;
+using qnr::server::SessionLimits;
+using qnr::server::SessionTable;
+using std::chrono::seconds;
+
+qnr::messages::OrbitsimCheckpoint some_checkpoint() {
+    return qnr::server::to_message(qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint());
+}
+
+class SessionTableTest : public ::testing::Test {
+protected:
+    qnr::server::ScopedLogSink quiet{[](qnr::server::LogLevel, std::string_view) {}};
+    SessionTableTest() : identity(new_identity()), public_key(*identity->public_key()) {}
+
+    SessionTable& table() {
+        if (!table_) {
+            table_ = std::make_unique<SessionTable>(limits, identity, vessik::net::system_random(),
+                                                    [this] { return checkpoint; });
+        }
+        return *table_;
+    }
+    void deliver(FakeClient& client, Bytes frame) {
+        table().on_datagram(client.address, frame, now, out);
+    }
+    // Handshake and the client's first Heartbeat; returns what the server sent.
+    std::vector<Received> connect(FakeClient& client) {
+        deliver(client, client.init_frame());
+        auto sent = out.take();
+        EXPECT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(client.accept_init_ack(sent.at(0).frame, public_key));
+        deliver(client, client.seal(Packet(qnr::messages::HeartbeatPacket{})));
+        return open_all(client);
+    }
+    std::vector<Received> open_all(FakeClient& client) {
+        std::vector<Received> got;
+        for (auto& s : out.take()) {
+            auto r = client.open(s.frame);
+            EXPECT_TRUE(r) << "a frame the client cannot open";
+            if (r) got.push_back(*r);
+        }
+        return got;
+    }
+
+    std::shared_ptr<vessik::net::Ed25519SigningKey> identity;
+    vessik::net::Key32 public_key;
+    SessionLimits limits;
+    std::optional<qnr::messages::OrbitsimCheckpoint> checkpoint = some_checkpoint();
+    Clock::time_point now = Clock::now();
+    RecordingOutbox out;
+
+private:
+    std::unique_ptr<SessionTable> table_;
+};
+
+TEST_F(SessionTableTest, HandshakeThenCheckpointAndHeartbeatAckAnsweringTheHeartbeat) {
+    FakeClient client(40001);
+    deliver(client, client.init_frame());
+    auto sent = out.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].frame.size(), 48u + 100u);  // InitAck
+    EXPECT_EQ(table().size(), 1u);
+    ASSERT_TRUE(client.accept_init_ack(sent[0].frame, public_key));
+    EXPECT_FALSE(table().find(client.address)->confirmed);
+
+    const Bytes heartbeat = client.seal(Packet(qnr::messages::HeartbeatPacket{}));
+    deliver(client, heartbeat);
+    auto got = open_all(client);
+    ASSERT_EQ(got.size(), 2u);
+    // The first frame under the session key confirms the handshake: the
+    // checkpoint follows at once, then the answer to the heartbeat.
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::OrbitSim);
+    EXPECT_EQ(got[0].packet.get_if<qnr::messages::OrbitSimPacket>()->checkpoint_data, *checkpoint);
+    EXPECT_EQ(got[1].packet.kind(), Packet::Kind::HeartbeatAck);
+    EXPECT_EQ(got[1].header.in_reply_to, std::optional<std::uint32_t>(2u));  // Init was 1
+    // The answer gave the client a clock sample.
+    EXPECT_TRUE(client.remote.clock_window().has_value());
+}
+
+TEST_F(SessionTableTest, OwnHeartbeatsAndCheckpointsFollowTheirIntervals) {
+    limits.heartbeat_interval = qnr::server::Seconds(10);
+    limits.checkpoint_interval = qnr::server::Seconds(60);
+    FakeClient client(40002);
+    connect(client);
+
+    auto kinds_after = [&](Clock::duration d) {
+        now += d;
+        table().on_tick(now, out);
+        std::vector<Packet::Kind> kinds;
+        for (auto& r : open_all(client)) kinds.push_back(r.packet.kind());
+        // Keep the session alive as a client does.
+        deliver(client, client.seal(Packet(qnr::messages::HeartbeatAckPacket{})));
+        return kinds;
+    };
+    EXPECT_TRUE(kinds_after(seconds(9)).empty());
+    EXPECT_EQ(kinds_after(seconds(1)), std::vector{Packet::Kind::Heartbeat});
+    EXPECT_TRUE(kinds_after(seconds(5)).empty());
+    EXPECT_EQ(kinds_after(seconds(5)), std::vector{Packet::Kind::Heartbeat});  // t = 20
+    for (int i = 0; i < 3; ++i) kinds_after(seconds(10));                      // t = 50
+    EXPECT_EQ(kinds_after(seconds(10)), (std::vector{Packet::Kind::Heartbeat, Packet::Kind::OrbitSim}));
+}
+
+TEST_F(SessionTableTest, ACheckpointWaitsUntilTheSimulationIsCurrent) {
+    checkpoint.reset();
+    FakeClient client(40003);
+    auto got = connect(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::HeartbeatAck);
+
+    table().on_tick(now, out);
+    EXPECT_TRUE(open_all(client).empty());
+    checkpoint = some_checkpoint();
+    table().on_tick(now, out);
+    got = open_all(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::OrbitSim);
+}
+
+TEST_F(SessionTableTest, ShutdownIsAnsweredAndEndsTheSession) {
+    FakeClient client(40004);
+    connect(client);
+    deliver(client, client.seal(Packet(qnr::messages::ShutdownPacket{})));
+    auto got = open_all(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::ShutdownComplete);
+    EXPECT_TRUE(got[0].header.in_reply_to.has_value());
+    EXPECT_EQ(table().size(), 0u);
+    // Later frames from the old session find nobody.
+    deliver(client, client.seal(Packet(qnr::messages::HeartbeatPacket{})));
+    EXPECT_TRUE(out.take().empty());
+}
+
+TEST_F(SessionTableTest, AWrongVersionIsAnsweredWithUpgradeRequired) {
+    FakeClient client(40005);
+    Bytes frame = client.init_frame();
+    frame[0] = 0x02;  // version 2, same magic
+    deliver(client, frame);
+    auto got = open_all(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].packet, Packet(qnr::messages::UpgradeRequiredPacket{3}));
+    EXPECT_EQ(table().size(), 0u);
+}
+
+TEST_F(SessionTableTest, AReplayedInitStartsNothing) {
+    FakeClient client(40006);
+    const Bytes init = client.init_frame();
+    deliver(client, init);
+    ASSERT_EQ(out.take().size(), 1u);
+
+    // The same bytes again, from the same address and from another one.
+    deliver(client, init);
+    FakeClient elsewhere(40007);
+    Bytes copy = init;
+    table().on_datagram(elsewhere.address, copy, now, out);
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_EQ(table().size(), 1u);
+    EXPECT_EQ(table().drops().replayed_init, 2u);
+}
+
+TEST_F(SessionTableTest, ANewHandshakeFromTheSameAddressReplacesTheSession) {
+    FakeClient first(40008);
+    connect(first);
+    FakeClient restarted(40008);
+    auto got = connect(restarted);
+    EXPECT_EQ(table().size(), 1u);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::OrbitSim);
+}
+
+TEST_F(SessionTableTest, GarbageNeverAnswersNorCreatesSessions) {
+    FakeClient client(40009);
+    Bytes valid = client.init_frame();
+    Bytes flipped = valid;
+    flipped[60] ^= 1;
+    Bytes server_role = valid;
+    server_role[4] &= 0xFE;  // claims the server's nonce role: fails to authenticate
+    struct Case {
+        const char* name;
+        Bytes datagram;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"three bytes", {0x03, 0xC0, 0x38}},
+        {"wrong magic", {0x03, 0x50, 0x34, 0x12, 1, 2, 3, 4}},
+        {"word only", {0x03, 0xC0, 0x38, 0x9F}},
+        {"truncated init", Bytes(valid.begin(), valid.begin() + 60)},
+        {"one bit flipped", flipped},
+        {"server nonce role", server_role},
+        {"short wrong version", {0x02, 0xC0, 0x38, 0x9F, 0, 0}},
+        {"2000 zero bytes", Bytes(2000, 0)},
+    };
+    for (const Case& c : cases) {
+        deliver(client, c.datagram);
+        EXPECT_TRUE(out.take().empty()) << c.name;
+        EXPECT_EQ(table().size(), 0u) << c.name;
+    }
+    // The genuine Init still works afterwards.
+    deliver(client, valid);
+    EXPECT_EQ(out.take().size(), 1u);
+}
+
+TEST_F(SessionTableTest, AFloodOfHandshakesIsBoundedAndSilentSessionsExpire) {
+    limits.max_sessions = 8;
+    limits.unconfirmed_timeout = qnr::server::Seconds(10);
+    limits.idle_timeout = qnr::server::Seconds(60);
+    for (std::uint16_t port = 41000; port < 41020; ++port) {
+        FakeClient c(port);
+        deliver(c, c.init_frame());
+    }
+    EXPECT_EQ(table().size(), 8u);
+    EXPECT_EQ(out.take().size(), 8u);
+    EXPECT_EQ(table().drops().table_full, 12u);
+
+    // Unconfirmed handshakes go after their short timeout; then a real
+    // client gets in and, while it answers, stays.
+    now += seconds(11);
+    FakeClient real(42000);
+    connect(real);
+    EXPECT_EQ(table().size(), 1u);
+    for (int i = 0; i < 10; ++i) {
+        now += seconds(10);
+        table().on_tick(now, out);
+        out.take();
+        deliver(real, real.seal(Packet(qnr::messages::HeartbeatAckPacket{})));
+    }
+    EXPECT_EQ(table().size(), 1u);
+    now += seconds(61);
+    table().on_tick(now, out);
+    EXPECT_EQ(table().size(), 0u);
+}
+
+TEST_F(SessionTableTest, WrongVersionAnswersToStrangersAreRateLimited) {
+    limits.upgrade_answers_per_second = 5;
+    FakeClient client(40010);
+    Bytes frame = client.init_frame();
+    frame[0] = 0x07;
+    for (int i = 0; i < 50; ++i) deliver(client, frame);
+    EXPECT_LE(out.take().size(), 5u);
+    now += seconds(1);
+    deliver(client, frame);
+    EXPECT_EQ(out.take().size(), 1u);
+}
+
+}  // namespace
