@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/panic.hpp"
+#include "net/packets/debug_text.hpp"
 
 namespace qnr::messages {
 
@@ -27,10 +28,27 @@ constexpr auto make_decoders(std::index_sequence<I...>) {
 
 constexpr auto kDecoders = make_decoders(std::make_index_sequence<Packet::kVariantCount>{});
 
+std::string debug_vectors(const std::vector<Vec3>& v) {
+    using vessik::net::debug_text::real;
+    std::string out = "[";
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ", ";
+        out += fmt::format("Vec3 {{ x: {}, y: {}, z: {} }}", real(v[i].x), real(v[i].y), real(v[i].z));
+    }
+    return out + "]";
+}
+
 }  // namespace
 
 std::string OrbitSimPacket::debug_string() const {
-    return "OrbitSimPacket { checkpoint_data: " + checkpoint_data.debug_string() + " }";
+    const OrbitsimCheckpoint& c = checkpoint_data;
+    return fmt::format(
+        "OrbitSimPacket {{ checkpoint_data: OrbitsimCheckpoint {{ t0_albedna_rotation: Angle({}), "
+        "position_meters: {}, velocity_mps: {}, step: {}, lap_data: LapData {{ year: {}, abs_day: "
+        "{}, year_day: {}, day_seconds: {} }} }} }}",
+        vessik::net::debug_text::real(c.t0_albedna_rotation), debug_vectors(c.position_meters),
+        debug_vectors(c.velocity_mps), c.step, c.lap_data.year, c.lap_data.abs_day,
+        c.lap_data.year_day, c.lap_data.day_seconds);
 }
 
 std::string_view Packet::name() const { return kNames[value_.index()]; }

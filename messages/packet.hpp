@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 
 #include "messages/account.hpp"
-#include "messages/orbitsim_checkpoint.hpp"
 #include "net/net_error.hpp"
 #include "net/packets/control.hpp"
+#include "orbit/orbitsim/checkpoint.hpp"
 #include "record/record.hpp"
 
 namespace qnr::messages {
@@ -27,6 +27,10 @@ using vessik::net::InitPacket;
 using vessik::net::ShutdownCompletePacket;
 using vessik::net::ShutdownPacket;
 using vessik::net::UpgradeRequiredPacket;
+
+using qnr::orbit::LapData;
+using qnr::orbit::OrbitsimCheckpoint;
+using qnr::orbit::Vec3;
 
 struct OrbitSimPacket {
     static constexpr std::string_view kName = "OrbitSimPacket";
