@@ -1,0 +1,20 @@
+#pragma once
+// The main thread's life after start-up: poll the window's events, apply
+// them, tick the shared state, 60 times a second, until shutdown is set; then
+// tell the server we are leaving.
+
+#include <chrono>
+
+#include "client/input/event.hpp"
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+
+namespace qnr::client::input {
+
+inline constexpr std::chrono::nanoseconds kTickPeriod{16'666'666};
+
+// Returns after the first iteration that finds shutdown set, having queued a
+// Shutdown packet; "Failed to send shutdown packet" if that cannot be queued.
+Status run_input_loop(EventSource& events, State& state);
+
+}  // namespace qnr::client::input

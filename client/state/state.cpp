@@ -1,0 +1,121 @@
+#include "client/state/state.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "client/state/sky_light.hpp"
+#include "common/log.hpp"
+
+namespace qnr::client {
+
+namespace {
+
+constexpr const char* kTarget = "qnr_client::state";
+constexpr std::size_t kSun0 = 0;
+constexpr std::size_t kSun1 = 1;
+constexpr float kTuningStep = 0.01f;
+
+float nudge(float value, bool up) { return std::clamp(value + (up ? kTuningStep : -kTuningStep), 0.0f, 1.0f); }
+
+}  // namespace
+
+float ambient(const orbit::OrbitSim& sim, orbit::WallTime now) {
+    return ambient_illuminance(sim.illuminance(kSun0), elevation_degrees(sim.zenith_angle(kSun0, now)),
+                               sim.illuminance(kSun1), elevation_degrees(sim.zenith_angle(kSun1, now)));
+}
+
+float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now) {
+    switch (force) {
+        case ForceExposure::Day: return kDayWhite;
+        case ForceExposure::Night: return kNightWhite;
+        case ForceExposure::None: break;
+    }
+    return exposure_white(ambient(sim, now));
+}
+
+Result<std::shared_ptr<State>> State::create(const Config& config) {
+    const std::filesystem::path asset_dir = config.graphics.renderer.asset_path;
+    auto fonts = ui::load_ui_fonts(asset_dir);
+    if (!fonts) return fail("Unable to create a new UI", std::move(fonts.error()));
+
+    auto sender = PacketSender::create();
+    if (!sender) return fail("Failed to create the packet sender", std::move(sender.error()));
+
+    orbit::OrbitSim sim = orbit::OrbitSim::with_default_checkpoint();
+    const float max_ambient = max_ambient_illuminance(sim.illuminance(kSun0), sim.illuminance(kSun1));
+    std::fputs(("Max ambient is " + plain_decimal(max_ambient) + "\n").c_str(), stdout);
+    std::fflush(stdout);
+
+    auto terrain = load_terrain(asset_dir, "sample_terrain");
+    if (!terrain) return fail("Failed to create a new terrain", std::move(terrain.error()));
+
+    return std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender), std::move(sim),
+                                               std::move(*terrain)));
+}
+
+State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender, orbit::OrbitSim sim,
+             TerrainHeights heights)
+    : started_at(Clock::now()),
+      random(vessik::net::system_random()),
+      packet_sender(std::move(sender)),
+      walker(started_at),
+      camera(config.window.width, config.window.height),
+      sky(Sky{std::move(sim), false, config.graphics.force_exposure}),
+      terrain(std::move(heights)),
+      ui(std::move(fonts)),
+      chat(ui) {}
+
+float State::terrain_height_at(float x, float z) const { return terrain_height(terrain, x, z); }
+
+void State::set_key(std::uint8_t bit, bool down) {
+    auto ground = [this](float x, float z) { return terrain_height_at(x, z); };
+    walker.write()->set_key(bit, down, Clock::now(), ground);
+}
+
+Pose State::current_pose() const {
+    auto ground = [this](float x, float z) { return terrain_height_at(x, z); };
+    return walker.read()->current_pose(Clock::now(), ground);
+}
+
+void State::zoom(float delta) {
+    auto cam = camera.write();
+    cam->fov = std::clamp(cam->fov + delta, kMinFov, kMaxFov);
+    cam->update_planes();
+}
+
+void State::adjust_bloom_strength(bool up) {
+    const float value = nudge(render_tuning.read()->bloom_strength, up);
+    QNR_LOG_INFO(kTarget, "Bloom strength = {}", plain_decimal(value));
+    render_tuning.write()->bloom_strength = value;
+}
+
+void State::adjust_bloom_cliff(bool up) {
+    const float value = nudge(render_tuning.read()->bloom_cliff, up);
+    QNR_LOG_INFO(kTarget, "Bloom cliff = {}", plain_decimal(value));
+    render_tuning.write()->bloom_cliff = value;
+}
+
+void State::adjust_blur(bool up) {
+    // Read-modify-write under one lock: two racing presses both count.
+    auto tuning = render_tuning.write();
+    tuning->blur = nudge(tuning->blur, up);
+}
+
+void State::tick() {
+    const orbit::WallTime now = std::chrono::system_clock::now();
+    {
+        auto s = sky.write();
+        if (s->orbit_synced) s->orbit_sim.catch_up(now);
+    }
+    {
+        auto s = sky.read();
+        auto st = status.write();
+        st->white = white(s->orbit_sim, s->force_exposure, now);
+        st->ambient = ambient(s->orbit_sim, now);
+        st->date_text = s->orbit_sim.date_string(now);
+    }
+    const Pose pose = current_pose();
+    camera.write()->set_pose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw);
+}
+
+}  // namespace qnr::client

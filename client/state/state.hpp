@@ -1,0 +1,101 @@
+#pragma once
+// The one object the input, network and graphics threads share. Records sit
+// behind reader-writer locks; the UI model locks itself; the two flags are
+// plain atomics. Lock order where two are held at once: sky before status.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/chat.hpp"
+#include "client/config.hpp"
+#include "client/graphics/camera.hpp"
+#include "client/network/packet_sender.hpp"
+#include "client/state/rw_lock.hpp"
+#include "client/state/walker.hpp"
+#include "client/terrain.hpp"
+#include "client/ui/ui.hpp"
+#include "common/error.hpp"
+#include "net/remote/keys.hpp"
+#include "orbit/orbitsim/orbit_sim.hpp"
+
+namespace qnr::client {
+
+struct Sky {
+    orbit::OrbitSim orbit_sim;
+    // Set once the network system has applied the first checkpoint; only a
+    // synchronised simulation is advanced.
+    bool orbit_synced = false;
+    ForceExposure force_exposure = ForceExposure::None;
+};
+
+// Tuned by the function keys; each stays in [0, 1].
+struct RenderTuning {
+    float bloom_strength = 0.6f;
+    float bloom_cliff = 0.35f;
+    float blur = 0.0f;
+};
+
+// What the statistics overlay shows (the state's status record; named apart
+// from qnr::Status, the result type).
+struct StatusRecord {
+    std::string date_text;
+    float white = 0.0f;
+    float ambient = 0.0f;
+    // Width of the network clock-sync window; 999999 until both bounds are known.
+    std::int32_t server_sync_ms = 999999;
+};
+
+// Ambient illuminance at the observer from the two suns.
+float ambient(const orbit::OrbitSim& sim, orbit::WallTime now);
+// The exposure white level: fixed when forced, else from the ambient light.
+float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now);
+
+class State {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Loads the UI fonts ("Unable to create a new UI") and the terrain
+    // ("Failed to create a new terrain"), starts the sky from the built-in
+    // checkpoint and prints "Max ambient is ..." on standard output.
+    static Result<std::shared_ptr<State>> create(const Config& config);
+
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // Input operations; each holds its lock for its own duration only.
+    void set_key(std::uint8_t bit, bool down);
+    void zoom(float delta);
+    void adjust_bloom_strength(bool up);
+    void adjust_bloom_cliff(bool up);
+    void adjust_blur(bool up);
+    // Once per input-loop iteration: advances a synchronised sky, refreshes
+    // the status values, and moves the camera to the walker's pose.
+    void tick();
+
+    // The pose the camera should show now; the walker record is unchanged.
+    Pose current_pose() const;
+    float terrain_height_at(float x, float z) const;
+
+    const Clock::time_point started_at;
+    std::atomic<bool> shutdown{false};
+    const std::shared_ptr<vessik::net::RandomSource> random;
+    const std::unique_ptr<PacketSender> packet_sender;
+    std::atomic<bool> resized{false};
+    RwLock<Walker> walker;
+    RwLock<Camera> camera;
+    RwLock<Sky> sky;
+    const TerrainHeights terrain;
+    RwLock<RenderTuning> render_tuning;
+    ui::Ui ui;
+    RwLock<StatusRecord> status;
+    RwLock<Chat> chat;
+
+private:
+    State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender, orbit::OrbitSim sim,
+          TerrainHeights terrain);
+};
+
+}  // namespace qnr::client

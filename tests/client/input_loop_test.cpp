@@ -1,0 +1,76 @@
+#include "client/input/input_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "tests/client/state_fixture.hpp"
+
+namespace {
+
+using namespace qnr::client;
+using namespace qnr::client::input;
+
+// Hands out one batch of events per poll, then nothing.
+class Script final : public EventSource {
+public:
+    explicit Script(std::deque<std::vector<WindowEvent>> batches) : batches_(std::move(batches)) {}
+    void poll(const std::function<void(const WindowEvent&)>& handler) override {
+        ++polls;
+        if (batches_.empty()) return;
+        for (const auto& e : batches_.front()) handler(e);
+        batches_.pop_front();
+    }
+    int polls = 0;
+
+private:
+    std::deque<std::vector<WindowEvent>> batches_;
+};
+
+constexpr Modifiers kLogo{false, false, false, true};
+
+bool is_shutdown(const qnr::messages::Packet& p) { return p.kind() == qnr::messages::Packet::Kind::Shutdown; }
+
+TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
+    qnr::client::testing::StateAssets assets;
+    auto state = assets.make_state();
+    std::deque<std::vector<WindowEvent>> batches = {{KeyboardInput{VirtualKey::W, true, {}}}};
+    for (int i = 0; i < 5; ++i) batches.push_back({});
+    batches.push_back({KeyboardInput{VirtualKey::Escape, true, kLogo}, KeyboardInput{VirtualKey::Escape, false, kLogo}});
+    Script script(std::move(batches));
+
+    ASSERT_TRUE(run_input_loop(script, *state));
+    EXPECT_TRUE(state->shutdown);
+    EXPECT_EQ(script.polls, 7);
+    // Six ticks of about 1/60 s each walked the camera forward.
+    EXPECT_GT(state->camera.read()->inverse_view[14], 1.0f);
+    auto packet = state->packet_sender->pop();
+    ASSERT_TRUE(packet.has_value());
+    EXPECT_TRUE(is_shutdown(*packet));
+    EXPECT_FALSE(state->packet_sender->pop().has_value());
+}
+
+TEST(InputLoop, AShutdownSetElsewhereEndsTheLoopAtTheNextIteration) {
+    qnr::client::testing::StateAssets assets;
+    auto state = assets.make_state();
+    state->shutdown = true;
+    Script script({{Resized{10, 10}}});
+    ASSERT_TRUE(run_input_loop(script, *state));
+    EXPECT_EQ(script.polls, 1);
+    EXPECT_TRUE(state->resized);
+}
+
+TEST(InputLoop, AFullQueueFailsTheShutdownPacket) {
+    qnr::client::testing::StateAssets assets;
+    auto state = assets.make_state();
+    while (state->packet_sender->send(qnr::messages::HeartbeatPacket{})) {
+    }
+    Script script({{CloseRequested{}}});
+    auto result = run_input_loop(script, *state);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Failed to send shutdown packet");
+    EXPECT_NE(result.error().cause(), nullptr);
+    EXPECT_TRUE(state->shutdown);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// An asset directory with just what the shared state loads: the four UI font
+// records and a flat terrain (all samples zero, height 30 everywhere).
+
+#include <memory>
+#include <vector>
+
+#include "client/state/state.hpp"
+#include "client/terrain.hpp"
+#include "common/zstd_file.hpp"
+#include "tests/client/ui_fixture.hpp"
+
+namespace qnr::client::testing {
+
+inline void write_flat_terrain(const std::filesystem::path& dir) {
+    const std::vector<std::uint8_t> zeros(kTerrainBytes, 0);
+    write_file(dir / "buffers" / "sample_terrain.raw.zst", qnr::zstd::compress(zeros, 1));
+}
+
+class StateAssets {
+public:
+    StateAssets() : dir_("state-assets") {
+        write_ui_fonts(dir_.path());
+        write_flat_terrain(dir_.path());
+        config_.graphics.renderer.asset_path = dir_.path().string();
+    }
+    Config& config() { return config_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+    std::shared_ptr<State> make_state() {
+        auto state = State::create(config_);
+        if (!state) throw std::runtime_error(state.error().chained());
+        return *state;
+    }
+
+private:
+    TempDir dir_;
+    Config config_;
+};
+
+}  // namespace qnr::client::testing

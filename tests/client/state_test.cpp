@@ -1,0 +1,132 @@
+#include "client/state/state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <thread>
+
+#include "client/input/handler.hpp"
+#include "common/log.hpp"
+#include "tests/client/state_fixture.hpp"
+
+namespace {
+
+using namespace qnr::client;
+using qnr::client::testing::StateAssets;
+
+TEST(State, ConstructionFailuresNameTheirStep) {
+    StateAssets assets;
+    std::filesystem::remove_all(assets.path() / "buffers");
+    ::testing::internal::CaptureStdout();
+    auto no_terrain = State::create(assets.config());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(no_terrain);
+    EXPECT_EQ(no_terrain.error().message(), "Failed to create a new terrain");
+    // The sky is built, and its maximum printed, before the terrain loads.
+    EXPECT_TRUE(out.starts_with("Max ambient is ")) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(out.find('e', 14), std::string::npos) << "no exponent: " << out;
+
+    std::filesystem::remove_all(assets.path() / "fonts");
+    auto no_ui = State::create(assets.config());
+    ASSERT_FALSE(no_ui);
+    EXPECT_EQ(no_ui.error().message(), "Unable to create a new UI");
+    EXPECT_EQ(no_ui.error().cause()->message(), "Failed to open Gudea-Regular.bin font file");
+}
+
+TEST(State, InitialValues) {
+    StateAssets assets;
+    assets.config().window.width = 1920;
+    assets.config().window.height = 1080;
+    auto state = assets.make_state();
+    EXPECT_FALSE(state->shutdown);
+    EXPECT_FALSE(state->resized);
+    {
+        auto cam = state->camera.read();
+        EXPECT_EQ(cam->width, 1920u);
+        EXPECT_EQ(cam->height, 1080u);
+        EXPECT_EQ(cam->fov, 1.0471976f);
+        EXPECT_EQ(cam->view, identity_matrix());
+    }
+    auto tuning = state->render_tuning.read();
+    EXPECT_EQ(tuning->bloom_strength, 0.6f);
+    EXPECT_EQ(tuning->bloom_cliff, 0.35f);
+    EXPECT_EQ(tuning->blur, 0.0f);
+    auto status = state->status.read();
+    EXPECT_EQ(status->date_text, "");
+    EXPECT_EQ(status->server_sync_ms, 999999);
+    EXPECT_FALSE(state->sky.read()->orbit_synced);
+    // The chat window is the UI's first root.
+    EXPECT_EQ(state->chat.read()->window(), 1u);
+    EXPECT_EQ(state->terrain_height_at(0, 0), 30.0f);
+}
+
+TEST(State, ZoomClampsTheFieldOfView) {
+    StateAssets assets;
+    auto state = assets.make_state();
+    for (int i = 0; i < 200; ++i) state->zoom(input::kZoomStep);
+    EXPECT_EQ(state->camera.read()->fov, 1.9198622f);
+    auto fresh = assets.make_state();
+    for (int i = 0; i < 100; ++i) fresh->zoom(-input::kZoomStep);
+    EXPECT_EQ(fresh->camera.read()->fov, std::numbers::pi_v<float> / 4);
+}
+
+TEST(State, TuningStaysInRangeAndLogsStrengthAndCliff) {
+    StateAssets assets;
+    auto state = assets.make_state();
+    std::vector<std::string> lines;
+    {
+        qnr::log::ScopedCapture capture([&](const qnr::log::Record& r) {
+            if (r.target == "qnr_client::state" && r.level == qnr::log::Level::Info) {
+                lines.emplace_back(r.message);
+            }
+        });
+        for (int i = 0; i < 50; ++i) state->adjust_bloom_strength(true);
+        state->adjust_bloom_cliff(false);
+        state->adjust_blur(false);
+        state->adjust_blur(true);
+    }
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[0], "Bloom strength = 0.61");
+    EXPECT_EQ(lines[48], "Bloom strength = 1");
+    EXPECT_EQ(lines[49], "Bloom strength = 1");
+    EXPECT_EQ(lines[50], "Bloom cliff = 0.34");
+    auto tuning = state->render_tuning.read();
+    EXPECT_EQ(tuning->bloom_strength, 1.0f);
+    EXPECT_FLOAT_EQ(tuning->bloom_cliff, 0.34f);
+    EXPECT_FLOAT_EQ(tuning->blur, 0.01f);
+}
+
+TEST(State, ForcedExposureFixesTheWhiteLevel) {
+    const std::pair<ForceExposure, float> cases[] = {{ForceExposure::Day, 100.0f},
+                                                     {ForceExposure::Night, 0.0005f}};
+    for (const auto& [force, expected] : cases) {
+        StateAssets assets;
+        assets.config().graphics.force_exposure = force;
+        auto state = assets.make_state();
+        state->tick();
+        EXPECT_EQ(state->status.read()->white, expected);
+        EXPECT_GT(state->status.read()->ambient, 0.0f);
+    }
+}
+
+TEST(State, TickLeavesAnUnsyncedSkyAndMovesTheCamera) {
+    StateAssets assets;
+    auto state = assets.make_state();
+    const auto steps = state->sky.read()->orbit_sim.step_count();
+    state->tick();
+    const std::string date = state->status.read()->date_text;
+    EXPECT_FALSE(date.empty());
+
+    state->set_key(input::kForward, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state->tick();
+    EXPECT_EQ(state->sky.read()->orbit_sim.step_count(), steps);
+    EXPECT_EQ(state->status.read()->date_text, date);
+    auto cam = state->camera.read();
+    EXPECT_GT(cam->inverse_view[14], 0.25f);  // at least 20 ms at 15 units/s
+    EXPECT_EQ(cam->inverse_view[13], 30.0f);  // standing on the flat ground
+    EXPECT_EQ(state->walker.read()->pose.z, 0.0f);  // the record moves on key events only
+}
+
+}  // namespace
