@@ -1,9 +1,15 @@
 #include "client/app.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/config.hpp"
+#include "client/graphics/window.hpp"
+#include "client/input/input_loop.hpp"
+#include "client/startup.hpp"
+#include "client/state/state.hpp"
 #include "client/version.hpp"
 #include "common/log.hpp"
 
@@ -44,6 +50,49 @@ Status run_client(int argc, const char* const* argv) {
     }
     log_startup(*shared_config);
 
+    auto created = State::create(*shared_config);
+    if (!created) return fail("Failed to create new Arc<State>", std::move(created.error()));
+    const std::shared_ptr<State> state = std::move(*created);
+
+    // Before any other thread starts, so a fatal error anywhere reaches shutdown.
+    install_fatal_hook(state);
+
+    // NETWORK: create the NetworkSystem from the configuration and the state
+    // ("Failed to create Network System"), then start its thread here, before
+    // the window exists, so the handshake runs while the window and the
+    // renderer are set up. A failure of the thread's run is reported as
+    // "Network system failed".
+    std::thread network_thread;
+
+    auto event_loop = EventLoop::create();
+    if (!event_loop) return fail("Failed to build window", std::move(event_loop.error()));
+    const WindowConfig& wc = shared_config->window;
+    auto window = Window::build(**event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
+    if (!window) {
+        if (network_thread.joinable()) network_thread.detach();
+        return fail("Failed to build window", std::move(window.error()));
+    }
+
+    // GRAPHICS: start the graphics thread here with handles on the
+    // configuration, the state and the window.
+    std::thread graphics_thread;
+
+    add_startup_texts(state->ui);
+    add_welcome_lines(*state);
+    QNR_LOG_TRACE(kLogTarget, "All systems go. Main thread waiting for child threads to complete.");
+    std::fputs(kQuitHint, stdout);
+    std::fflush(stdout);
+
+    if (auto input = input::run_input_loop(**event_loop, *state); !input) {
+        report_error(input.error().context("Input system failed"));
+    }
+
+    // The threads end on their own once shutdown is set; a fatal error has
+    // already been reported by the hook and changes nothing here.
+    if (graphics_thread.joinable()) graphics_thread.join();
+    QNR_LOG_TRACE(kLogTarget, "Graphics system thread has completed.");
+    if (network_thread.joinable()) network_thread.join();
+    QNR_LOG_TRACE(kLogTarget, "Network system thread has completed.");
     return {};
 }
 
