@@ -1,0 +1,92 @@
+// assetgen: builds every file the client loads from its asset directory.
+//
+//   assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]
+//
+// Prints one progress line per asset and fails with a message naming what is
+// missing (a font package, say).
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "tools/assetgen/catalogue.hpp"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]\n");
+    return 2;
+}
+
+std::string human_size(std::uint64_t bytes) {
+    char buf[32];
+    if (bytes >= 1024 * 1024) {
+        std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+    }
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qnr::assetgen;
+    std::optional<std::filesystem::path> out_dir, preview_dir;
+    std::optional<std::set<std::string>> only;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--preview" && i + 1 < argc) {
+            preview_dir = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc) {
+            only.emplace();
+            std::string_view list = argv[++i];
+            while (!list.empty()) {
+                auto comma = list.find(',');
+                only->insert(std::string(list.substr(0, comma)));
+                list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
+            }
+        } else if (!arg.starts_with("-") && !out_dir) {
+            out_dir = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!out_dir) return usage();
+
+    auto jobs = asset_jobs();
+    if (only) {
+        std::erase_if(jobs, [&](const AssetJob& j) { return !only->contains(j.name); });
+        if (jobs.empty()) {
+            std::fprintf(stderr, "assetgen: no asset matches --only\n");
+            return 2;
+        }
+    }
+    Output out(*out_dir, preview_dir);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::size_t before = out.written().size();
+        std::printf("assetgen: [%zu/%zu] %s ...\n", i + 1, jobs.size(), jobs[i].name.c_str());
+        std::fflush(stdout);
+        if (auto ok = jobs[i].build(out); !ok) {
+            std::fprintf(stderr, "assetgen: %s failed: %s\n", jobs[i].name.c_str(),
+                         ok.error().chained().c_str());
+            return 1;
+        }
+        std::uint64_t bytes = 0;
+        for (std::size_t k = before; k < out.written().size(); ++k) bytes += out.written()[k].bytes;
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("assetgen: [%zu/%zu] %s done: %zu files, %s, %.2f s\n", i + 1, jobs.size(),
+                    jobs[i].name.c_str(), out.written().size() - before, human_size(bytes).c_str(),
+                    secs);
+        std::fflush(stdout);
+    }
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("assetgen: %zu files written to %s in %.2f s\n", out.written().size(),
+                out_dir->c_str(), total);
+    return 0;
+}
