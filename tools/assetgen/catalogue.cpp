@@ -1,6 +1,12 @@
 #include "tools/assetgen/catalogue.hpp"
 
+#include <algorithm>
+
+#include "tools/assetgen/galaxy.hpp"
 #include "tools/assetgen/lawn.hpp"
+#include "tools/assetgen/files.hpp"
+#include "tools/assetgen/terrain.hpp"
+#include "tools/assetgen/ui_atlas.hpp"
 
 namespace qnr::assetgen {
 namespace {
@@ -8,6 +14,7 @@ namespace {
 // Texture sizes: large enough to look sharp in the demo, small enough that
 // the whole set builds in seconds on two cores.
 constexpr int kLawnSize = 1024;
+constexpr int kGalaxyFace = 512;
 
 Image red_only(const Image& image) { return image; }
 
@@ -39,11 +46,64 @@ Status build_lawn(Output& out) {
     return out.texture("lawn_cavity_BC4", tex(DxgiFormat::BC4_UNORM, MipFilter::Linear, maps.cavity));
 }
 
+Status build_galaxy(Output& out) {
+    TextureSource s;
+    s.format = DxgiFormat::BC1_UNORM_SRGB;
+    s.filter = MipFilter::Srgb;
+    s.cube = true;
+    for (Image& face : make_galaxy(kGalaxyFace, 0x6A1Au)) s.layers.push_back(std::move(face));
+    return out.texture("milkyway_cubemap_BC1", s);
+}
+
+Status build_ui_atlas(Output& out) {
+    TextureSource s;
+    s.format = DxgiFormat::BC7_UNORM_SRGB;
+    s.mipmaps = false;  // drawn at pixel scale with mip level 0 only
+    s.layers.push_back(make_ui_atlas());
+    if (auto ok = out.texture("ui_atlas_BC7", s); !ok) return ok;
+    // The frame as the chat window shows it, from the encoded atlas.
+    auto dds = read_dds(write_dds(encode_texture(s)));
+    if (!dds) return std::unexpected(dds.error());
+    auto decoded = decode_level(dds->format, dds->layers[0][0], dds->width, dds->height);
+    if (!decoded) return std::unexpected(decoded.error());
+    return out.extra_preview("ui_window_example", assemble_window(*decoded, 470, 150));
+}
+
+Status build_terrain(Output& out) {
+    std::vector<std::uint16_t> samples = make_terrain(0x7E44u);
+    if (auto ok = out.zstd_file("buffers/sample_terrain.raw.zst", terrain_bytes(samples)); !ok) {
+        return ok;
+    }
+    // A shaded relief of the field, for looking at: lighter is higher.
+    auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    Image relief(kTerrainSide, kTerrainSide);
+    for (int j = 0; j < kTerrainSide; ++j) {
+        for (int i = 0; i < kTerrainSide; ++i) {
+            auto at = [&](int a, int b) {
+                a = std::clamp(a, 0, kTerrainSide - 1);
+                b = std::clamp(b, 0, kTerrainSide - 1);
+                return samples[static_cast<std::size_t>(b) * kTerrainSide + a] / 2048.0f;
+            };
+            float v = (at(i, j) * 2048.0f - *lo) / std::max(1.0f, float(*hi - *lo));
+            float shade = std::clamp(0.5f + 2.0f * (at(i + 1, j) - at(i - 1, j)) -
+                                         2.0f * (at(i, j + 1) - at(i, j - 1)),
+                                     0.0f, 1.0f);
+            relief.at(i, j) = Rgba8{to_unorm8(0.25f + 0.5f * v * shade + 0.2f * shade),
+                                    to_unorm8(0.35f + 0.45f * v * shade + 0.15f * shade),
+                                    to_unorm8(0.2f + 0.3f * v), 255};
+        }
+    }
+    return out.extra_preview("sample_terrain_relief", relief);
+}
+
 }  // namespace
 
 std::vector<AssetJob> asset_jobs() {
     return {
         {"lawn textures", build_lawn},
+        {"galaxy cube map", build_galaxy},
+        {"UI atlas", build_ui_atlas},
+        {"terrain", build_terrain},
     };
 }
 

@@ -25,6 +25,11 @@ Status Output::texture(const std::string& name, const TextureSource& source) {
     return {};
 }
 
+Status Output::extra_preview(const std::string& name, const Image& picture) {
+    if (!preview_dir_) return {};
+    return write_png(*preview_dir_ / (name + ".png"), picture);
+}
+
 Status Output::preview(const std::string& name, std::span<const std::uint8_t> compressed) {
     // Everything from the written bytes on, so the picture shows what ships.
     auto dds = zstd_decompress(compressed);
@@ -50,7 +55,7 @@ Image preview_picture(const EncodedTexture& t) {
     if (t.cube && faces.size() == 6) {
         const int w = t.width, h = t.height;
         Image cross(4 * w, 3 * h);
-        for (auto& p : cross.pixels) p = Rgba8{0, 0, 0, 0};
+        for (auto& p : cross.pixels) p = Rgba8{64, 64, 64, 255};
         blit(cross, faces[2], w, 0);          // +Y
         blit(cross, faces[1], 0, h);          // -X
         blit(cross, faces[4], w, h);          // +Z

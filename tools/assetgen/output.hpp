@@ -32,6 +32,9 @@ public:
     // Encodes the texture and writes textures/<name>.dds.zst, then its preview.
     Status texture(const std::string& name, const TextureSource& source);
 
+    // A picture that is not an asset but helps to judge one (preview only).
+    Status extra_preview(const std::string& name, const Image& picture);
+
     const std::vector<WrittenFile>& written() const { return written_; }
 
 private:

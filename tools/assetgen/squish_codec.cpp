@@ -55,7 +55,7 @@ Result<Image> decode_colour(std::span<const std::uint8_t> blocks, int width, int
 }  // namespace
 
 std::vector<std::uint8_t> encode_bc1(const Image& image) {
-    return encode(image, squish::kDxt1 | squish::kColourIterativeClusterFit, 8);
+    return encode(image, squish::kDxt1 | squish::kColourClusterFit, 8);
 }
 
 std::vector<std::uint8_t> encode_bc4(const Image& image) { return encode(image, squish::kBc4, 8); }
