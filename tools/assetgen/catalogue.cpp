@@ -1,10 +1,15 @@
 #include "tools/assetgen/catalogue.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tools/assetgen/galaxy.hpp"
 #include "tools/assetgen/lawn.hpp"
 #include "tools/assetgen/files.hpp"
+#include "client/graphics/star_file.hpp"
+#include "mesh/mesh.hpp"
+#include "tools/assetgen/meshes.hpp"
+#include "tools/assetgen/star_catalogue.hpp"
 #include "tools/assetgen/terrain.hpp"
 #include "tools/assetgen/ui_atlas.hpp"
 
@@ -62,7 +67,9 @@ Status build_ui_atlas(Output& out) {
     s.layers.push_back(make_ui_atlas());
     if (auto ok = out.texture("ui_atlas_BC7", s); !ok) return ok;
     // The frame as the chat window shows it, from the encoded atlas.
-    auto dds = read_dds(write_dds(encode_texture(s)));
+    auto file = write_dds(encode_texture(s));
+    if (!file) return std::unexpected(file.error());
+    auto dds = read_dds(*file);
     if (!dds) return std::unexpected(dds.error());
     auto decoded = decode_level(dds->format, dds->layers[0][0], dds->width, dds->height);
     if (!decoded) return std::unexpected(decoded.error());
@@ -96,6 +103,63 @@ Status build_terrain(Output& out) {
     return out.extra_preview("sample_terrain_relief", relief);
 }
 
+Status build_meshes(Output& out) {
+    if (auto ok = out.file("meshes/cubemap/cubemap.mesh",
+                           vessik::mesh::encode_mesh_file(make_cubemap_mesh()));
+        !ok)
+        return ok;
+    return out.file("meshes/graybox/cube_graybox.mesh",
+                    vessik::mesh::encode_mesh_file(make_graybox_mesh()));
+}
+
+// The whole sky in an equirectangular chart, the galactic plane across the
+// middle; brighter stars are drawn larger.
+Image star_chart(const std::vector<vessik::mesh::StarVertex>& stars) {
+    constexpr int kW = 1024, kH = 512;
+    constexpr float kPi = 3.14159265f;
+    std::vector<float> acc(static_cast<std::size_t>(kW) * kH * 3, 0.0f);
+    for (const auto& s : stars) {
+        float lon = std::atan2(s.pos.z, s.pos.x), lat = std::asin(std::clamp(s.pos.y, -1.0f, 1.0f));
+        float cx = (0.5f - lon / (2 * kPi)) * kW, cy = (0.5f - lat / kPi) * kH;
+        // Chromaticity through the XYZ to linear sRGB matrix, then the flux.
+        float X = s.xyz.x / s.xyz.y, Z = s.xyz.z / s.xyz.y;
+        float rgb[3] = {3.2406254f * X - 1.537208f * 1 - 0.4986286f * Z,
+                        -0.9689307f * X + 1.8757561f * 1 + 0.041517522f * Z,
+                        0.05571012f * X - 0.20402105f * 1 + 1.0569959f * Z};
+        float top = std::max({rgb[0], rgb[1], rgb[2]});
+        float flux = s.xyz.y;
+        float radius = 0.6f + 1.2f * std::pow(flux, 0.25f);
+        float gain = 0.08f + 3.0f * std::pow(flux, 0.5f);
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                int x = static_cast<int>(cx) + dx, y = static_cast<int>(cy) + dy;
+                if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+                float ox = x + 0.5f - cx, oy = y + 0.5f - cy;
+                float w = gain * std::exp(-(ox * ox + oy * oy) / (radius * radius));
+                for (int c = 0; c < 3; ++c) {
+                    acc[(static_cast<std::size_t>(y) * kW + x) * 3 + c] += w * std::max(rgb[c], 0.0f) / top;
+                }
+            }
+        }
+    }
+    Image chart(kW, kH);
+    for (std::size_t i = 0; i < chart.pixels.size(); ++i) {
+        chart.pixels[i] = Rgba8{to_unorm8(linear_to_srgb(acc[i * 3] + 0.01f)),
+                                to_unorm8(linear_to_srgb(acc[i * 3 + 1] + 0.01f)),
+                                to_unorm8(linear_to_srgb(acc[i * 3 + 2] + 0.015f)), 255};
+    }
+    return chart;
+}
+
+Status build_stars(Output& out) {
+    std::vector<std::uint8_t> bytes;
+    vessik::record::Writer w(bytes);
+    const auto stars = make_star_catalogue(0x57A25u);
+    qnr::client::encode_star_vertices(w, stars);
+    if (auto ok = out.file(qnr::client::kStarVerticesFile, bytes); !ok) return ok;
+    return out.extra_preview("star_catalogue_chart", star_chart(stars));
+}
+
 }  // namespace
 
 std::vector<AssetJob> asset_jobs() {
@@ -104,6 +168,8 @@ std::vector<AssetJob> asset_jobs() {
         {"galaxy cube map", build_galaxy},
         {"UI atlas", build_ui_atlas},
         {"terrain", build_terrain},
+        {"meshes", build_meshes},
+        {"star catalogue", build_stars},
     };
 }
 

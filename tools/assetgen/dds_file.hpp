@@ -1,31 +1,21 @@
 #pragma once
-// Writing DDS files, always with the DX10 extension header, and reading back
-// the files we write (for previews and tests).
+// Our textures as DDS files, always with the DX10 header. Writing and reading
+// go through the project's DDS library, so the generator and the texture
+// loader cannot disagree about the layout.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "common/error.hpp"
+#include "dds/dds.hpp"
 #include "tools/assetgen/image.hpp"
 
 namespace qnr::assetgen {
 
-// The DXGI formats our textures use, with their DXGI numbers.
-enum class DxgiFormat : std::uint32_t {
-    R8_UNORM = 61,
-    BC1_UNORM = 71,
-    BC1_UNORM_SRGB = 72,
-    BC4_UNORM = 80,
-    BC7_UNORM = 98,
-    BC7_UNORM_SRGB = 99,
-};
+using vessik::dds::DxgiFormat;
 
-const char* dxgi_name(DxgiFormat format);
-// Bytes of one 4 x 4 block, or of one pixel for uncompressed formats.
-std::size_t dxgi_unit_bytes(DxgiFormat format);
-bool dxgi_is_block(DxgiFormat format);
-// Bytes of one mip level of one layer.
+// Bytes of one mip level of one layer in the formats we write.
 std::size_t level_bytes(DxgiFormat format, int width, int height);
 
 // A texture ready to be written: for each layer (six faces in +X, -X, +Y, -Y,
@@ -39,7 +29,7 @@ struct EncodedTexture {
     std::vector<std::vector<std::vector<std::uint8_t>>> layers;
 };
 
-std::vector<std::uint8_t> write_dds(const EncodedTexture& texture);
+Result<std::vector<std::uint8_t>> write_dds(const EncodedTexture& texture);
 Result<EncodedTexture> read_dds(std::span<const std::uint8_t> file);
 
 // Decodes one encoded level back to RGBA (grey for single-channel formats).

@@ -17,8 +17,9 @@ Status Output::zstd_file(const std::string& relative, std::span<const std::uint8
 }
 
 Status Output::texture(const std::string& name, const TextureSource& source) {
-    std::vector<std::uint8_t> dds = write_dds(encode_texture(source));
-    auto packed = zstd_compress(dds);
+    auto dds = write_dds(encode_texture(source));
+    if (!dds) return std::unexpected(dds.error().context("texture " + name));
+    auto packed = zstd_compress(*dds);
     if (!packed) return std::unexpected(packed.error().context("cannot compress " + name));
     if (auto ok = file("textures/" + name + ".dds.zst", *packed); !ok) return ok;
     if (preview_dir_) return preview(name, *packed);

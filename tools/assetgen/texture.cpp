@@ -18,8 +18,8 @@ std::vector<std::uint8_t> encode_level(DxgiFormat format, const Image& image) {
             for (std::size_t i = 0; i < out.size(); ++i) out[i] = image.pixels[i].r;
             return out;
         }
+        default: qnr::panic("the generator has no encoder for this texture format");
     }
-    qnr::panic("unknown texture format");
 }
 
 EncodedTexture encode_texture(const TextureSource& source) {
