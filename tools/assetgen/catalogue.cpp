@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
+#include "tools/assetgen/font_atlas_gen.hpp"
 #include "tools/assetgen/galaxy.hpp"
 #include "tools/assetgen/lawn.hpp"
 #include "tools/assetgen/files.hpp"
 #include "client/graphics/star_file.hpp"
 #include "mesh/mesh.hpp"
 #include "tools/assetgen/meshes.hpp"
+#include "tools/assetgen/parallel.hpp"
 #include "tools/assetgen/star_catalogue.hpp"
 #include "tools/assetgen/terrain.hpp"
 #include "tools/assetgen/ui_atlas.hpp"
@@ -160,6 +164,47 @@ Status build_stars(Output& out) {
     return out.extra_preview("star_catalogue_chart", star_chart(stars));
 }
 
+Status build_fonts(Output& out) {
+    // Each font has its own FreeType library, so they render side by side.
+    const auto& sources = font_sources();
+    std::vector<std::optional<Result<GeneratedFont>>> fonts(sources.size());
+    parallel_for(static_cast<int>(sources.size()),
+                 [&](int i) { fonts[static_cast<std::size_t>(i)] = make_font_atlas(sources[static_cast<std::size_t>(i)]); });
+    std::vector<Image> specimens;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const FontSource& source = sources[i];
+        auto& font = *fonts[i];
+        if (!font) return std::unexpected(font.error());
+        std::vector<std::uint8_t> record;
+        vessik::record::Writer w(record);
+        font->atlas.encode(w);
+        if (auto ok = out.file("fonts/" + source.slot_name + ".bin", record); !ok) return ok;
+        TextureSource tex;
+        tex.format = DxgiFormat::R8_UNORM;  // distance fields lose their edges in BC4
+        tex.mipmaps = false;                // sampled at level 0 only
+        tex.layers.push_back(font->texture);
+        if (auto ok = out.texture(source.slot_name, tex); !ok) return ok;
+        std::printf("assetgen:   %s from %s (%s, %s): %zu characters\n", source.slot_name.c_str(),
+                    font->atlas.font_name.c_str(), source.package.c_str(), source.licence.c_str(),
+                    font->atlas.map.size());
+        const std::u32string line = U"Quennar 21°C — Ærø, “façade” {x+y} 0123456789 äöü ß";
+        for (float size : {40.0f, 15.0f}) {
+            specimens.push_back(render_specimen(*font, font->texture, line, size, 900,
+                                                static_cast<int>(size * 1.6f)));
+        }
+    }
+    int h = 0;
+    for (const Image& s : specimens) h += s.height;
+    Image sheet(900, h);
+    int y = 0;
+    for (const Image& s : specimens) {
+        for (int r = 0; r < s.height; ++r)
+            for (int x = 0; x < s.width; ++x) sheet.at(x, y + r) = s.at(x, r);
+        y += s.height;
+    }
+    return out.extra_preview("font_specimens", sheet);
+}
+
 }  // namespace
 
 std::vector<AssetJob> asset_jobs() {
@@ -170,6 +215,7 @@ std::vector<AssetJob> asset_jobs() {
         {"terrain", build_terrain},
         {"meshes", build_meshes},
         {"star catalogue", build_stars},
+        {"font atlases", build_fonts},
     };
 }
 
