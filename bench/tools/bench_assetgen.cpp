@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "tools/assetgen/bc7.hpp"
 #include "tools/assetgen/galaxy.hpp"
 #include "tools/assetgen/lawn.hpp"
@@ -16,15 +18,37 @@ const Image& sample() {
     return img;
 }
 
+// Root mean square error per channel of a decoded image, in 8-bit steps.
+double rmse(const Image& a, const Image& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const auto &p = a.pixels[i], &q = b.pixels[i];
+        for (int d : {p.r - q.r, p.g - q.g, p.b - q.b, p.a - q.a}) sum += double(d) * d;
+    }
+    return std::sqrt(sum / (a.pixels.size() * 4.0));
+}
+
 void BM_Bc7Encode(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(encode_bc7(sample()));
+    std::vector<std::uint8_t> blocks;
+    for (auto _ : state) {
+        blocks = encode_bc7(sample());
+        benchmark::DoNotOptimize(blocks);
+    }
     state.SetItemsProcessed(state.iterations() * 256 * 256 / 16);
+    // Quality next to speed: the error of the grass picture after a round trip.
+    state.counters["rmse"] = rmse(sample(), *decode_bc7(blocks, 256, 256));
 }
 BENCHMARK(BM_Bc7Encode)->Unit(benchmark::kMillisecond);
 
 void BM_Bc1Encode(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(encode_bc1(sample()));
+    std::vector<std::uint8_t> blocks;
+    for (auto _ : state) {
+        blocks = encode_bc1(sample());
+        benchmark::DoNotOptimize(blocks);
+    }
     state.SetItemsProcessed(state.iterations() * 256 * 256 / 16);
+    Image opaque = sample();
+    state.counters["rmse"] = rmse(opaque, *decode_bc1(blocks, 256, 256));
 }
 BENCHMARK(BM_Bc1Encode)->Unit(benchmark::kMillisecond);
 

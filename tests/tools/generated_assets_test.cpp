@@ -178,4 +178,26 @@ TEST(AssetBuildRule, ListsExactlyTheFilesTheToolWrites) {
     EXPECT_EQ(files_under(built, "shaders/"), declared);
 }
 
+// Every texture that ships is one the texture loader can place on the GPU.
+TEST(AssetBuildRule, EveryBuiltTextureMatchesAVulkanFormat) {
+    const fs::path built = QNR_ASSET_DIR;
+    if (!fs::exists(built / "textures")) GTEST_SKIP() << "assets not built yet";
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(built / "textures")) {
+        auto packed = qnr::assetgen::read_file(e.path());
+        ASSERT_TRUE(packed);
+        auto bytes = qnr::assetgen::zstd_decompress(*packed);
+        ASSERT_TRUE(bytes) << e.path();
+        auto dds = vessik::dds::Dds::decode(*bytes);
+        ASSERT_TRUE(dds) << e.path() << ": " << dds.error().text();
+        EXPECT_TRUE(dds->dx10) << e.path();
+        EXPECT_TRUE(vessik::dds::match_format(*dds)) << e.path();
+        if (dds->mip_levels() > 1) {
+            EXPECT_EQ(dds->mip_levels(), vessik::dds::full_mip_count(dds->width(), dds->height()));
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, 11);
+}
+
 }  // namespace
