@@ -23,6 +23,12 @@ std::uint64_t load_u64(const std::uint8_t* p) {
     return v;
 }
 
+// Wrong constants are a bug in the caller, never something a peer can cause.
+void check_protocol_constants(std::uint32_t magic, std::uint32_t version) {
+    QNR_ASSERT((magic & 0xFFFu) == 0, "protocol magic must leave the low 12 bits clear");
+    QNR_ASSERT(version <= 0xFFFu, "protocol version must fit in 12 bits");
+}
+
 }  // namespace
 
 void Header::pack(std::span<std::uint8_t, kEncodedSize> out) const {
@@ -57,6 +63,7 @@ Header Header::decode(record::Reader& r) {
 
 NetResult<bool> check_magic_and_version(std::uint32_t magic, std::uint32_t version,
                                         std::span<const std::uint8_t> datagram) {
+    check_protocol_constants(magic, version);
     if (datagram.size() < 4) return net_fail(NetError::Kind::InvalidPacket);
     const std::uint32_t word = load_u32(datagram.data());
     if ((word & 0xFFFFF000u) != magic) {
@@ -71,8 +78,7 @@ NetResult<bool> check_magic_and_version(std::uint32_t magic, std::uint32_t versi
 NetResult<std::vector<std::uint8_t>> seal_frame(Remote& remote, const FrameBody& body,
                                                 std::uint32_t magic, std::uint32_t version,
                                                 std::optional<std::uint32_t> in_reply_to) {
-    QNR_ASSERT((magic & 0xFFFu) == 0, "protocol magic must leave the low 12 bits clear");
-    QNR_ASSERT(version <= 0xFFFu, "protocol version must fit in 12 bits");
+    check_protocol_constants(magic, version);
 
     const std::uint32_t sequence_number = remote.next_sequence_number();
     const std::uint32_t timestamp = protocol_clock();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/panic.hpp"
 #include "net_fixtures.hpp"
 
 namespace {
@@ -50,6 +51,16 @@ TEST(CheckMagicAndVersion, Table) {
             EXPECT_TRUE(lines.empty());
         }
     }
+}
+
+TEST(ProtocolConstants, OutOfRangeMagicOrVersionIsAProgrammingError) {
+    Remote client = net_test::make_remote(Role::Client);
+    const Packet heartbeat = HeartbeatPacket{};
+    const Bytes datagram = word(0x9F38C003);
+    EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC | 1, PROTOCOL_VERSION), qnr::Panic);
+    EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC, 0x1000), qnr::Panic);
+    EXPECT_THROW((void)check_magic_and_version(PROTOCOL_MAGIC | 0x800, 3, datagram), qnr::Panic);
+    EXPECT_THROW((void)check_magic_and_version(PROTOCOL_MAGIC, 0x1000, datagram), qnr::Panic);
 }
 
 TEST(SealPacket, FrameLayoutSizesCountersAndSequenceNumbers) {
