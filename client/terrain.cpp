@@ -9,7 +9,9 @@ namespace qnr::client {
 
 namespace {
 
-float world_height(float sample) { return (sample + 4096.0f) * -0.00048828125f + 32.0f; }
+float world_height(float sample) {
+    return (sample + 4096.0f) * -0.00048828125f + 32.0f;
+}
 
 }  // namespace
 
@@ -23,16 +25,18 @@ Result<TerrainHeights> TerrainHeights::from_bytes(std::vector<std::uint8_t> byte
 
 Result<TerrainHeights> load_terrain(const std::filesystem::path& asset_dir, std::string_view name) {
     const auto path = asset_dir / "buffers" / (std::string(name) + ".raw.zst");
-    // Stop decoding just past the expected size: a corrupt or hostile file
-    // cannot make us hold more than that.
-    auto bytes = zstd::read_file(path, kTerrainBytes + 1);
+    // Stop decoding at the expected size: a corrupt or hostile file cannot
+    // make us hold more than that.
+    auto bytes = zstd::read_file(path, kTerrainBytes);
     if (!bytes) {
         const auto& failure = bytes.error();
         switch (failure.stage) {
-            case zstd::Stage::Open: return qnr::fail("Unable to open terrain file", failure.error);
+            case zstd::Stage::Open:
+                return qnr::fail("Unable to open terrain file", failure.error);
             case zstd::Stage::Setup:
                 return qnr::fail("Unable to decode terrain file as zstd", failure.error);
-            case zstd::Stage::Read: break;
+            case zstd::Stage::Read:
+                break;
         }
         return qnr::fail("Unable to read decoded terrain file", failure.error);
     }

@@ -18,7 +18,7 @@ inline constexpr std::size_t kTerrainBytes = std::size_t{2} * kTerrainSide * kTe
 inline constexpr float kTerrainBaseHeight = 30.0f;
 
 class TerrainHeights {
-public:
+  public:
     // Takes decoded bytes; anything but exactly 526 338 bytes is refused, so a
     // height query can never read outside them.
     static Result<TerrainHeights> from_bytes(std::vector<std::uint8_t> bytes);
@@ -30,7 +30,7 @@ public:
         return static_cast<std::uint16_t>(bytes_[at] + 256u * bytes_[at + 1]);
     }
 
-private:
+  private:
     explicit TerrainHeights(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     std::vector<std::uint8_t> bytes_;
 };

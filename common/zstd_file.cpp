@@ -26,7 +26,7 @@ struct DctxFree {
 using Dctx = std::unique_ptr<ZSTD_DCtx, DctxFree>;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -35,7 +35,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -70,7 +70,7 @@ Error not_zstd(std::size_t have) {
 // Feeds input chunks through one decoder context, checking the output limit
 // and that the stream ends on a frame boundary.
 class StreamDecoder {
-public:
+  public:
     StreamDecoder(ZSTD_DCtx* dctx, const Sink& sink, std::uint64_t max_size)
         : dctx_(dctx), sink_(sink), max_size_(max_size), out_(ZSTD_DStreamOutSize()) {}
 
@@ -102,7 +102,7 @@ public:
         return total_;
     }
 
-private:
+  private:
     ZSTD_DCtx* dctx_;
     const Sink& sink_;
     std::uint64_t max_size_;

@@ -22,7 +22,9 @@ std::optional<std::uint64_t> add(std::uint64_t a, std::uint64_t b) {
     return r;
 }
 
-DdsError too_large() { return DdsError::invalid_field("texture size overflows 64 bits"); }
+DdsError too_large() {
+    return DdsError::invalid_field("texture size overflows 64 bits");
+}
 
 std::optional<StorageLayout> legacy_storage(const PixelFormat& pf) {
     if (pf.flags & DDPF_FOURCC) {
@@ -30,15 +32,18 @@ std::optional<StorageLayout> legacy_storage(const PixelFormat& pf) {
             case four_cc('D', 'X', 'T', '1'):
             case four_cc('A', 'T', 'I', '1'):
             case four_cc('B', 'C', '4', 'U'):
-            case four_cc('B', 'C', '4', 'S'): return StorageLayout{true, 8, 0};
+            case four_cc('B', 'C', '4', 'S'):
+                return StorageLayout{true, 8, 0};
             case four_cc('D', 'X', 'T', '2'):
             case four_cc('D', 'X', 'T', '3'):
             case four_cc('D', 'X', 'T', '4'):
             case four_cc('D', 'X', 'T', '5'):
             case four_cc('A', 'T', 'I', '2'):
             case four_cc('B', 'C', '5', 'U'):
-            case four_cc('B', 'C', '5', 'S'): return StorageLayout{true, 16, 0};
-            default: return std::nullopt;
+            case four_cc('B', 'C', '5', 'S'):
+                return StorageLayout{true, 16, 0};
+            default:
+                return std::nullopt;
         }
     }
     if (pf.rgb_bit_count == 0 || pf.rgb_bit_count % 8 != 0 || pf.rgb_bit_count > 128) {
@@ -80,8 +85,8 @@ std::optional<DdsError> check_fields(const Dds& dds) {
 }  // namespace
 
 void PixelFormat::encode(record::Writer& w) const {
-    for (std::uint32_t v : {size, flags, four_cc, rgb_bit_count, r_bit_mask, g_bit_mask,
-                            b_bit_mask, a_bit_mask}) {
+    for (std::uint32_t v :
+         {size, flags, four_cc, rgb_bit_count, r_bit_mask, g_bit_mask, b_bit_mask, a_bit_mask}) {
         w.u32(v);
     }
 }
@@ -96,7 +101,8 @@ PixelFormat PixelFormat::decode(record::Reader& r) {
 }
 
 void Header::encode(record::Writer& w) const {
-    for (std::uint32_t v : {size, flags, height, width, pitch_or_linear_size, depth, mip_map_count}) {
+    for (std::uint32_t v :
+         {size, flags, height, width, pitch_or_linear_size, depth, mip_map_count}) {
         w.u32(v);
     }
     for (std::uint32_t v : reserved1) w.u32(v);
@@ -139,11 +145,12 @@ std::uint32_t Dds::depth() const {
 }
 
 std::uint32_t Dds::mip_levels() const {
-    return (header.flags & DDSD_MIPMAPCOUNT) ? std::max<std::uint32_t>(header.mip_map_count, 1)
-                                             : 1;
+    return (header.flags & DDSD_MIPMAPCOUNT) ? std::max<std::uint32_t>(header.mip_map_count, 1) : 1;
 }
 
-std::uint32_t Dds::array_size() const { return dx10 ? dx10->array_size : 1; }
+std::uint32_t Dds::array_size() const {
+    return dx10 ? dx10->array_size : 1;
+}
 
 std::optional<StorageLayout> Dds::storage() const {
     if (dx10) return dxgi_storage(dx10->dxgi_format);
@@ -233,8 +240,8 @@ std::expected<Dds, DdsError> Dds::decode(std::span<const std::uint8_t> file) {
     if (!r.ok()) return std::unexpected(DdsError::short_file());
     const Header& h = dds.header;
     if (h.size != kHeaderSize) {
-        return std::unexpected(DdsError::invalid_field("header size " + std::to_string(h.size) +
-                                                       ", expected 124"));
+        return std::unexpected(
+            DdsError::invalid_field("header size " + std::to_string(h.size) + ", expected 124"));
     }
     if (h.pixel_format.size != kPixelFormatSize) {
         return std::unexpected(DdsError::invalid_field(
@@ -292,7 +299,8 @@ std::expected<Dds, DdsError> make_dx10_dds(const TextureDesc& desc,
     auto top = dds.level_size(0);
     if (!top) return std::unexpected(top.error());
     h.pitch_or_linear_size = static_cast<std::uint32_t>(
-        layout->block_compressed ? *top : (std::uint64_t{desc.width} * layout->bits_per_pixel + 7) / 8);
+        layout->block_compressed ? *top
+                                 : (std::uint64_t{desc.width} * layout->bits_per_pixel + 7) / 8);
 
     dds.data = std::move(data);
     if (auto problem = check_fields(dds)) return std::unexpected(*problem);

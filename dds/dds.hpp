@@ -161,7 +161,6 @@ std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height);
 
 // A DDS with the DX10 header and every header field filled in consistently.
 // data must hold exactly the layers and levels the description implies.
-std::expected<Dds, DdsError> make_dx10_dds(const TextureDesc& desc,
-                                           std::vector<std::uint8_t> data);
+std::expected<Dds, DdsError> make_dx10_dds(const TextureDesc& desc, std::vector<std::uint8_t> data);
 
 }  // namespace vessik::dds

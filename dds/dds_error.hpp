@@ -9,8 +9,15 @@
 namespace vessik::dds {
 
 class DdsError {
-public:
-    enum class Kind { BadMagicNumber, ShortFile, InvalidField, UnsupportedFormat, OutOfBounds, General };
+  public:
+    enum class Kind {
+        BadMagicNumber,
+        ShortFile,
+        InvalidField,
+        UnsupportedFormat,
+        OutOfBounds,
+        General
+    };
 
     static DdsError bad_magic_number() { return DdsError(Kind::BadMagicNumber, {}); }
     static DdsError short_file() { return DdsError(Kind::ShortFile, {}); }
@@ -29,7 +36,7 @@ public:
     std::string text() const;
     qnr::Error error() const { return qnr::Error(text()); }
 
-private:
+  private:
     DdsError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
 
     Kind kind_;

@@ -37,10 +37,10 @@ struct BoundingSphere {
 using Triangle = std::array<std::uint16_t, 3>;
 
 // One alternative per vertex layout.
-using Vertices = std::variant<std::vector<ColoredVertex>, std::vector<GuiRectangleVertex>,
-                              std::vector<GrayboxVertex>, std::vector<CheapV1Vertex>,
-                              std::vector<CheapV2Vertex>, std::vector<StarVertex>,
-                              std::vector<CubemapVertex>, std::vector<StandardVertex>>;
+using Vertices =
+    std::variant<std::vector<ColoredVertex>, std::vector<GuiRectangleVertex>,
+                 std::vector<GrayboxVertex>, std::vector<CheapV1Vertex>, std::vector<CheapV2Vertex>,
+                 std::vector<StarVertex>, std::vector<CubemapVertex>, std::vector<StandardVertex>>;
 
 struct Mesh {
     Vertices vertices;

@@ -10,7 +10,7 @@
 namespace vessik::mesh {
 
 class MeshError {
-public:
+  public:
     enum class Kind { Io, Encoding, General, ShortFile, BadMagicNumber, UnknownVertexType };
 
     static MeshError io(std::error_code code) { return MeshError(Kind::Io, {}, code); }
@@ -34,7 +34,7 @@ public:
     // The same text as an error value, for layers that chain messages.
     qnr::Error error() const { return qnr::Error(text()); }
 
-private:
+  private:
     MeshError(Kind kind, std::string detail, std::error_code code)
         : kind_(kind), detail_(std::move(detail)), io_code_(code) {}
 

@@ -96,8 +96,9 @@ struct StandardVertex {
 
 template <class V>
 concept Vertex = std::is_trivially_copyable_v<V> && std::is_standard_layout_v<V> &&
-                 std::is_same_v<std::remove_cv_t<decltype(V::kType)>, VertexType> &&
-                 sizeof(V) % sizeof(float) == 0;
+                     std::is_same_v<std::remove_cv_t<decltype(V::kType)>, VertexType> && sizeof(V) %
+                     sizeof(float) ==
+                 0;
 
 static_assert(sizeof(ColoredVertex) == 36);
 static_assert(sizeof(GuiRectangleVertex) == 8);
@@ -127,14 +128,22 @@ V decode(record::Reader& r) {
 template <class F>
 decltype(auto) visit_vertex_type(VertexType type, F&& f) {
     switch (type) {
-        case VertexType::Colored: return f(ColoredVertex{});
-        case VertexType::GuiRectangle: return f(GuiRectangleVertex{});
-        case VertexType::Graybox: return f(GrayboxVertex{});
-        case VertexType::CheapV1: return f(CheapV1Vertex{});
-        case VertexType::CheapV2: return f(CheapV2Vertex{});
-        case VertexType::Star: return f(StarVertex{});
-        case VertexType::Cubemap: return f(CubemapVertex{});
-        case VertexType::Standard: return f(StandardVertex{});
+        case VertexType::Colored:
+            return f(ColoredVertex{});
+        case VertexType::GuiRectangle:
+            return f(GuiRectangleVertex{});
+        case VertexType::Graybox:
+            return f(GrayboxVertex{});
+        case VertexType::CheapV1:
+            return f(CheapV1Vertex{});
+        case VertexType::CheapV2:
+            return f(CheapV2Vertex{});
+        case VertexType::Star:
+            return f(StarVertex{});
+        case VertexType::Cubemap:
+            return f(CubemapVertex{});
+        case VertexType::Standard:
+            return f(StandardVertex{});
     }
     qnr::panic("vertex type outside its enumeration");
 }
