@@ -144,12 +144,19 @@ void BM_DecodePacket(benchmark::State& state) {
     set_label(state, packet);
 }
 
+// Every sealed frame reads the protocol clock once; its price depends on the
+// machine's clock source, so it is shown on its own.
+void BM_ProtocolClock(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(protocol_clock());
+}
+
 // Argument 0: Heartbeat, 1: OrbitSim.
 BENCHMARK(BM_SealFrame)->Arg(0)->Arg(1);
 BENCHMARK(BM_BareSeal)->Arg(0)->Arg(1);
 BENCHMARK(BM_OpenFrame)->Arg(0)->Arg(1);
 BENCHMARK(BM_BareOpen)->Arg(0)->Arg(1);
 BENCHMARK(BM_DecodePacket)->Arg(0)->Arg(1);
+BENCHMARK(BM_ProtocolClock);
 
 }  // namespace
 

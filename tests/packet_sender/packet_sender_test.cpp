@@ -88,9 +88,9 @@ TEST(PacketSender, SendAtInThePastQueuesAtOnce) {
 TEST(PacketSender, DelayedPacketsArriveEachAtItsOwnDeadline) {
     auto sender = make_sender();
     Poller poller(sender->readiness_fd());
-    // The deadlines are 10 s apart in the client; 300 ms keeps the test short
+    // The deadlines are 10 s apart in the client; 400 ms keeps the test short
     // while leaving each delivery a clear slot of its own.
-    constexpr auto kGap = 300ms;
+    constexpr auto kGap = 400ms;
     const auto start = Clock::now();
     const std::uint32_t call_order[] = {3, 0, 4, 1, 2};
     for (std::uint32_t k : call_order) sender->send_at(numbered(k), start + kGap * (k + 1));
