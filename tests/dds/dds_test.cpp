@@ -167,3 +167,43 @@ TEST(DdsFile, MakeChecksTheDataAgainstTheDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever a damaged file holds, decoding either refuses it or gives a texture
+// whose every level lies inside its data.
+TEST(DdsFile, DamagedFilesAreRefusedOrFullyReadable) {
+    const std::vector<std::uint8_t> good =
+        dds_fixtures::dx10(DxgiFormat::BC1_UNORM, 16, 16, 5, true).encode();
+    std::uint32_t x = 2463534242u;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> file = good;
+        // Damage the headers mostly: that is where the sizes come from.
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % 148;
+            file[at] = static_cast<std::uint8_t>(next());
+        }
+        if (next() % 4 == 0) file.resize(next() % (file.size() + 1));
+        auto decoded = Dds::decode(file);
+        if (!decoded) continue;
+        ++accepted;
+        if (!decoded->storage()) continue;
+        for (std::uint32_t layer = 0; layer < decoded->layers(); ++layer) {
+            for (std::uint32_t level = 0; level < decoded->mip_levels(); ++level) {
+                auto data = decoded->level_data(layer, level);
+                ASSERT_TRUE(data.has_value()) << "round " << round << ": " << data.error().text();
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+}  // namespace

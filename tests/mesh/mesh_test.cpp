@@ -193,3 +193,35 @@ TEST(MeshFile, ErrorTextsOfTheRemainingKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged file is refused with a reason, or decodes to a mesh that encodes
+// back to the bytes it was read from.
+TEST(MeshFile, DamagedFilesAreRefusedOrReadConsistently) {
+    const std::vector<std::uint8_t> good = encode_mesh_file(full_mesh<StandardVertex>());
+    std::uint32_t x = 88172645u;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> file = good;
+        const int edits = 1 + static_cast<int>(next() % 3);
+        for (int e = 0; e < edits; ++e) file[next() % file.size()] = static_cast<std::uint8_t>(next());
+        if (next() % 4 == 0) file.resize(next() % (file.size() + 1));
+        auto decoded = decode_mesh_file(file);
+        if (!decoded) continue;
+        ++accepted;
+        const std::vector<std::uint8_t> again = encode_mesh_file(*decoded);
+        ASSERT_LE(again.size(), file.size()) << "round " << round;
+        // NaN payloads survive as bytes, so compare bytes rather than values.
+        ASSERT_TRUE(std::equal(again.begin(), again.end(), file.begin())) << "round " << round;
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
