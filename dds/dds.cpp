@@ -58,6 +58,11 @@ std::optional<StorageLayout> legacy_storage(const PixelFormat& pf) {
 std::optional<DdsError> check_fields(const Dds& dds) {
     const Header& h = dds.header;
     if (dds.dx10 && dds.dx10->array_size == 0) return DdsError::invalid_field("array size 0");
+    // Six faces per cube must still count in 32 bits.
+    if (dds.is_cubemap() && dds.array_size() > UINT32_MAX / 6) {
+        return DdsError::invalid_field("array size " + std::to_string(dds.array_size()) +
+                                       " too large for a cube map");
+    }
     if (h.width == 0 || h.height == 0) {
         return DdsError::invalid_field("dimensions " + std::to_string(h.width) + " x " +
                                        std::to_string(h.height));

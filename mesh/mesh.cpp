@@ -1,6 +1,7 @@
 #include "mesh/mesh.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "common/read_file.hpp"
 
@@ -151,6 +152,18 @@ std::expected<Mesh, MeshError> decode_mesh_file(std::span<const std::uint8_t> fi
     record::Reader r(file.subspan(4));
     Mesh mesh = Mesh::decode(r, *type);
     if (!r.ok()) return std::unexpected(MeshError::encoding(*r.error()));
+    // An index past the vertices would have the GPU read outside the vertex
+    // buffer; such a file is refused here rather than drawn.
+    const std::size_t vertices = mesh.vertex_count();
+    for (std::size_t t = 0; t < mesh.indices.size(); ++t) {
+        for (std::uint16_t i : mesh.indices[t]) {
+            if (i >= vertices) {
+                return std::unexpected(MeshError::general(
+                    "Triangle " + std::to_string(t) + " refers to vertex " + std::to_string(i) +
+                    " of a mesh with " + std::to_string(vertices) + " vertices"));
+            }
+        }
+    }
     return mesh;
 }
 

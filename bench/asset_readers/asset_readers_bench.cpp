@@ -80,10 +80,9 @@ void BM_DecodeDds(benchmark::State& state) {
     probe.header.flags = vessik::dds::DDSD_MIPMAPCOUNT;
     probe.header.mip_map_count = mips;
     std::vector<std::uint8_t> data(*probe.layer_size(), 0x5A);
-    const auto file =
-        vessik::dds::make_dx10_dds({vessik::dds::DxgiFormat::BC7_UNORM, side, side, mips},
-                                   std::move(data))
-            ->encode();
+    const auto file = vessik::dds::make_dx10_dds(
+                          {vessik::dds::DxgiFormat::BC7_UNORM, side, side, mips}, std::move(data))
+                          ->encode();
     for (auto _ : state) benchmark::DoNotOptimize(vessik::dds::Dds::decode(file));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }

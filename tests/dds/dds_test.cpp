@@ -120,6 +120,12 @@ TEST(DdsFile, RejectedFilesSayWhy) {
              put_u32(f, kHeightAt, 4);
          },
          "Invalid Field: cube map faces of 8 x 4 are not square"},
+        {"cube count overflows",
+         [](auto& f) {
+             put_u32(f, 4 + 108, DDSCAPS2_CUBEMAP);
+             put_u32(f, kArraySizeAt, 0x40000000);
+         },
+         "Invalid Field: array size 1073741824 too large for a cube map"},
         {"size overflows",
          [](auto& f) {
              put_u32(f, kWidthAt, 0xFFFFFFFF);

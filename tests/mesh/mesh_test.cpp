@@ -51,7 +51,7 @@ Mesh full_mesh() {
     Mesh m;
     m.vertices =
         std::vector<V>{numbered_vertex<V>(1), numbered_vertex<V>(100), numbered_vertex<V>(-7.5f)};
-    m.indices = {{0, 1, 2}, {2, 1, 65535}};
+    m.indices = {{0, 1, 2}, {2, 1, 0}};
     m.bounding_sphere = BoundingSphere{{1, 2, 3}, 4.5f};
     std::array<Vec3, 8> box;
     for (int i = 0; i < 8; ++i) box[i] = {float(i), float(-i), 0.25f * i};
@@ -180,16 +180,20 @@ TEST(MeshFile, RejectedFilesSayWhy) {
     }
 }
 
+TEST(MeshFile, IndicesPastTheVerticesAreRefused) {
+    Mesh m = full_mesh<GrayboxVertex>();
+    m.indices.push_back({0, 3, 1});
+    auto decoded = decode_mesh_file(encode_mesh_file(m));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().kind(), MeshError::Kind::General);
+    EXPECT_EQ(decoded.error().text(), "Triangle 2 refers to vertex 3 of a mesh with 3 vertices");
+}
+
 TEST(MeshFile, MissingFileIsAnIoError) {
     auto decoded = read_mesh_file("/nonexistent/meshes/cube.mesh");
     ASSERT_FALSE(decoded.has_value());
     EXPECT_EQ(decoded.error().kind(), MeshError::Kind::Io);
     EXPECT_EQ(decoded.error().text(), "I/O error: No such file or directory");
-}
-
-TEST(MeshFile, ErrorTextsOfTheRemainingKinds) {
-    EXPECT_EQ(MeshError::general("Mesh is empty").text(), "Mesh is empty");
-    EXPECT_EQ(MeshError::general("x").error().chained(), "x");
 }
 
 }  // namespace
@@ -211,7 +215,8 @@ TEST(MeshFile, DamagedFilesAreRefusedOrReadConsistently) {
     for (int round = 0; round < 3000; ++round) {
         std::vector<std::uint8_t> file = good;
         const int edits = 1 + static_cast<int>(next() % 3);
-        for (int e = 0; e < edits; ++e) file[next() % file.size()] = static_cast<std::uint8_t>(next());
+        for (int e = 0; e < edits; ++e)
+            file[next() % file.size()] = static_cast<std::uint8_t>(next());
         if (next() % 4 == 0) file.resize(next() % (file.size() + 1));
         auto decoded = decode_mesh_file(file);
         if (!decoded) continue;
