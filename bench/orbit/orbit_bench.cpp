@@ -33,12 +33,11 @@ void BM_NBodyStep(benchmark::State& state) {
 BENCHMARK(BM_NBodyStep);
 
 // One stand-alone step: integration, calendar angles before and after, and
-// the planet orientation at now evaluated afresh.
+// the planet's axis evaluated afresh.
 void BM_Step(benchmark::State& state) {
     OrbitSim sim = OrbitSim::with_default_checkpoint();
-    const WallTime now = at_step(sim.step_count());
     for (auto _ : state) {
-        sim.step(now);
+        sim.step();
         benchmark::DoNotOptimize(sim);
     }
 }

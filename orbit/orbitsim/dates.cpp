@@ -77,16 +77,37 @@ double wrap_atan2(double y, double x) {
     return a;
 }
 
+namespace {
+
+bool new_year(LapData& lap, double a0, double a1) {
+    if (a0 < kYearAngleThreshold && a1 > kYearAngleThreshold) {
+        lap.year += 1;
+        lap.year_day = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double circular_distance(double a, double b) {
+    const double d = std::abs(a - b);
+    return d > std::numbers::pi ? kTau - d : d;
+}
+
+CalendarChange advance_calendar_within_day(LapData& lap, double year_before, double year_after,
+                                           std::uint32_t step_seconds) {
+    CalendarChange change;
+    change.new_year = new_year(lap, year_before, year_after);
+    lap.day_seconds += step_seconds;
+    return change;
+}
+
 CalendarChange advance_calendar(LapData& lap, CalendarAngles before, CalendarAngles after,
                                 std::uint32_t step_seconds) {
     CalendarChange change;
     double a0 = before.year, d0 = before.day, a1 = after.year, d1 = after.day;
-
-    if (a0 < kYearAngleThreshold && a1 > kYearAngleThreshold) {
-        lap.year += 1;
-        lap.year_day = 0;
-        change.new_year = true;
-    }
+    change.new_year = new_year(lap, a0, a1);
 
     auto spread = [&] {
         return std::max({a0, d0, a1, d1}) - std::min({a0, d0, a1, d1});

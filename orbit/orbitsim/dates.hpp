@@ -70,6 +70,13 @@ struct CalendarChange {
 // `after` and lasted step_seconds.
 CalendarChange advance_calendar(LapData& lap, CalendarAngles before, CalendarAngles after,
                                 std::uint32_t step_seconds);
+// The same for a step known not to start a new day: only the year angles
+// matter then.
+CalendarChange advance_calendar_within_day(LapData& lap, double year_before, double year_after,
+                                           std::uint32_t step_seconds);
+
+// Distance on the circle between two angles in [0, 2pi], in [0, pi].
+double circular_distance(double a, double b);
 
 // Season and its progress in [0, 1), elapsed_seconds being the simulated time
 // since the last step.

@@ -34,11 +34,16 @@ Quat Quat::from_axis_angle(Vec3 axis, double angle) {
 }
 
 Quat Quat::normalized() const {
-    double len = length();
-    return {x / len, y / len, z / len, w / len};
+    const double inv = 1.0 / length();
+    return {x * inv, y * inv, z * inv, w * inv};
 }
 
-bool Quat::is_unit() const { return ulps_between(length(), 1.0) <= 4; }
+bool Quat::is_unit() const {
+    // A length within 4 units in the last place of one is a squared length
+    // within 8 of them: no square root needed on the stepping path.
+    const double d = x * x + y * y + z * z + w * w;
+    return std::abs(d - 1.0) <= 8.0 * std::numeric_limits<double>::epsilon();
+}
 
 Vec3 Quat::rotate(Vec3 v) const { return Mat4::rotation(*this).transform_vector(v); }
 

@@ -65,7 +65,8 @@ struct Quat {
 
     double length() const { return std::sqrt(x * x + y * y + z * z + w * w); }
     Quat normalized() const;
-    // Length within 4 units in the last place of one.
+    // Length within 4 units in the last place of one (checked on the squared
+    // length, so slightly looser below one).
     bool is_unit() const;
     // Rotates v (through the rotation matrix, the same arithmetic as Mat4).
     Vec3 rotate(Vec3 v) const;

@@ -8,7 +8,6 @@
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
-#include "orbit/nbody.hpp"
 #include "orbit/orbitsim/light.hpp"
 
 namespace qnr::orbit {
@@ -16,7 +15,6 @@ namespace qnr::orbit {
 namespace {
 
 constexpr const char* kTarget = "qnr_orbit::orbitsim";
-constexpr const char* kDatesTarget = "qnr_orbit::orbitsim::dates";
 
 // Lux per watt of an ideal 555 nm source.
 constexpr float kLuminousEfficacyReference = 683.0f;
@@ -48,64 +46,6 @@ Body& OrbitSim::get_body_mut(std::size_t index) {
     QNR_ASSERT(index < kBodyCount,
                "Bad index passed into OrbitSim::get_body_mut(): " + std::to_string(index));
     return bodies_[index];
-}
-
-// --- simulation ---
-
-OrbitSim::DayReference OrbitSim::day_reference(WallTime now) const {
-    // The reference surface point is planet_model(now) * (r, 0, 0, 1). Its
-    // first three columns do not depend on Albedna's position (the translation
-    // only adds exact zeros to them), so the sum of their terms is fixed for
-    // one now; each step adds its own position column to it, which gives the
-    // same bits as multiplying the full matrix.
-    const Mat4 model = planet_model(now);
-    const double r = bodies_[kAlbedna].radius;
-    return {model.cols[0] * r + model.cols[1] * 0.0 + model.cols[2] * 0.0};
-}
-
-CalendarAngles OrbitSim::calendar_angles(const DayReference& reference) const {
-    const Vec3& planet = bodies_[kAlbedna].position;
-    const Vec3& sun = bodies_[kSarbi].position;
-    const double sx = reference.surface_offset.x + planet.x;
-    const double sz = reference.surface_offset.z + planet.z;
-    const double dz = sz - planet.z;
-    const double dx = sx - planet.x;
-    if (reference.last_day < 0.0 || dz != reference.last_dz || dx != reference.last_dx) {
-        reference.last_dz = dz;
-        reference.last_dx = dx;
-        reference.last_day = wrap_atan2(dz, dx);
-    }
-    return {wrap_atan2(planet.z - sun.z, planet.x - sun.x), reference.last_day};
-}
-
-void OrbitSim::step_with(const DayReference& reference, CalendarAngles& before) {
-    semi_implicit_euler_step(bodies_, dt());
-    step_ += 1;
-    const CalendarAngles after = calendar_angles(reference);
-    update_calendar(before, after);
-    before = after;
-}
-
-void OrbitSim::step(WallTime now) {
-    const DayReference reference = day_reference(now);
-    CalendarAngles angles = calendar_angles(reference);
-    step_with(reference, angles);
-}
-
-void OrbitSim::step() { step(std::chrono::system_clock::now()); }
-
-void OrbitSim::catch_up(WallTime now) {
-    const double g = game_time(now);
-    const double dt_s = dt();
-    auto behind = [&] {
-        return step_ != std::numeric_limits<std::uint64_t>::max() &&
-               g > static_cast<double>(step_ + 1) * dt_s;
-    };
-    if (!behind()) return;
-    const DayReference reference = day_reference(now);
-    // The angles after one step are the angles before the next.
-    CalendarAngles angles = calendar_angles(reference);
-    while (behind()) step_with(reference, angles);
 }
 
 // --- checkpoints ---
@@ -208,24 +148,6 @@ std::array<float, 3> OrbitSim::light_colour(std::size_t index) const {
 }
 
 // --- calendar ---
-
-CalendarAngles OrbitSim::calendar_angles(WallTime now) const {
-    const Vec3& planet = bodies_[kAlbedna].position;
-    const Vec3& sun = bodies_[kSarbi].position;
-    const Vec3 surface = planet_model(now).transform_point({bodies_[kAlbedna].radius, 0.0, 0.0});
-    return {wrap_atan2(planet.z - sun.z, planet.x - sun.x),
-            wrap_atan2(surface.z - planet.z, surface.x - planet.x)};
-}
-
-void OrbitSim::update_calendar(CalendarAngles before, CalendarAngles after) {
-    const auto step_seconds = static_cast<std::uint32_t>(time_step_ms_ / 1000.0);
-    const CalendarChange change = advance_calendar(lap_data_, before, after, step_seconds);
-    if (change.log_line()) {
-        QNR_LOG_INFO(kDatesTarget, "Year {}, Abs Day {}, Second {} -- {}", lap_data_.year,
-                     lap_data_.abs_day, lap_data_.day_seconds,
-                     format_date_time(game_date_time(static_cast<double>(step_) * dt())));
-    }
-}
 
 std::uint32_t OrbitSim::elapsed_seconds(WallTime now) const {
     const double dt_s = dt();

@@ -53,11 +53,11 @@ public:
 
     // --- simulation ---
 
-    // One time step; the day angle is taken at the wall-clock instant now.
-    void step(WallTime now);
+    // One time step. A step depends on the state alone, never on the wall
+    // clock, so the client and the server compute the same bits.
     void step();
-    // Steps until the simulated time reaches the game time of now. Every
-    // step takes its wall-clock dependent values at this now.
+    // Steps until the simulated time reaches the game time of now. The
+    // result is the bits of as many single steps; only cheaper.
     void catch_up(WallTime now);
 
     // --- checkpoints ---
@@ -92,22 +92,13 @@ public:
     DateTime game_date_time(double simulated_seconds) const {
         return clock_.game_date_time(simulated_seconds);
     }
-    CalendarAngles calendar_angles(WallTime now) const;
-    // The wall-clock dependent part of the day angle, fixed for one now: a
-    // catch-up evaluates it once and then gets the same bits as
-    // calendar_angles(now) for every step.
-    struct DayReference {
-        Vec4 surface_offset;  // partial sum of planet_model(now) * (r, 0, 0, 1)
-        // The last day angle and its atan2 arguments. Adding the offset to
-        // Albedna's position and subtracting it again rounds the offset to
-        // the position's grid, which stays the same for thousands of steps:
-        // the arguments repeat and so, bit for bit, does the angle.
-        mutable double last_dz = 0.0;
-        mutable double last_dx = 0.0;
-        mutable double last_day = -1.0;  // none yet
-    };
-    DayReference day_reference(WallTime now) const;
-    CalendarAngles calendar_angles(const DayReference& reference) const;
+    // Simulated seconds of the current state (step * dt).
+    double state_time() const { return static_cast<double>(step_) * dt(); }
+    // The angles of the current state: the year angle from the positions,
+    // the day angle from Albedna's rotation at the state's own simulated
+    // time, so that the calendar counts the days the simulation passes
+    // through, in one step or in a long catch-up alike.
+    CalendarAngles calendar_angles() const;
     // Advances the calendar over one step and logs the calendar line on a
     // new day or year.
     void update_calendar(CalendarAngles before, CalendarAngles after);
@@ -121,9 +112,11 @@ public:
     // --- frames ---
 
     // Albedna's rotation phase, in [0, 2pi) for instants after the epoch.
-    double rotation_angle(WallTime now) const;
+    double rotation_angle(WallTime now) const { return rotation_angle_at(game_time(now)); }
+    double rotation_angle_at(double game_seconds) const;
     // Albedna's body frame to the world frame, and back.
-    Mat4 planet_model(WallTime now) const;
+    Mat4 planet_model(WallTime now) const { return planet_model_at(game_time(now)); }
+    Mat4 planet_model_at(double game_seconds) const;
     Mat4 planet_inverse(WallTime now) const;
     // Albedna's body frame to the observer's local frame.
     Mat4 observer_frame() const;
@@ -132,7 +125,10 @@ public:
     Quat sky_orientation(WallTime now) const;
 
 private:
-    void step_with(const DayReference& reference, CalendarAngles& before);
+    double year_angle() const;
+    // The day angle of Albedna at `planet` at the simulated time of `step`.
+    double day_angle(const Vec3& planet, std::uint64_t step, const Quat& tilt) const;
+    void log_calendar_line() const;
 
     Quat tilt() const;
     Quat tilt_inverse() const;

@@ -49,14 +49,14 @@ Quat OrbitSim::tilt_inverse() const {
     return *q;
 }
 
-double OrbitSim::rotation_angle(WallTime now) const {
+double OrbitSim::rotation_angle_at(double game_seconds) const {
     const double period = static_cast<double>(bodies_[kAlbedna].rotation_period);
-    const double turns = game_time(now) / period + t0_albedna_rotation_ / kTau;
+    const double turns = game_seconds / period + t0_albedna_rotation_ / kTau;
     return kTau * (turns - std::trunc(turns));
 }
 
-Mat4 OrbitSim::planet_model(WallTime now) const {
-    const double theta = rotation_angle(now);
+Mat4 OrbitSim::planet_model_at(double game_seconds) const {
+    const double theta = rotation_angle_at(game_seconds);
     return Mat4::translation(bodies_[kAlbedna].position) *
            Mat4::rotation(tilt() * Quat::rotation_y(-theta));
 }

@@ -211,16 +211,15 @@ TEST(Checkpoint, ServerStateRoundTripsIntoAnIdenticalClient) {
     // The development server encodes its running state; a client applying it
     // and stepping alongside must stay bit-identical.
     OrbitSim server = OrbitSim::with_default_checkpoint();
-    const WallTime now = std::chrono::system_clock::time_point{} + std::chrono::hours(438000);
-    for (int i = 0; i < 100; ++i) server.step(now);
+    for (int i = 0; i < 100; ++i) server.step();
 
     auto decoded = decode_checkpoint(encode_checkpoint(server.checkpoint()));
     ASSERT_TRUE(decoded);
     OrbitSim client;
     ASSERT_TRUE(client.apply_checkpoint(*decoded));
     for (int i = 0; i < 100; ++i) {
-        server.step(now);
-        client.step(now);
+        server.step();
+        client.step();
     }
     EXPECT_EQ(client.checkpoint(), server.checkpoint());
 }

@@ -1,9 +1,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/log.hpp"
 #include "common/panic.hpp"
 #include "orbit/nbody.hpp"
 #include "orbit/orbitsim/light.hpp"
@@ -62,32 +65,66 @@ TEST(OrbitSim, CatchUpStepsWhileTheGameTimeIsPastTheNextStep) {
 
 TEST(OrbitSim, CatchUpMatchesSingleStepsBitForBit) {
     // The server and the client must reach the same bits whether the steps
-    // come in one catch-up or one at a time at the same instant.
+    // come in one catch-up or one at a time. A catch-up skips the day angle
+    // where it cannot matter; single steps evaluate it every time. Over 111
+    // days (a new year falls among them) both count the same days and years
+    // and log the same calendar lines.
+    std::vector<std::string> lines;
+    log::ScopedCapture capture([&](const log::Record& r) {
+        if (r.level == log::Level::Info) lines.emplace_back(r.message);
+    });
     OrbitSim a = OrbitSim::with_default_checkpoint();
     OrbitSim b = a;
     const std::uint64_t start = a.step_count();
-    const WallTime now = at_step(start + 5000) + std::chrono::milliseconds(300);
+    const std::uint64_t steps = 320'000;
 
-    a.catch_up(now);
-    ASSERT_EQ(a.step_count(), start + 5000);
-    for (int i = 0; i < 5000; ++i) b.step(now);
+    a.catch_up(at_step(start + steps) + std::chrono::milliseconds(300));
+    ASSERT_EQ(a.step_count(), start + steps);
+    const std::vector<std::string> caught_up = std::move(lines);
+    lines.clear();
+    for (std::uint64_t i = 0; i < steps; ++i) b.step();
+
     EXPECT_EQ(a.checkpoint(), b.checkpoint());
+    EXPECT_EQ(caught_up, lines);
+    EXPECT_GE(caught_up.size(), 110u);
+    EXPECT_EQ(a.lap_data().year, 11u);
+    EXPECT_EQ(a.lap_data().abs_day, 1118u + 111u);
 }
 
-TEST(OrbitSim, CatchUpDayAngleIsTheLiteralOne) {
-    // A catch-up evaluates the wall-clock part of the day angle once; the
-    // angles it gets must be the bits of the full planet-matrix product at
-    // every position Albedna passes through.
+TEST(OrbitSim, DayAngleIsTheLiteralPlanetMatrixProduct) {
+    // Steps take the surface point from the rotation columns alone; that
+    // must be the bits of the full planet-matrix product at every position
+    // Albedna passes through.
     OrbitSim sim = OrbitSim::with_default_checkpoint();
-    const WallTime now = at_step(sim.step_count()) + std::chrono::hours(30);
-    const auto reference = sim.day_reference(now);
     for (int i = 0; i < 3000; ++i) {
-        const CalendarAngles literal = sim.calendar_angles(now);
-        const CalendarAngles fast = sim.calendar_angles(reference);
-        ASSERT_EQ(literal.year, fast.year) << "step " << i;
-        ASSERT_EQ(literal.day, fast.day) << "step " << i;
-        sim.step(now);
+        const Vec3 planet = sim.get_body(kAlbedna).position;
+        const Vec3 surface = sim.planet_model_at(sim.state_time())
+                                 .transform_point({sim.get_body(kAlbedna).radius, 0.0, 0.0});
+        const double literal = wrap_atan2(surface.z - planet.z, surface.x - planet.x);
+        ASSERT_EQ(sim.calendar_angles().day, literal) << "step " << i;
+        sim.step();
     }
+}
+
+TEST(OrbitSim, CalendarCountsTheDaysOfACatchUp) {
+    // Ten days of 86400 simulated seconds (2880 steps each), once in a
+    // single catch-up as after a stale checkpoint, and once frame by frame.
+    OrbitSim sim = OrbitSim::with_default_checkpoint();
+    OrbitSim ticked = sim;
+    const std::uint64_t start = sim.step_count();
+    const LapData lap = sim.lap_data();
+    const std::uint64_t steps = 10 * 2880;
+
+    sim.catch_up(at_step(start + steps) + std::chrono::milliseconds(1));
+    EXPECT_EQ(sim.lap_data().abs_day, lap.abs_day + 10);
+    EXPECT_EQ(sim.lap_data().year_day, lap.year_day + 10);
+    // The clock was reset at each new day (a day of Albedna is about 86460 s).
+    EXPECT_LT(sim.lap_data().day_seconds, 86500u);
+
+    for (std::uint64_t i = 1; i <= steps; ++i) {
+        ticked.catch_up(at_step(start + i) + std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(ticked.checkpoint(), sim.checkpoint());
 }
 
 TEST(OrbitSim, BadBodyIndexIsAProgrammingError) {
