@@ -8,10 +8,13 @@
 #include "client/config.hpp"
 #include "client/graphics/window.hpp"
 #include "client/input/input_loop.hpp"
+#include "client/network/network_system.hpp"
+#include "client/network/state_network.hpp"
 #include "client/startup.hpp"
 #include "client/state/state.hpp"
 #include "client/version.hpp"
 #include "common/log.hpp"
+#include "common/panic.hpp"
 
 namespace qnr::client {
 
@@ -57,12 +60,14 @@ Status run_client(int argc, const char* const* argv) {
     // Before any other thread starts, so a fatal error anywhere reaches shutdown.
     install_fatal_hook(state);
 
-    // NETWORK: create the NetworkSystem from the configuration and the state
-    // ("Failed to create Network System"), then start its thread here, before
-    // the window exists, so the handshake runs while the window and the
-    // renderer are set up. A failure of the thread's run is reported as
-    // "Network system failed".
-    std::thread network_thread;
+    auto network = NetworkSystem::create(shared_config, std::make_shared<StateNetwork>(state));
+    if (!network) return fail("Failed to create Network System", std::move(network.error()));
+    // Started before the window exists, so the handshake runs while the
+    // window and the renderer are set up.
+    std::thread network_thread = spawn_thread(
+        "network", [system = std::shared_ptr<NetworkSystem>(std::move(*network))] {
+            if (auto ran = system->run(); !ran) report_error(ran.error().context("Network system failed"));
+        });
 
     auto event_loop = EventLoop::create();
     if (!event_loop) return fail("Failed to build window", std::move(event_loop.error()));

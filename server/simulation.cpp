@@ -56,19 +56,8 @@ bool Simulation::advance(WallTime now, std::uint64_t max_steps) {
     return false;
 }
 
-messages::OrbitsimCheckpoint to_message(const orbit::OrbitsimCheckpoint& checkpoint) {
-    messages::OrbitsimCheckpoint out;
-    out.t0_albedna_rotation = checkpoint.t0_albedna_rotation;
-    for (const auto& p : checkpoint.position_meters) out.position_meters.push_back({p.x, p.y, p.z});
-    for (const auto& v : checkpoint.velocity_mps) out.velocity_mps.push_back({v.x, v.y, v.z});
-    out.step = checkpoint.step;
-    out.lap_data = {checkpoint.lap_data.year, checkpoint.lap_data.abs_day,
-                    checkpoint.lap_data.year_day, checkpoint.lap_data.day_seconds};
-    return out;
-}
-
 messages::OrbitsimCheckpoint Simulation::checkpoint_message() const {
-    return to_message(sim_.checkpoint());
+    return sim_.checkpoint();
 }
 
 }  // namespace qnr::server

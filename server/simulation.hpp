@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "messages/orbitsim_checkpoint.hpp"
+#include "messages/packet.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 
 namespace qnr::server {
@@ -36,8 +36,5 @@ public:
 private:
     orbit::OrbitSim sim_;
 };
-
-// The game's message form of a checkpoint.
-messages::OrbitsimCheckpoint to_message(const orbit::OrbitsimCheckpoint& checkpoint);
 
 }  // namespace qnr::server

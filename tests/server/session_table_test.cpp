@@ -13,7 +13,7 @@ using qnr::server::SessionTable;
 using std::chrono::seconds;
 
 qnr::messages::OrbitsimCheckpoint some_checkpoint() {
-    return qnr::server::to_message(qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint());
+    return qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint();
 }
 
 class SessionTableTest : public ::testing::Test {

@@ -1,0 +1,38 @@
+#pragma once
+// What the network system touches of the shared state, and nothing more: the
+// shutdown flag, the random source, the packet queue, the clock-sync width
+// under the status lock, the orbit simulation under the sky lock, and the
+// chat. The application's State provides it; tests provide a small one
+// without a window, fonts or terrain.
+//
+// Each with_* call holds the named record's write lock for the duration of
+// the callback, so that the network system follows the lock order the rest
+// of the program keeps (status before the Remote's mutex).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/network/packet_sender.hpp"
+#include "net/remote/keys.hpp"
+#include "orbit/orbitsim/orbit_sim.hpp"
+
+namespace qnr::client {
+
+class NetworkState {
+public:
+    virtual ~NetworkState() = default;
+
+    virtual void set_shutdown() = 0;
+    virtual std::shared_ptr<vessik::net::RandomSource> random() = 0;
+    virtual PacketSender& packet_sender() = 0;
+    // status.server_sync_ms, write-locked.
+    virtual void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) = 0;
+    // sky.orbit_sim and sky.orbit_synced, write-locked.
+    virtual void with_sky(const std::function<void(orbit::OrbitSim&, bool& orbit_synced)>& fn) = 0;
+    // Adds one line under the chat's write lock.
+    virtual void add_chat_line(std::string line) = 0;
+};
+
+}  // namespace qnr::client

@@ -1,0 +1,35 @@
+#pragma once
+// The application's State as the network system sees it.
+
+#include <memory>
+
+#include "client/network/network_state.hpp"
+#include "client/state/state.hpp"
+
+namespace qnr::client {
+
+class StateNetwork final : public NetworkState {
+public:
+    explicit StateNetwork(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    void set_shutdown() override { state_->shutdown.store(true); }
+    std::shared_ptr<vessik::net::RandomSource> random() override { return state_->random; }
+    PacketSender& packet_sender() override { return *state_->packet_sender; }
+    void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) override {
+        auto status = state_->status.write();
+        fn(status->server_sync_ms);
+    }
+    void with_sky(const std::function<void(orbit::OrbitSim&, bool&)>& fn) override {
+        auto sky = state_->sky.write();
+        fn(sky->orbit_sim, sky->orbit_synced);
+    }
+    void add_chat_line(std::string line) override {
+        auto chat = state_->chat.write();
+        chat->add_line(state_->ui, std::move(line));
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace qnr::client

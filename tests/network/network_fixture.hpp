@@ -1,0 +1,289 @@
+#pragma once
+// The pieces of the network system's integration tests: a shared state
+// without window or assets, a scripted server built on the net library that
+// sends exactly what a test asks for, and a log recorder.
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "client/config.hpp"
+#include "client/network/network_state.hpp"
+#include "client/network/network_system.hpp"
+#include "common/log.hpp"
+#include "messages/packet.hpp"
+#include "net/packets/frame.hpp"
+#include "net/remote/mod.hpp"
+
+namespace network_test {
+
+using Bytes = std::vector<std::uint8_t>;
+using qnr::messages::Packet;
+using SteadyClock = std::chrono::steady_clock;
+
+class TestState final : public qnr::client::NetworkState {
+public:
+    TestState() : sender_(std::move(*qnr::client::PacketSender::create())) {}
+
+    void set_shutdown() override { shutdown.store(true); }
+    std::shared_ptr<vessik::net::RandomSource> random() override { return vessik::net::system_random(); }
+    qnr::client::PacketSender& packet_sender() override { return *sender_; }
+    void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) override {
+        std::unique_lock lock(status_mutex_);
+        fn(server_sync_ms_);
+    }
+    void with_sky(const std::function<void(qnr::orbit::OrbitSim&, bool&)>& fn) override {
+        std::unique_lock lock(sky_mutex_);
+        fn(sim_, orbit_synced_);
+    }
+    void add_chat_line(std::string line) override {
+        std::unique_lock lock(chat_mutex_);
+        chat_.push_back(std::move(line));
+    }
+
+    std::int32_t server_sync_ms() {
+        std::shared_lock lock(status_mutex_);
+        return server_sync_ms_;
+    }
+    bool orbit_synced() {
+        std::shared_lock lock(sky_mutex_);
+        return orbit_synced_;
+    }
+    qnr::orbit::OrbitsimCheckpoint sim_checkpoint() {
+        std::shared_lock lock(sky_mutex_);
+        return sim_.checkpoint();
+    }
+    std::vector<std::string> chat() {
+        std::shared_lock lock(chat_mutex_);
+        return chat_;
+    }
+
+    std::atomic<bool> shutdown{false};
+
+private:
+    std::unique_ptr<qnr::client::PacketSender> sender_;
+    std::shared_mutex status_mutex_;
+    std::int32_t server_sync_ms_ = 999999;
+    std::shared_mutex sky_mutex_;
+    qnr::orbit::OrbitSim sim_ = qnr::orbit::OrbitSim::with_default_checkpoint();
+    bool orbit_synced_ = false;
+    std::shared_mutex chat_mutex_;
+    std::vector<std::string> chat_;
+};
+
+class LogRecorder {
+public:
+    LogRecorder()
+        : capture_([this](const qnr::log::Record& r) {
+              std::lock_guard lock(mutex_);
+              lines_.push_back({r.level, std::string(r.target), std::string(r.message)});
+          }) {}
+
+    struct Line {
+        qnr::log::Level level;
+        std::string target;
+        std::string message;
+    };
+    std::vector<Line> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Messages at the level under the client's network target.
+    std::vector<std::string> network(qnr::log::Level level) {
+        std::vector<std::string> out;
+        for (const auto& l : lines()) {
+            if (l.level == level && l.target == "qnr_client::network") out.push_back(l.message);
+        }
+        return out;
+    }
+    bool contains(const std::string& message) {
+        for (const auto& l : lines()) {
+            if (l.message == message) return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Line> lines_;
+    qnr::log::ScopedCapture capture_;
+};
+
+// Waits up to timeout for pred to hold.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    const auto end = SteadyClock::now() + timeout;
+    while (SteadyClock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+inline qnr::client::Config config_for(std::uint16_t port, const vessik::net::Key32& server_key) {
+    qnr::client::Config config;
+    config.network.server_socket_addr = {qnr::client::IpAddr::v4(127, 0, 0, 1), port};
+    config.network.server_public_key = server_key;
+    return config;
+}
+
+// The network system on its own thread, as start-up runs it.
+class RunningClient {
+public:
+    RunningClient(std::uint16_t port, const vessik::net::Key32& server_key)
+        : state(std::make_shared<TestState>()) {
+        auto created = qnr::client::NetworkSystem::create(
+            std::make_shared<const qnr::client::Config>(config_for(port, server_key)), state);
+        if (!created) throw std::runtime_error(created.error().chained());
+        system_ = std::move(*created);
+        thread_ = std::thread([this] {
+            qnr::Status status = system_->run();
+            std::lock_guard lock(mutex_);
+            result_ = std::move(status);
+            done_ = true;
+        });
+    }
+    ~RunningClient() {
+        if (thread_.joinable()) {
+            // Ends run the way the application does.
+            (void)state->packet_sender().send(Packet(qnr::messages::ShutdownPacket{}));
+            thread_.join();
+        }
+    }
+    bool finished() {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+    // Waits for run to return and gives its result.
+    std::optional<qnr::Status> wait_result(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+        if (!eventually([&] { return finished(); }, timeout)) return std::nullopt;
+        thread_.join();
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+    void send(Packet packet) { ASSERT_TRUE(state->packet_sender().send(std::move(packet))); }
+
+    std::shared_ptr<TestState> state;
+
+private:
+    std::unique_ptr<qnr::client::NetworkSystem> system_;
+    std::thread thread_;
+    std::mutex mutex_;
+    bool done_ = false;
+    qnr::Status result_;
+};
+
+// A server that does only what the test tells it.
+class ScriptedServer {
+public:
+    struct Frame {
+        std::size_t size;
+        vessik::net::Header header;
+        Packet packet;
+        SteadyClock::time_point at;
+    };
+
+    ScriptedServer() : identity_(make_identity()), public_key(*identity_.public_key()) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        socklen_t len = sizeof sa;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+    }
+    ~ScriptedServer() { ::close(fd_); }
+
+    // The next datagram, raw, with its sender remembered as the client.
+    std::optional<Bytes> receive_raw(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+        Bytes buffer(2048);
+        client_.length = sizeof client_.storage;
+        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&client_.storage), &client_.length);
+        if (n < 0) return std::nullopt;
+        buffer.resize(static_cast<std::size_t>(n));
+        return buffer;
+    }
+    // The next frame, opened under the current key.
+    std::optional<Frame> receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+        auto raw = receive_raw(timeout);
+        if (!raw) return std::nullopt;
+        const auto at = SteadyClock::now();
+        const std::size_t size = raw->size();
+        auto opened = vessik::net::open_packet(remote(), *raw);
+        if (!opened) {
+            ADD_FAILURE() << "a client frame that does not open: " << opened.error().text();
+            return std::nullopt;
+        }
+        auto packet = Packet::decode(opened->body);
+        if (!packet) return std::nullopt;
+        vessik::record::Reader r(std::span<const std::uint8_t>(opened->body.data() - 16, 16));
+        return Frame{size, vessik::net::Header::decode(r), *packet, at};
+    }
+    // Answers the client's Init: returns the Init frame as received.
+    std::optional<Frame> handshake() {
+        auto init = receive();
+        if (!init) return std::nullopt;
+        const auto* packet = init->packet.get_if<qnr::messages::InitPacket>();
+        if (!packet) return std::nullopt;
+        auto ack = remote().answer_init(*packet, identity_);
+        EXPECT_TRUE(ack);
+        send(Packet(*ack), init->header.sequence_number);
+        EXPECT_TRUE(remote().compute_session_key(packet->public_key));
+        return init;
+    }
+    void send(const Packet& packet, std::optional<std::uint32_t> in_reply_to = {}) {
+        auto frame = vessik::net::seal_packet(remote(), packet, vessik::net::PROTOCOL_MAGIC,
+                                              vessik::net::PROTOCOL_VERSION, in_reply_to);
+        ASSERT_TRUE(frame);
+        send_raw(*frame);
+    }
+    Bytes seal(const Packet& packet) {
+        return *vessik::net::seal_packet(remote(), packet, vessik::net::PROTOCOL_MAGIC,
+                                         vessik::net::PROTOCOL_VERSION);
+    }
+    void send_raw(const Bytes& bytes) {
+        ASSERT_GE(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_.storage),
+                           client_.length),
+                  0);
+    }
+
+    vessik::net::Remote& remote() {
+        if (!remote_) {
+            auto r = vessik::net::Remote::create(client_, vessik::net::system_random(), vessik::net::Role::Server);
+            remote_.emplace(std::move(*r));
+        }
+        return *remote_;
+    }
+
+    std::uint16_t port = 0;
+
+private:
+    static vessik::net::Ed25519SigningKey make_identity() {
+        return std::move(*vessik::net::Ed25519SigningKey::generate(*vessik::net::system_random()));
+    }
+
+    int fd_ = -1;
+    vessik::net::Ed25519SigningKey identity_;
+    vessik::net::PeerAddress client_{};
+    std::optional<vessik::net::Remote> remote_;
+
+public:
+    vessik::net::Key32 public_key;
+};
+
+}  // namespace network_test

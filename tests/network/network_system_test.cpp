@@ -1,0 +1,173 @@
+// The network system against a scripted server: every frame the client sends
+// is seen, and the server sends exactly what each case needs.
+
+#include <gtest/gtest.h>
+
+#include "network_fixture.hpp"
+
+namespace {
+
+using namespace network_test;
+using namespace std::chrono_literals;
+using qnr::log::Level;
+
+class NetworkSystemTest : public ::testing::Test {
+protected:
+    // Handshake done, the client's first Heartbeat received.
+    void connect() {
+        auto init = server.handshake();
+        ASSERT_TRUE(init);
+        first_frame.emplace(*init);
+        auto heartbeat = server.receive();
+        ASSERT_TRUE(heartbeat);
+        ASSERT_EQ(heartbeat->packet.kind(), Packet::Kind::Heartbeat);
+    }
+
+    LogRecorder log;
+    ScriptedServer server;
+    RunningClient client{server.port, server.public_key};
+    std::optional<ScriptedServer::Frame> first_frame;
+};
+
+TEST_F(NetworkSystemTest, TheFirstFrameIsA96ByteInitWithSequenceNumberOne) {
+    connect();
+    EXPECT_EQ(first_frame->size, 96u);
+    EXPECT_EQ(first_frame->header.sequence_number, 1u);
+    EXPECT_EQ(first_frame->packet.kind(), Packet::Kind::Init);
+    EXPECT_TRUE(log.contains("Session key established"));
+}
+
+TEST_F(NetworkSystemTest, ServerSyncHoldsTheClockWindowOnceBothBoundsAreKnown) {
+    EXPECT_EQ(client.state->server_sync_ms(), 999999);
+    connect();
+    // The InitAck answered the Init: one sample, so both bounds exist. Its
+    // width is the round trip plus the two milliseconds of slack.
+    ASSERT_TRUE(eventually([&] { return client.state->server_sync_ms() != 999999; }));
+    EXPECT_GE(client.state->server_sync_ms(), 2);
+    EXPECT_LT(client.state->server_sync_ms(), 1000);
+}
+
+TEST_F(NetworkSystemTest, HeartbeatsAreAnsweredAtOnceAndEchoedTenSecondsLater) {
+    connect();
+    std::vector<SteadyClock::time_point> triggers;
+    for (int i = 0; i < 5; ++i) {
+        triggers.push_back(SteadyClock::now());
+        server.send(Packet(qnr::messages::HeartbeatPacket{}));
+        auto ack = server.receive(1000ms);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->packet.kind(), Packet::Kind::HeartbeatAck);
+        EXPECT_LT(ack->at - triggers.back(), 500ms);
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(client.state->chat(), std::vector<std::string>(5, "thump..."));
+    for (int i = 0; i < 5; ++i) {
+        auto heartbeat = server.receive(12s);
+        ASSERT_TRUE(heartbeat) << i;
+        EXPECT_EQ(heartbeat->packet.kind(), Packet::Kind::Heartbeat);
+        const auto delay = heartbeat->at - triggers[static_cast<std::size_t>(i)];
+        EXPECT_GT(delay, 9800ms) << i;
+        EXPECT_LT(delay, 10500ms) << i;
+    }
+    EXPECT_FALSE(server.receive_raw(300ms));
+}
+
+TEST_F(NetworkSystemTest, ACheckpointSynchronizesTheSimulation) {
+    connect();
+    qnr::messages::OrbitsimCheckpoint checkpoint;
+    checkpoint.t0_albedna_rotation = 1.5;
+    checkpoint.position_meters = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    checkpoint.velocity_mps = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    checkpoint.step = 4'000'000;
+    checkpoint.lap_data = {11, 1200, 3, 40};
+    server.send(Packet(qnr::messages::OrbitSimPacket{checkpoint}));
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
+    EXPECT_EQ(client.state->sim_checkpoint(), checkpoint);
+    const auto info = log.network(Level::Info);
+    EXPECT_EQ(std::count(info.begin(), info.end(), "Synchronized orbit sim"), 1);
+}
+
+TEST_F(NetworkSystemTest, ACheckpointWithMoreThanFourEntriesIsDroppedWhole) {
+    connect();
+    const auto before = client.state->sim_checkpoint();
+    qnr::messages::OrbitsimCheckpoint checkpoint;
+    checkpoint.position_meters.assign(5, {1, 2, 3});
+    checkpoint.velocity_mps.assign(2, {1, 1, 1});
+    server.send(Packet(qnr::messages::OrbitSimPacket{checkpoint}));
+    // A heartbeat behind it shows that the checkpoint was handled.
+    server.send(Packet(qnr::messages::HeartbeatPacket{}));
+    ASSERT_TRUE(server.receive());
+    EXPECT_FALSE(client.state->orbit_synced());
+    EXPECT_EQ(client.state->sim_checkpoint(), before);
+    EXPECT_EQ(log.network(Level::Error),
+              std::vector<std::string>{"Dropped an orbit checkpoint with 5 positions and 2 velocities"});
+}
+
+TEST_F(NetworkSystemTest, UpgradeRequiredEndsRunWithoutError) {
+    connect();
+    server.send(Packet(qnr::messages::UpgradeRequiredPacket{4}));
+    auto result = client.wait_result();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(client.state->shutdown.load());
+    EXPECT_EQ(log.network(Level::Error), std::vector<std::string>{"Upgrade Required to version 4"});
+}
+
+TEST_F(NetworkSystemTest, NoiseAndForgeriesAreLoggedAndTheSessionGoesOn) {
+    connect();
+    Bytes tampered = server.seal(Packet(qnr::messages::HeartbeatPacket{}));
+    tampered[40] ^= 0x01;
+    Bytes replayed = server.seal(Packet(qnr::messages::HeartbeatAckPacket{}));
+    server.send_raw({0x03, 0x50, 0x34, 0x12, 0, 0, 0, 0});  // wrong magic
+    server.send_raw({0x03, 0xC0});                          // under four bytes
+    server.send_raw(tampered);
+    server.send_raw(replayed);
+    server.send_raw(replayed);
+    server.send(Packet(qnr::messages::ShutdownCompletePacket{}));  // not for the client
+    server.send(Packet(qnr::messages::HeartbeatPacket{}));
+    auto ack = server.receive();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->packet.kind(), Packet::Kind::HeartbeatAck);
+    EXPECT_FALSE(client.state->shutdown.load());
+    EXPECT_FALSE(client.finished());
+    EXPECT_EQ(log.network(Level::Error),
+              (std::vector<std::string>{"Incoming packet has bad MAGIC and VERSION: Invalid Packet",
+                                        "Incoming packet has bad MAGIC and VERSION: Invalid Packet",
+                                        "Decryption failed", "Decryption failed", "Invalid Packet"}));
+}
+
+TEST_F(NetworkSystemTest, NothingIsSentAfterShutdown) {
+    connect();
+    client.send(Packet(qnr::messages::ShutdownPacket{}));
+    client.send(Packet(qnr::messages::HeartbeatPacket{}));  // queued behind it
+    auto shutdown = server.receive();
+    ASSERT_TRUE(shutdown);
+    EXPECT_EQ(shutdown->packet.kind(), Packet::Kind::Shutdown);
+    auto result = client.wait_result();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(client.state->shutdown.load());
+    client.send(Packet(qnr::messages::HeartbeatPacket{}));
+    EXPECT_FALSE(server.receive_raw(300ms));
+    EXPECT_TRUE(log.contains("Shutting down (not sending shutdown packet yet)."));
+}
+
+TEST(NetworkSystemCreation, AnIpv6ServerCannotBeReachedFromTheIpv4Socket) {
+    auto config = std::make_shared<qnr::client::Config>();
+    config->network.server_socket_addr = *qnr::client::SocketAddr::parse("[::1]:5555");
+    auto created = qnr::client::NetworkSystem::create(config, std::make_shared<TestState>());
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message(), "Failed to connect to server over UDP");
+}
+
+TEST(NetworkSystemCreation, TheBoundLocalAddressIsLoggedAtInfoLevel) {
+    LogRecorder log;  // listens at every level
+    auto created = qnr::client::NetworkSystem::create(
+        std::make_shared<const qnr::client::Config>(config_for(9, {})), std::make_shared<TestState>());
+    ASSERT_TRUE(created) << created.error().chained();
+    auto info = log.network(Level::Info);
+    ASSERT_EQ(info.size(), 1u);
+    // Logged before the socket is connected, so the address is still the wildcard.
+    EXPECT_EQ(info[0], "Local socket bound at 0.0.0.0:" + std::to_string((*created)->local_address()->port));
+}
+
+}  // namespace
