@@ -1,0 +1,99 @@
+#pragma once
+// The render library's closed set of failures. Each kind has a fixed display
+// text; a Vulkan failure also remembers which call returned it, so that the
+// error chain names the call even in release builds.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/error.hpp"
+#include "render/renderer/vk.hpp"
+
+namespace vessik::render {
+
+class RenderError {
+  public:
+    enum class Kind : std::uint8_t {
+        Mesh,
+        Dds,
+        Formatting,
+        Io,
+        Addr,
+        WindowCreation,
+        Vulkan,
+        VulkanLoader,
+        SurfaceCreation,
+        General,
+        MissingExtensions,
+        NoSuitableDevice,
+        DeviceNotSuitable,
+        OutOfGraphicsMemory,
+        MemoryNotHostWritable,
+        NoSuitableSurfaceFormat,
+        WrongVertexType,
+        UnsupportedFormat,
+        SwapchainTimeout,
+    };
+
+    // Kinds that carry the text of a lower-level error: Mesh, Dds, Formatting,
+    // Addr, WindowCreation, VulkanLoader, SurfaceCreation.
+    static RenderError wrap(Kind kind, std::string inner);
+    static RenderError io(std::error_code code);
+    static RenderError io(std::string inner);
+    static RenderError vulkan(VkResult result, std::string_view call);
+    static RenderError general(std::string message);
+    static RenderError missing_extensions(std::string list);
+    static RenderError device_not_suitable(std::string reason);
+    // The kinds without a payload.
+    static RenderError of(Kind kind);
+
+    Kind kind() const { return kind_; }
+    // Inner error text, message, extension list or reason; empty otherwise.
+    const std::string& inner() const { return inner_; }
+    VkResult result() const { return result_; }
+    // The Vulkan call that failed (Vulkan kind only).
+    const std::string& call() const { return call_; }
+
+    // The fixed display text of the kind, with its payload.
+    std::string text() const;
+    // As an application error: the display text, with the failing call of a
+    // Vulkan error or the inner error of a wrapping kind as the cause.
+    qnr::Error to_error() const;
+
+    bool operator==(Kind kind) const { return kind_ == kind; }
+
+  private:
+    RenderError(Kind kind, std::string inner) : kind_(kind), inner_(std::move(inner)) {}
+
+    Kind kind_;
+    std::string inner_;
+    VkResult result_ = VK_SUCCESS;
+    std::string call_;
+};
+
+template <class T>
+using RenderResult = std::expected<T, RenderError>;
+using RenderStatus = std::expected<void, RenderError>;
+
+inline std::unexpected<RenderError> render_fail(RenderError error) {
+    return std::unexpected(std::move(error));
+}
+inline std::unexpected<RenderError> render_fail(RenderError::Kind kind) {
+    return std::unexpected(RenderError::of(kind));
+}
+
+// Every Vulkan result goes through here, so that a failure always names its call.
+inline RenderStatus vk_check(VkResult result, std::string_view call) {
+    if (result != VK_SUCCESS) return render_fail(RenderError::vulkan(result, call));
+    return {};
+}
+
+// An application error whose cause is the render error: "outer: <text>: ...".
+inline qnr::Error wrap(std::string message, const RenderError& error) {
+    return qnr::Error(std::move(message), error.to_error());
+}
+
+}  // namespace vessik::render

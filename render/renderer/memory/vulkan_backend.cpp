@@ -1,0 +1,46 @@
+#include "render/renderer/memory/backend.hpp"
+
+namespace vessik::render {
+
+RenderResult<VkDeviceMemory> VulkanMemoryBackend::allocate(VkDeviceSize size,
+                                                           std::uint32_t type_index) {
+    VkMemoryAllocateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    info.allocationSize = size;
+    info.memoryTypeIndex = type_index;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    if (auto ok =
+            vk_check(device_->fns().vkAllocateMemory(device_->handle(), &info, nullptr, &memory),
+                     "vkAllocateMemory");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return memory;
+}
+
+RenderResult<void*> VulkanMemoryBackend::map(VkDeviceMemory memory) {
+    void* data = nullptr;
+    if (auto ok = vk_check(
+            device_->fns().vkMapMemory(device_->handle(), memory, 0, VK_WHOLE_SIZE, 0, &data),
+            "vkMapMemory");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return data;
+}
+
+void VulkanMemoryBackend::free(VkDeviceMemory memory) {
+    device_->fns().vkFreeMemory(device_->handle(), memory, nullptr);
+}
+
+RenderStatus VulkanMemoryBackend::flush(VkDeviceMemory memory) {
+    VkMappedMemoryRange range{};
+    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+    range.memory = memory;
+    range.offset = 0;
+    range.size = VK_WHOLE_SIZE;
+    return vk_check(device_->fns().vkFlushMappedMemoryRanges(device_->handle(), 1, &range),
+                    "vkFlushMappedMemoryRanges");
+}
+
+}  // namespace vessik::render

@@ -1,0 +1,142 @@
+#include "render/renderer/setup/device.hpp"
+
+#include <vector>
+
+namespace vessik::render {
+
+RenderResult<DevicePtr> Device::create(const Instance& instance, const PhysicalDevice& physical) {
+    const auto requests = queue_requests(physical.queues);
+    std::uint32_t most = 0;
+    for (const auto& r : requests) most = std::max(most, r.count);
+    const std::vector<float> priorities(most, 1.0f);
+
+    std::vector<VkDeviceQueueCreateInfo> queue_infos;
+    for (const auto& r : requests) {
+        VkDeviceQueueCreateInfo qi{};
+        qi.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+        qi.queueFamilyIndex = r.family;
+        qi.queueCount = r.count;
+        qi.pQueuePriorities = priorities.data();
+        queue_infos.push_back(qi);
+    }
+
+    VkPhysicalDeviceFeatures features{};
+    features.largePoints = VK_TRUE;
+    features.samplerAnisotropy = VK_TRUE;
+    features.textureCompressionBC = VK_TRUE;
+    const char* extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+
+    VkDeviceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+    info.queueCreateInfoCount = static_cast<std::uint32_t>(queue_infos.size());
+    info.pQueueCreateInfos = queue_infos.data();
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = extensions;
+    info.pEnabledFeatures = &features;
+
+    std::shared_ptr<Device> device(new Device());
+    device->physical_ = physical;
+    if (auto ok = vk_check(
+            instance.fns().vkCreateDevice(physical.handle, &info, nullptr, &device->device_),
+            "vkCreateDevice");
+        !ok) {
+        device->device_ = VK_NULL_HANDLE;
+        return render_fail(ok.error());
+    }
+    auto fns = load_device(instance.fns(), device->device_);
+    if (!fns) {
+        auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(
+            instance.fns().vkGetDeviceProcAddr(device->device_, "vkDestroyDevice"));
+        if (destroy != nullptr) destroy(device->device_, nullptr);
+        device->device_ = VK_NULL_HANDLE;
+        return render_fail(fns.error());
+    }
+    device->fns_ = *fns;
+
+    auto queue = [&](const QueuePair& pair) {
+        VkQueue q = VK_NULL_HANDLE;
+        device->fns_.vkGetDeviceQueue(device->device_, pair.family, pair.index, &q);
+        return q;
+    };
+    device->graphics_ = queue(physical.queues.graphics);
+    device->present_ = queue(physical.queues.present);
+    device->transfer_ = queue(physical.queues.transfer);
+    return DevicePtr(std::move(device));
+}
+
+Device::~Device() {
+    if (device_ == VK_NULL_HANDLE) return;
+    // Nothing the GPU still runs may refer to objects about to vanish; a lost
+    // device cannot be helped here, so the result is deliberately ignored.
+    (void)fns_.vkDeviceWaitIdle(device_);
+    fns_.vkDestroyDevice(device_, nullptr);
+}
+
+std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
+    return {{
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, s.max_uniform_buffers},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, s.max_uniform_texel_buffers},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, s.max_dynamic_uniform_buffers},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, s.max_samplers},
+        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, s.max_sampled_images},
+        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, s.max_combined_image_samplers},
+    }};
+}
+
+RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
+                                                    const Settings& settings) {
+    // A pool size with a count of 0 is invalid usage, so unused types are left out.
+    std::vector<VkDescriptorPoolSize> sizes;
+    for (const auto& size : descriptor_pool_sizes(settings)) {
+        if (size.descriptorCount > 0) sizes.push_back(size);
+    }
+    VkDescriptorPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    info.maxSets = settings.max_descriptor_sets;
+    info.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
+    info.pPoolSizes = sizes.data();
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    if (auto ok =
+            vk_check(device->fns().vkCreateDescriptorPool(device->handle(), &info, nullptr, &pool),
+                     "vkCreateDescriptorPool");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return DescriptorPool(device, pool);
+}
+
+RenderResult<Semaphore> create_semaphore(const DevicePtr& device) {
+    VkSemaphoreCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    if (auto ok =
+            vk_check(device->fns().vkCreateSemaphore(device->handle(), &info, nullptr, &semaphore),
+                     "vkCreateSemaphore");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return Semaphore(device, semaphore);
+}
+
+RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled) {
+    VkFenceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    info.flags = signalled ? VK_FENCE_CREATE_SIGNALED_BIT : 0;
+    VkFence fence = VK_NULL_HANDLE;
+    if (auto ok = vk_check(device->fns().vkCreateFence(device->handle(), &info, nullptr, &fence),
+                           "vkCreateFence");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return Fence(device, fence);
+}
+
+RenderResult<FrameSemaphores> create_frame_semaphores(const DevicePtr& device) {
+    auto available = create_semaphore(device);
+    if (!available) return render_fail(available.error());
+    auto finished = create_semaphore(device);
+    if (!finished) return render_fail(finished.error());
+    return FrameSemaphores{std::move(*available), std::move(*finished)};
+}
+
+}  // namespace vessik::render

@@ -1,0 +1,85 @@
+#pragma once
+// The Vulkan instance with its layers, extensions and (optionally) the debug
+// report callback. Owns both; the loader stays open while it lives.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/renderer/error.hpp"
+#include "render/renderer/setup/loader.hpp"
+#include "render/renderer/setup/window.hpp"
+#include "render/settings.hpp"
+
+namespace vessik::render {
+
+struct WantedExtension {
+    std::string name;
+    std::uint32_t revision = 0;  // the header's revision when we know it
+};
+
+// The instance extensions to ask for: the window's, plus the debug report
+// extension when debug output is on.
+std::vector<WantedExtension> wanted_instance_extensions(const std::vector<std::string>& window,
+                                                        bool debug_output);
+
+// "Extension <name> (revision <n>)<suffix>" for each wanted extension that is
+// not available, concatenated without separators; empty when none is missing.
+std::string missing_extension_text(std::span<const WantedExtension> wanted,
+                                   std::span<const VkExtensionProperties> available,
+                                   std::string_view suffix);
+
+class Instance {
+  public:
+    // `window` may be null for headless use (tests, tools): then no surface
+    // extension is requested.
+    static RenderResult<Instance> create(const Settings& settings, const Window* window,
+                                         const std::string& loader_library = "libvulkan.so.1");
+
+    Instance(Instance&& other) noexcept;
+    Instance& operator=(Instance&& other) noexcept;
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+    ~Instance();
+
+    VkInstance handle() const { return instance_; }
+    const InstanceFunctions& fns() const { return fns_; }
+    const Loader& loader() const { return *loader_; }
+    bool has_debug_report() const { return debug_callback_ != VK_NULL_HANDLE; }
+
+  private:
+    Instance() = default;
+    void destroy();
+
+    std::shared_ptr<const Loader> loader_;
+    VkInstance instance_ = VK_NULL_HANDLE;
+    InstanceFunctions fns_;
+    VkDebugReportCallbackEXT debug_callback_ = VK_NULL_HANDLE;
+};
+
+// A window surface, destroyed with the instance's functions.
+class Surface {
+  public:
+    Surface() = default;
+    Surface(const Instance& instance, VkSurfaceKHR surface)
+        : instance_(&instance), surface_(surface) {}
+    Surface(Surface&& other) noexcept
+        : instance_(other.instance_), surface_(std::exchange(other.surface_, VK_NULL_HANDLE)) {}
+    Surface& operator=(Surface&& other) noexcept;
+    ~Surface() { destroy(); }
+
+    // Fails with SurfaceCreation carrying the window library's text.
+    static RenderResult<Surface> create(const Instance& instance, Window& window);
+
+    VkSurfaceKHR handle() const { return surface_; }
+
+  private:
+    void destroy();
+
+    const Instance* instance_ = nullptr;
+    VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+};
+
+}  // namespace vessik::render

@@ -1,0 +1,44 @@
+#pragma once
+// Which queue serves transfer, graphics and presentation. A pure function of
+// the queue families and their presentation support, so every device shape
+// can be tried without a GPU.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/renderer/vk.hpp"
+
+namespace vessik::render {
+
+struct QueuePair {
+    std::uint32_t family = 0;
+    std::uint32_t index = 0;  // queue index within the family
+    bool operator==(const QueuePair&) const = default;
+};
+
+// Several roles may name the same pair, and so share one VkQueue.
+struct QueueIndices {
+    QueuePair transfer;
+    QueuePair graphics;
+    QueuePair present;
+    bool operator==(const QueueIndices&) const = default;
+};
+
+// `can_present[i]` tells whether family i can present to the surface. Fails
+// with the reason the device is unsuitable.
+std::expected<QueueIndices, std::string> choose_queues(
+    std::span<const VkQueueFamilyProperties> families, const std::vector<bool>& can_present);
+
+// One entry per distinct family: how many queues the device must create there
+// (the highest index used plus one).
+struct QueueFamilyRequest {
+    std::uint32_t family = 0;
+    std::uint32_t count = 0;
+    bool operator==(const QueueFamilyRequest&) const = default;
+};
+std::vector<QueueFamilyRequest> queue_requests(const QueueIndices& queues);
+
+}  // namespace vessik::render
