@@ -36,7 +36,12 @@ struct OrbitSimPacket {
     static constexpr std::string_view kName = "OrbitSimPacket";
     OrbitsimCheckpoint checkpoint_data;
 
-    std::uint64_t encoded_size() const { return checkpoint_data.encoded_size(); }
+    // Straight from the counts, so sizing a frame does not walk the record;
+    // sealing asserts that the encoding agrees.
+    std::uint64_t encoded_size() const {
+        return 8 + (8 + 24 * checkpoint_data.position_meters.size()) +
+               (8 + 24 * checkpoint_data.velocity_mps.size()) + 8 + 16;
+    }
     void encode(vessik::record::Writer& w) const { checkpoint_data.encode(w); }
     static OrbitSimPacket decode(vessik::record::Reader& r) {
         return {OrbitsimCheckpoint::decode(r)};
