@@ -73,8 +73,10 @@ void lay_soil(Surface& s, const Tile& tile, std::uint32_t seed) {
 
 // Where grass grows: most of the tile, with a few thin patches of bare soil.
 float grass_density(const Tile& tile, float x, float y, std::uint32_t seed) {
-    float n = periodic_fbm2(x / tile.size * 4, y / tile.size * 4, 4, 4, 0.5f, seed);
-    return smoothstep(-0.45f, 0.05f, n);
+    // Small, scattered bare spots: large ones would mark out the tile when it
+    // repeats across the ground.
+    float n = periodic_fbm2(x / tile.size * 8, y / tile.size * 8, 8, 4, 0.5f, seed);
+    return 0.2f + 0.8f * smoothstep(-0.5f, -0.05f, n);
 }
 
 void grow_blades(Surface& s, const Tile& tile, std::uint32_t seed) {
@@ -127,7 +129,7 @@ void grow_blades(Surface& s, const Tile& tile, std::uint32_t seed) {
 
 Colour soil_colour(const Tile& tile, int x, int y, bool pebble, std::uint32_t seed) {
     float n = periodic_fbm2(tile.u(x) * 32, tile.u(y) * 32, 32, 4, 0.6f, seed);
-    Colour dark{0.24f, 0.17f, 0.11f}, light{0.42f, 0.32f, 0.22f};
+    Colour dark{0.21f, 0.16f, 0.115f}, light{0.36f, 0.29f, 0.21f};
     Colour c = mix(dark, light, std::clamp(0.5f + 0.8f * n, 0.0f, 1.0f));
     if (pebble) c = mix(c, Colour{0.50f, 0.48f, 0.44f}, 0.7f);
     return c;
@@ -142,7 +144,7 @@ Colour blade_colour(std::uint32_t id, float along, float meadow, std::uint32_t s
     float shade = hash_unit(static_cast<std::int32_t>(id), 1, 0, seed);
     Colour c = kGreens[static_cast<int>(pick * 5) % 5];
     // Large, soft patches of yellower grass keep the lawn from looking printed.
-    c = mix(c, Colour{0.46f, 0.50f, 0.20f}, 0.35f * meadow);
+    c = mix(c, Colour{0.46f, 0.50f, 0.20f}, 0.2f * meadow);
     if (shade < 0.04f) c = Colour{0.55f, 0.48f, 0.28f};  // a dry blade now and then
     float light = 0.62f + 0.5f * along;
     return {c.r * light, c.g * light, c.b * light};
