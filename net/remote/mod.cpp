@@ -1,6 +1,7 @@
 #include "net/remote/mod.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <openssl/crypto.h>
@@ -56,21 +57,11 @@ NetResult<AeadNonce> Remote::next_nonce() {
         return net_fail(NetError::crypto("nonce sequence exhausted"));
     }
     AeadNonce nonce;
-    std::copy(nonce_prefix_.begin(), nonce_prefix_.end(), nonce.begin());
-    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(nonce_counter_ >> (8 * i));
+    std::memcpy(nonce.data(), nonce_prefix_.data(), 4);
+    // Little-endian host (the record library checks): the counter copies as is.
+    std::memcpy(nonce.data() + 4, &nonce_counter_, 8);
     ++nonce_counter_;
     return nonce;
-}
-
-NetResult<AeadTag> Remote::seal(const AeadNonce& nonce, std::span<const std::uint8_t> aad,
-                                std::span<std::uint8_t> in_out) {
-    return cipher_.seal(nonce, aad, in_out);
-}
-
-NetResult<std::span<std::uint8_t>> Remote::open(const AeadNonce& nonce,
-                                                std::span<const std::uint8_t> aad,
-                                                std::span<std::uint8_t> sealed) {
-    return cipher_.open(nonce, aad, sealed);
 }
 
 NetResult<InitPacket> Remote::create_init_packet() {

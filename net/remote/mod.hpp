@@ -78,10 +78,14 @@ public:
 
     // Under the current key slot (handshake key, then session key).
     NetResult<AeadTag> seal(const AeadNonce& nonce, std::span<const std::uint8_t> aad,
-                            std::span<std::uint8_t> in_out);
+                            std::span<std::uint8_t> in_out) {
+        return cipher_.seal(nonce, aad, in_out);
+    }
     NetResult<std::span<std::uint8_t>> open(const AeadNonce& nonce,
                                             std::span<const std::uint8_t> aad,
-                                            std::span<std::uint8_t> sealed);
+                                            std::span<std::uint8_t> sealed) {
+        return cipher_.open(nonce, aad, sealed);
+    }
 
     // The peer's nonce counters seen so far; open_packet consults and moves it.
     const ReplayWindow& replay_window() const { return replay_; }
