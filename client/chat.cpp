@@ -9,10 +9,10 @@ using namespace ui;
 
 Chat::Chat(Ui& ui) {
     // 470 x 150 pixels, 6 pixels from the screen's left and bottom edges.
-    Window frame{{StartLength{{0.0f, 6, false}, {0.0f, 470}},
-                  EndLength{{0.0f, -6, true}, {0.0f, 150}}},
-                 {0, 0, 0, 0},
-                 0.8f};
+    Window frame{
+        {StartLength{{0.0f, 6, false}, {0.0f, 470}}, EndLength{{0.0f, -6, true}, {0.0f, 150}}},
+        {0, 0, 0, 0},
+        0.8f};
     auto window = ui.add(std::move(frame), std::nullopt);
     QNR_ASSERT(window.has_value(), "adding a root element cannot fail");
     window_ = *window;
@@ -40,7 +40,8 @@ void Chat::place_rows(Ui& ui, std::uint64_t count) {
         if (auto element = ui.get_mut(lines_[i])) {
             if (auto* text = std::get_if<Text>(&**element)) {
                 text->y_rel = 0.0f;
-                text->y_px = -5 - static_cast<std::int32_t>(text->size) * static_cast<std::int32_t>(row);
+                text->y_px =
+                    -5 - static_cast<std::int32_t>(text->size) * static_cast<std::int32_t>(row);
                 text->y_from_end = true;
             }
         }

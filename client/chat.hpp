@@ -12,7 +12,7 @@
 namespace qnr::client {
 
 class Chat {
-public:
+  public:
     static constexpr std::size_t kLines = 10;
 
     // Builds the chat window in ui.
@@ -26,7 +26,7 @@ public:
     std::uint64_t content() const { return content_; }
     std::uint64_t window() const { return window_; }
 
-private:
+  private:
     void place_rows(ui::Ui& ui, std::uint64_t count);
 
     std::uint64_t count_ = 0;

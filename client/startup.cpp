@@ -9,9 +9,9 @@ namespace qnr::client {
 
 namespace {
 
-ui::Text startup_text(std::string text, float x_rel, std::int32_t x_px, bool x_from_end, std::int32_t y_px,
-                      bool y_from_end, std::uint8_t size, std::uint8_t colour, std::uint8_t outline,
-                      std::uint8_t font, std::uint8_t alpha) {
+ui::Text startup_text(std::string text, float x_rel, std::int32_t x_px, bool x_from_end,
+                      std::int32_t y_px, bool y_from_end, std::uint8_t size, std::uint8_t colour,
+                      std::uint8_t outline, std::uint8_t font, std::uint8_t alpha) {
     ui::Text t;
     t.text = std::move(text);
     t.x_rel = x_rel;
@@ -33,15 +33,17 @@ ui::Text startup_text(std::string text, float x_rel, std::int32_t x_px, bool x_f
 void install_fatal_hook(const std::shared_ptr<State>& state) {
     FatalHook previous = fatal_hook();
     std::weak_ptr<State> weak = state;
-    set_fatal_hook([weak, previous = std::move(previous)](const std::string& thread, const std::string& what) {
-        if (auto s = weak.lock()) s->shutdown.store(true);
-        if (previous) previous(thread, what);
-    });
+    set_fatal_hook(
+        [weak, previous = std::move(previous)](const std::string& thread, const std::string& what) {
+            if (auto s = weak.lock()) s->shutdown.store(true);
+            if (previous) previous(thread, what);
+        });
 }
 
 void add_startup_texts(ui::Ui& ui) {
     ui.add(startup_text("The Quennar", 0.0f, 8, false, 28, false, 32, 6, 4, 3, 192), std::nullopt);
-    ui.add(startup_text(version_text(), 0.0f, -115, true, -5, true, 16, 3, ui::kNoOutline, 0, 192), std::nullopt);
+    ui.add(startup_text(version_text(), 0.0f, -115, true, -5, true, 16, 3, ui::kNoOutline, 0, 192),
+           std::nullopt);
 
     const std::string notice = std::string(kDemoNotice) + std::string(kWebAddress);
     constexpr std::uint8_t kNoticeSize = 22;
@@ -49,15 +51,17 @@ void add_startup_texts(ui::Ui& ui) {
     // Centred: the pen starts half the measured width left of the middle.
     const float width = ui.text_width(notice, kNoticeSize, kNoticeFont);
     const auto x_px = static_cast<std::int32_t>(-0.5f * width);
-    ui.add(startup_text(notice, 0.5f, x_px, false, 20, false, kNoticeSize, 1, ui::kNoOutline, kNoticeFont, 255),
+    ui.add(startup_text(notice, 0.5f, x_px, false, 20, false, kNoticeSize, 1, ui::kNoOutline,
+                        kNoticeFont, 255),
            std::nullopt);
 }
 
 void add_welcome_lines(State& state) {
     auto chat = state.chat.write();
-    for (const char* line : {"Welcome to the Quennar", " [WIN]+[ESC] exits.",
-                             " Use WASDQE keys to move. PgUp/PgDown tilts camera.", " F3/F4 zoom  F7/F8 blur",
-                             " F9/F10 bloom strength, F11/F12 bloom cliff"}) {
+    for (const char* line :
+         {"Welcome to the Quennar", " [WIN]+[ESC] exits.",
+          " Use WASDQE keys to move. PgUp/PgDown tilts camera.", " F3/F4 zoom  F7/F8 blur",
+          " F9/F10 bloom strength, F11/F12 bloom cliff"}) {
         chat->add_line(state.ui, line);
     }
 }

@@ -11,7 +11,8 @@ namespace qnr::client {
 
 inline constexpr std::string_view kWebAddress = "https://quennar.example";
 inline constexpr std::string_view kDemoNotice = "This is a technology demo only.  See ";
-inline constexpr const char* kQuitHint = "Press and release <LOGO>-Esc to quit (or close the window)\n";
+inline constexpr const char* kQuitHint =
+    "Press and release <LOGO>-Esc to quit (or close the window)\n";
 
 // Makes a fatal error on any thread set shutdown before the hook that was in
 // place runs, so the other threads wind down. Holds the state weakly: the

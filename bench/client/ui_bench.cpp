@@ -24,7 +24,8 @@ ui::UiFonts fonts() {
 void populate(ui::Ui& ui, Chat& chat) {
     for (int i = 0; i < 15; ++i) chat.add_line(ui, "line " + std::to_string(i));
     for (int i = 0; i < 3; ++i) ui.add(ui::Text{"start-up text"}, std::nullopt);
-    auto panel = ui.add(ui::Window{{ui::StartLength{{0, 10, false}, {0, 300}}, ui::StartLength{{0, 10, false}, {0, 200}}},
+    auto panel = ui.add(ui::Window{{ui::StartLength{{0, 10, false}, {0, 300}},
+                                    ui::StartLength{{0, 10, false}, {0, 200}}},
                                    {0, 0, 0, 0.5f},
                                    0.8f},
                         std::nullopt);

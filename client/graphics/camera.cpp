@@ -10,9 +10,15 @@ struct Vec3 {
     float x, y, z;
 };
 
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator*(float s, Vec3 v) { return {s * v.x, s * v.y, s * v.z}; }
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator*(float s, Vec3 v) {
+    return {s * v.x, s * v.y, s * v.z};
+}
+float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // Rotations are built through unit quaternions, the way the rest of the
 // engine builds them, so that the matrices round the same way everywhere.
@@ -21,10 +27,12 @@ Mat4 from_quaternion(float x, float y, float z, float w) {
     const float xx = x * x2, xy = x * y2, xz = x * z2;
     const float yy = y * y2, yz = y * z2, zz = z * z2;
     const float wx = w * x2, wy = w * y2, wz = w * z2;
-    return {1.0f - (yy + zz), xy + wz, xz - wy, 0.0f,
-            xy - wz, 1.0f - (xx + zz), yz + wx, 0.0f,
-            xz + wy, yz - wx, 1.0f - (xx + yy), 0.0f,
-            0.0f, 0.0f, 0.0f, 1.0f};
+    // clang-format off
+    return {1.0f - (yy + zz), xy + wz,          xz - wy,          0.0f,   // column 0
+            xy - wz,          1.0f - (xx + zz), yz + wx,          0.0f,   // column 1
+            xz + wy,          yz - wx,          1.0f - (xx + yy), 0.0f,   // column 2
+            0.0f,             0.0f,             0.0f,             1.0f};  // column 3
+    // clang-format on
 }
 
 Mat4 rotation_x(float angle) {
@@ -45,7 +53,9 @@ Mat4 translation(float x, float y, float z) {
     return m;
 }
 
-Vec3 column(const Mat4& m, int c) { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]}; }
+Vec3 column(const Mat4& m, int c) {
+    return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]};
+}
 
 Plane plane_through(Vec3 normal, Vec3 point) {
     return {normal.x, normal.y, normal.z, -dot(normal, point)};
@@ -104,10 +114,12 @@ Mat4 projection(float fov, std::uint32_t width, std::uint32_t height) {
     // far / (far - near) and -near * far / (far - near), as f32.
     constexpr float kDepthScale = 1.0000025f;
     constexpr float kDepthOffset = -0.25000063f;
-    return {f, 0, 0, 0,
-            0, f * aspect, 0, 0,
-            0, 0, kDepthScale, 1,
-            0, 0, kDepthOffset, 0};
+    // clang-format off
+    return {f,    0.0f,       0.0f,         0.0f,   // column 0
+            0.0f, f * aspect, 0.0f,         0.0f,   // column 1
+            0.0f, 0.0f,       kDepthScale,  1.0f,   // column 2
+            0.0f, 0.0f,       kDepthOffset, 0.0f};  // column 3
+    // clang-format on
 }
 
 }  // namespace qnr::client

@@ -18,8 +18,8 @@ using Plane = std::array<float, 4>;
 
 inline constexpr float kNearPlane = 0.25f;
 inline constexpr float kFarPlane = 100000.0f;
-inline constexpr float kMinFov = 0.7853982f;   // 45 degrees
-inline constexpr float kMaxFov = 1.9198622f;   // 110 degrees
+inline constexpr float kMinFov = 0.7853982f;      // 45 degrees
+inline constexpr float kMaxFov = 1.9198622f;      // 110 degrees
 inline constexpr float kInitialFov = 1.0471976f;  // 60 degrees
 
 Mat4 identity_matrix();
@@ -33,8 +33,8 @@ struct Camera {
     Mat4 view = identity_matrix();
     Mat4 inverse_view = identity_matrix();
     // near, far, right, left, top, bottom; all normals point into the frustum.
-    std::array<Plane, 6> planes = {{{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},
-                                    {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}};
+    std::array<Plane, 6> planes = {
+        {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}};
 
     Camera() = default;
     Camera(std::uint32_t width, std::uint32_t height) : width(width), height(height) {}

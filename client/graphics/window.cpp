@@ -11,16 +11,21 @@ namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics::window";
 
-Error sdl_error() { return Error(SDL_GetError()); }
+Error sdl_error() {
+    return Error(SDL_GetError());
+}
 
 }  // namespace
 
 Result<std::unique_ptr<EventLoop>> EventLoop::create() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("Failed to initialise the window system", sdl_error());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail("Failed to initialise the window system", sdl_error());
     return std::unique_ptr<EventLoop>(new EventLoop());
 }
 
-EventLoop::~EventLoop() { SDL_Quit(); }
+EventLoop::~EventLoop() {
+    SDL_Quit();
+}
 
 void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handler) {
     SDL_Event event;
@@ -61,11 +66,14 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
         window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
     }
     if (window == nullptr) return fail("Failed to create the window", sdl_error());
-    SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth), static_cast<int>(kMaxWindowHeight));
+    SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
+                             static_cast<int>(kMaxWindowHeight));
     return std::shared_ptr<Window>(new Window(window, vulkan));
 }
 
-Window::~Window() { SDL_DestroyWindow(window_); }
+Window::~Window() {
+    SDL_DestroyWindow(window_);
+}
 
 std::uint32_t Window::width() const {
     int w = 0, h = 0;

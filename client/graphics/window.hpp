@@ -32,7 +32,7 @@ struct WindowOptions {
 // SDL's video subsystem. One per process, on the main thread; it must outlive
 // every window.
 class EventLoop final : public input::EventSource {
-public:
+  public:
     static Result<std::unique_ptr<EventLoop>> create();
     ~EventLoop() override;
     EventLoop(const EventLoop&) = delete;
@@ -41,12 +41,12 @@ public:
     // Delivers every pending event now, without waiting.
     void poll(const std::function<void(const input::WindowEvent&)>& handler) override;
 
-private:
+  private:
     EventLoop() = default;
 };
 
 class Window {
-public:
+  public:
     // Title "Quennar Client", inner size at most 3840 x 2160; full-screen on
     // monitor screen_number when asked and it exists, else the configured size
     // (or the default size when full-screen found no such monitor).
@@ -62,7 +62,7 @@ public:
     std::uint32_t width() const;
     std::uint32_t height() const;
 
-private:
+  private:
     Window(SDL_Window* window, bool vulkan) : window_(window), vulkan_(vulkan) {}
     SDL_Window* window_;
     bool vulkan_;

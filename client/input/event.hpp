@@ -38,12 +38,13 @@ struct KeyboardInput {
 
 struct Ignored {};
 
-using WindowEvent = std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput, Ignored>;
+using WindowEvent =
+    std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput, Ignored>;
 
 // Where the input loop gets its events: the window system's event loop, or a
 // script in tests.
 class EventSource {
-public:
+  public:
     virtual ~EventSource() = default;
     // Delivers every pending event now, in order, without waiting.
     virtual void poll(const std::function<void(const WindowEvent&)>& handler) = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "client/ui/utf8.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client::input {
@@ -14,39 +15,28 @@ constexpr const char* kTarget = "qnr_client::input";
 std::optional<std::uint8_t> walk_bit(VirtualKey key) {
     switch (key) {
         case VirtualKey::W:
-        case VirtualKey::Up: return kForward;
+        case VirtualKey::Up:
+            return kForward;
         case VirtualKey::S:
-        case VirtualKey::Down: return kBackward;
+        case VirtualKey::Down:
+            return kBackward;
         case VirtualKey::A:
-        case VirtualKey::Left: return kTurnLeft;
+        case VirtualKey::Left:
+            return kTurnLeft;
         case VirtualKey::D:
-        case VirtualKey::Right: return kTurnRight;
-        case VirtualKey::Q: return kStrafeLeft;
-        case VirtualKey::E: return kStrafeRight;
-        case VirtualKey::PageUp: return kTiltUp;
-        case VirtualKey::PageDown: return kTiltDown;
-        default: return std::nullopt;
+        case VirtualKey::Right:
+            return kTurnRight;
+        case VirtualKey::Q:
+            return kStrafeLeft;
+        case VirtualKey::E:
+            return kStrafeRight;
+        case VirtualKey::PageUp:
+            return kTiltUp;
+        case VirtualKey::PageDown:
+            return kTiltDown;
+        default:
+            return std::nullopt;
     }
-}
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 }  // namespace
@@ -69,7 +59,8 @@ void EventHandler::on_character(char32_t c) {
         text_mode_ = 0;
         return;
     }
-    QNR_LOG_DEBUG(kTarget, "Character: {} = \\u{{{:x}}}", utf8(c), static_cast<std::uint32_t>(c));
+    QNR_LOG_DEBUG(kTarget, "Character: {} = \\u{{{:x}}}", encode_utf8(c),
+                  static_cast<std::uint32_t>(c));
 }
 
 void EventHandler::on_key(const KeyboardInput& input) {
@@ -94,17 +85,39 @@ void EventHandler::on_press(VirtualKey key, const Modifiers& mods) {
         return;
     }
     switch (key) {
-        case VirtualKey::F3: target_.zoom(kZoomStep); break;
-        case VirtualKey::F4: target_.zoom(-kZoomStep); break;
-        case VirtualKey::F7: target_.adjust_blur(false); break;
-        case VirtualKey::F8: target_.adjust_blur(true); break;
-        case VirtualKey::F9: target_.adjust_bloom_strength(false); break;
-        case VirtualKey::F10: target_.adjust_bloom_strength(true); break;
-        case VirtualKey::F11: target_.adjust_bloom_cliff(false); break;
-        case VirtualKey::F12: target_.adjust_bloom_cliff(true); break;
-        case VirtualKey::Grave: text_mode_ = 1; break;
-        case VirtualKey::Slash: text_mode_ = 2; break;
-        default: QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(key)); break;
+        case VirtualKey::F3:
+            target_.zoom(kZoomStep);
+            break;
+        case VirtualKey::F4:
+            target_.zoom(-kZoomStep);
+            break;
+        case VirtualKey::F7:
+            target_.adjust_blur(false);
+            break;
+        case VirtualKey::F8:
+            target_.adjust_blur(true);
+            break;
+        case VirtualKey::F9:
+            target_.adjust_bloom_strength(false);
+            break;
+        case VirtualKey::F10:
+            target_.adjust_bloom_strength(true);
+            break;
+        case VirtualKey::F11:
+            target_.adjust_bloom_cliff(false);
+            break;
+        case VirtualKey::F12:
+            target_.adjust_bloom_cliff(true);
+            break;
+        case VirtualKey::Grave:
+            text_mode_ = 1;
+            break;
+        case VirtualKey::Slash:
+            text_mode_ = 2;
+            break;
+        default:
+            QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(key));
+            break;
     }
 }
 

@@ -26,7 +26,7 @@ inline constexpr float kZoomStep = 0.008726646f;
 
 // What the handler changes; the shared state implements it, tests record it.
 class InputTarget {
-public:
+  public:
     virtual ~InputTarget() = default;
     virtual void set_key(std::uint8_t bit, bool down) = 0;
     virtual void zoom(float delta) = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class EventHandler {
-public:
+  public:
     explicit EventHandler(InputTarget& target) : target_(target) {}
 
     void handle(const WindowEvent& event);
@@ -46,7 +46,7 @@ public:
     // 0: keys are bound; 1 (after Grave) or 2 (after Slash): text entry.
     std::uint8_t text_mode() const { return text_mode_; }
 
-private:
+  private:
     void on_character(char32_t c);
     void on_key(const KeyboardInput& input);
     void on_press(VirtualKey key, const Modifiers& mods);

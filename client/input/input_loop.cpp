@@ -10,7 +10,7 @@ namespace qnr::client::input {
 namespace {
 
 class StateTarget final : public InputTarget {
-public:
+  public:
     explicit StateTarget(State& state) : state_(state) {}
     void set_key(std::uint8_t bit, bool down) override { state_.set_key(bit, down); }
     void zoom(float delta) override { state_.zoom(delta); }
@@ -20,7 +20,7 @@ public:
     void request_shutdown() override { state_.shutdown.store(true); }
     void mark_resized() override { state_.resized.store(true); }
 
-private:
+  private:
     State& state_;
 };
 

@@ -7,6 +7,7 @@
 
 namespace qnr::client::input {
 
+// clang-format off
 #define QNR_VIRTUAL_KEYS(X)                                                                  \
     X(Key1) X(Key2) X(Key3) X(Key4) X(Key5) X(Key6) X(Key7) X(Key8) X(Key9) X(Key0)          \
     X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M) X(N) X(O) X(P) X(Q)     \
@@ -26,6 +27,7 @@ namespace qnr::client::input {
     X(Grave) X(LAlt) X(LBracket) X(LControl) X(LShift) X(LWin) X(Minus) X(Mute)              \
     X(Period) X(Plus) X(RAlt) X(RBracket) X(RControl) X(RShift) X(RWin) X(Semicolon)         \
     X(Slash) X(Tab) X(VolumeDown) X(VolumeUp) X(Copy) X(Paste) X(Cut)
+// clang-format on
 
 enum class VirtualKey : std::uint8_t {
 #define QNR_KEY_ENUM(name) name,

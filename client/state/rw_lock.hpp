@@ -10,13 +10,13 @@ namespace qnr::client {
 
 template <class T>
 class RwLock {
-public:
+  public:
     class ReadGuard {
-    public:
+      public:
         const T& operator*() const { return *value_; }
         const T* operator->() const { return value_; }
 
-    private:
+      private:
         friend class RwLock;
         ReadGuard(std::shared_mutex& m, const T& v) : lock_(m), value_(&v) {}
         std::shared_lock<std::shared_mutex> lock_;
@@ -24,11 +24,11 @@ public:
     };
 
     class WriteGuard {
-    public:
+      public:
         T& operator*() const { return *value_; }
         T* operator->() const { return value_; }
 
-    private:
+      private:
         friend class RwLock;
         WriteGuard(std::shared_mutex& m, T& v) : lock_(m), value_(&v) {}
         std::unique_lock<std::shared_mutex> lock_;
@@ -44,7 +44,7 @@ public:
     ReadGuard read() const { return ReadGuard(mutex_, value_); }
     WriteGuard write() { return WriteGuard(mutex_, value_); }
 
-private:
+  private:
     mutable std::shared_mutex mutex_;
     T value_;
 };

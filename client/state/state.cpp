@@ -15,20 +15,26 @@ constexpr std::size_t kSun0 = 0;
 constexpr std::size_t kSun1 = 1;
 constexpr float kTuningStep = 0.01f;
 
-float nudge(float value, bool up) { return std::clamp(value + (up ? kTuningStep : -kTuningStep), 0.0f, 1.0f); }
+float nudge(float value, bool up) {
+    return std::clamp(value + (up ? kTuningStep : -kTuningStep), 0.0f, 1.0f);
+}
 
 }  // namespace
 
 float ambient(const orbit::OrbitSim& sim, orbit::WallTime now) {
-    return ambient_illuminance(sim.illuminance(kSun0), elevation_degrees(sim.zenith_angle(kSun0, now)),
-                               sim.illuminance(kSun1), elevation_degrees(sim.zenith_angle(kSun1, now)));
+    return ambient_illuminance(
+        sim.illuminance(kSun0), elevation_degrees(sim.zenith_angle(kSun0, now)),
+        sim.illuminance(kSun1), elevation_degrees(sim.zenith_angle(kSun1, now)));
 }
 
 float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now) {
     switch (force) {
-        case ForceExposure::Day: return kDayWhite;
-        case ForceExposure::Night: return kNightWhite;
-        case ForceExposure::None: break;
+        case ForceExposure::Day:
+            return kDayWhite;
+        case ForceExposure::Night:
+            return kNightWhite;
+        case ForceExposure::None:
+            break;
     }
     return exposure_white(ambient(sim, now));
 }
@@ -42,19 +48,20 @@ Result<std::shared_ptr<State>> State::create(const Config& config) {
     if (!sender) return fail("Failed to create the packet sender", std::move(sender.error()));
 
     orbit::OrbitSim sim = orbit::OrbitSim::with_default_checkpoint();
-    const float max_ambient = max_ambient_illuminance(sim.illuminance(kSun0), sim.illuminance(kSun1));
+    const float max_ambient =
+        max_ambient_illuminance(sim.illuminance(kSun0), sim.illuminance(kSun1));
     std::fputs(("Max ambient is " + plain_decimal(max_ambient) + "\n").c_str(), stdout);
     std::fflush(stdout);
 
     auto terrain = load_terrain(asset_dir, "sample_terrain");
     if (!terrain) return fail("Failed to create a new terrain", std::move(terrain.error()));
 
-    return std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender), std::move(sim),
-                                               std::move(*terrain)));
+    return std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender),
+                                            std::move(sim), std::move(*terrain)));
 }
 
-State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender, orbit::OrbitSim sim,
-             TerrainHeights heights)
+State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
+             orbit::OrbitSim sim, TerrainHeights heights)
     : started_at(Clock::now()),
       random(vessik::net::system_random()),
       packet_sender(std::move(sender)),
@@ -65,7 +72,9 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       ui(std::move(fonts)),
       chat(ui) {}
 
-float State::terrain_height_at(float x, float z) const { return terrain_height(terrain, x, z); }
+float State::terrain_height_at(float x, float z) const {
+    return terrain_height(terrain, x, z);
+}
 
 void State::set_key(std::uint8_t bit, bool down) {
     auto ground = [this](float x, float z) { return terrain_height_at(x, z); };

@@ -54,7 +54,7 @@ float ambient(const orbit::OrbitSim& sim, orbit::WallTime now);
 float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now);
 
 class State {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // Loads the UI fonts ("Unable to create a new UI") and the terrain
@@ -93,9 +93,9 @@ public:
     RwLock<StatusRecord> status;
     RwLock<Chat> chat;
 
-private:
-    State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender, orbit::OrbitSim sim,
-          TerrainHeights terrain);
+  private:
+    State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
+          orbit::OrbitSim sim, TerrainHeights terrain);
 };
 
 }  // namespace qnr::client

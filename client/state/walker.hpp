@@ -64,10 +64,11 @@ struct Walker {
         pose = current_pose(now, ground);
         last_update = now;
         const auto mask = static_cast<std::uint8_t>(1u << bit);
-        keys = down ? static_cast<std::uint8_t>(keys | mask) : static_cast<std::uint8_t>(keys & ~mask);
+        keys =
+            down ? static_cast<std::uint8_t>(keys | mask) : static_cast<std::uint8_t>(keys & ~mask);
     }
 
-private:
+  private:
     float seconds_since_update(Clock::time_point now) const {
         if (now <= last_update) return 0.0f;
         const auto d = now - last_update;

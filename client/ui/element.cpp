@@ -15,7 +15,9 @@ float position(const Anchor& a, float origin, float size) {
     return origin + (a.from_end ? size : 0.0f) + a.rel * size + static_cast<float>(a.px);
 }
 
-float length(const Extent& e, float size) { return static_cast<float>(e.px) + e.rel * size; }
+float length(const Extent& e, float size) {
+    return static_cast<float>(e.px) + e.rel * size;
+}
 
 Span layout_axis(const AxisSpan& span, float origin, float size) {
     Span s = std::visit(

@@ -85,8 +85,8 @@ struct Text {
     float y_rel = 0.0f;
     std::int32_t y_px = 0;
     bool y_from_end = false;
-    std::uint8_t size = 0;     // pixel size
-    std::uint8_t colour = 0;   // colour index
+    std::uint8_t size = 0;    // pixel size
+    std::uint8_t colour = 0;  // colour index
     std::uint8_t outline = kNoOutline;
     std::uint8_t font = 0;     // FontIndex
     std::uint8_t alpha = 255;  // 255 = opaque

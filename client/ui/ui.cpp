@@ -1,35 +1,9 @@
 #include "client/ui/ui.hpp"
 
+#include "client/ui/utf8.hpp"
 #include "common/panic.hpp"
 
 namespace qnr::client::ui {
-
-namespace {
-
-// Decodes the next code point of s at i; invalid bytes are skipped one at a
-// time so that a broken text still measures what it can.
-bool next_code_point(std::string_view s, std::size_t& i, char32_t& out) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return false;
-    }
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return false;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += len;
-    out = cp;
-    return true;
-}
-
-}  // namespace
 
 qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir) {
     UiFonts fonts;
@@ -47,7 +21,9 @@ qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir) {
     return fonts;
 }
 
-Ui::Ui(UiFonts fonts) : fonts_(std::move(fonts)) { elements_.reserve(64); }
+Ui::Ui(UiFonts fonts) : fonts_(std::move(fonts)) {
+    elements_.reserve(64);
+}
 
 std::shared_ptr<Ui::Entry> Ui::find(std::uint64_t id) const {
     std::shared_lock lock(elements_lock_);
@@ -86,9 +62,15 @@ std::optional<std::uint64_t> Ui::add(UiElement element, std::optional<std::uint6
     // Flags last: whoever sees one set also finds the element.
     invalidate_placements();
     switch (kind) {
-        case 0: window_dirty.store(true); break;
-        case 1: image_dirty.store(true); break;
-        default: text_dirty.store(true); break;
+        case 0:
+            window_dirty.store(true);
+            break;
+        case 1:
+            image_dirty.store(true);
+            break;
+        default:
+            text_dirty.store(true);
+            break;
     }
     return id;
 }
@@ -141,7 +123,8 @@ std::vector<UiPlacement> Ui::placements(float width, float height) {
     }
     std::vector<UiPlacement> list;
     std::uint64_t counter = 0;
-    for (std::uint64_t root : roots) counter = walk(root, {0.0f, 0.0f, width, height}, counter, list);
+    for (std::uint64_t root : roots)
+        counter = walk(root, {0.0f, 0.0f, width, height}, counter, list);
 
     std::unique_lock lock(cache_lock_);
     cache_ = Cache{generation, width, height, list};

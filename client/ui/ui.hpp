@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/ui/element.hpp"
 #include "client/graphics/font_atlas.hpp"
+#include "client/ui/element.hpp"
 #include "common/error.hpp"
 
 namespace qnr::client::ui {
@@ -34,27 +34,28 @@ class Ui {
         std::vector<std::uint64_t> children;
     };
 
-public:
+  public:
     // Shared access to one element; holds the element's read lock while alive.
     class ElementRef {
-    public:
+      public:
         const UiElement& operator*() const { return entry_->element; }
         const UiElement* operator->() const { return &entry_->element; }
 
-    private:
+      private:
         friend class Ui;
-        explicit ElementRef(std::shared_ptr<const Entry> e) : entry_(std::move(e)), lock_(entry_->lock) {}
+        explicit ElementRef(std::shared_ptr<const Entry> e)
+            : entry_(std::move(e)), lock_(entry_->lock) {}
         std::shared_ptr<const Entry> entry_;
         std::shared_lock<std::shared_mutex> lock_;
     };
 
     // Exclusive access to one element; holds the element's write lock while alive.
     class ElementMut {
-    public:
+      public:
         UiElement& operator*() const { return entry_->element; }
         UiElement* operator->() const { return &entry_->element; }
 
-    private:
+      private:
         friend class Ui;
         explicit ElementMut(std::shared_ptr<Entry> e) : entry_(std::move(e)), lock_(entry_->lock) {}
         std::shared_ptr<Entry> entry_;
@@ -91,7 +92,7 @@ public:
     std::atomic<bool> window_dirty{true};
     std::atomic<bool> image_dirty{true};
 
-private:
+  private:
     std::shared_ptr<Entry> find(std::uint64_t id) const;
     std::uint64_t walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
                        std::vector<UiPlacement>& out) const;

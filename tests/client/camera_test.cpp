@@ -14,9 +14,13 @@ struct P3 {
     float x, y, z;
 };
 
-bool inside(const qnr::client::Plane& p, P3 q) { return p[0] * q.x + p[1] * q.y + p[2] * q.z + p[3] >= 0; }
+bool inside(const qnr::client::Plane& p, P3 q) {
+    return p[0] * q.x + p[1] * q.y + p[2] * q.z + p[3] >= 0;
+}
 
-P3 forward_of(const Camera& c) { return {c.inverse_view[8], c.inverse_view[9], c.inverse_view[10]}; }
+P3 forward_of(const Camera& c) {
+    return {c.inverse_view[8], c.inverse_view[9], c.inverse_view[10]};
+}
 
 TEST(Camera, StartsAtIdentityWithPlaceholderPlanes) {
     Camera c(1280, 720);
@@ -66,9 +70,11 @@ TEST(Camera, ForwardAxisFollowsPitchAndYaw) {
         P3 forward;
     } cases[] = {
         {0, 0, {0, 0, 1}},
-        {half_pi, 0, {0, -1, 0}},   // positive pitch looks up, toward -y
-        {0, half_pi, {-1, 0, 0}},   // positive yaw turns toward -x
-        {0.3f, 1.1f, {-std::sin(1.1f) * std::cos(0.3f), -std::sin(0.3f), std::cos(1.1f) * std::cos(0.3f)}},
+        {half_pi, 0, {0, -1, 0}},  // positive pitch looks up, toward -y
+        {0, half_pi, {-1, 0, 0}},  // positive yaw turns toward -x
+        {0.3f,
+         1.1f,
+         {-std::sin(1.1f) * std::cos(0.3f), -std::sin(0.3f), std::cos(1.1f) * std::cos(0.3f)}},
     };
     for (const auto& k : cases) {
         Camera c(1280, 720);

@@ -26,9 +26,11 @@ UiPlacement placement_of(Ui& ui, std::uint64_t id) {
 
 TEST(Decorate, FramesTheWindowAndReturnsItsContent) {
     Ui ui(qnr::client::testing::small_fonts());
-    const auto w = *ui.add(Window{{StartLength{{0, 100, false}, {0, 300}}, StartLength{{0, 50, false}, {0, 200}}},
-                                  {0, 0, 0, 0}, 1.0f},
-                           std::nullopt);
+    const auto w = *ui.add(
+        Window{{StartLength{{0, 100, false}, {0, 300}}, StartLength{{0, 50, false}, {0, 200}}},
+               {0, 0, 0, 0},
+               1.0f},
+        std::nullopt);
     const auto content = decorate(ui, w, "Title");
     const auto children = ui.children(w);
     ASSERT_EQ(children.size(), 11u);

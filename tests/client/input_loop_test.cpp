@@ -13,7 +13,7 @@ using namespace qnr::client::input;
 
 // Hands out one batch of events per poll, then nothing.
 class Script final : public EventSource {
-public:
+  public:
     explicit Script(std::deque<std::vector<WindowEvent>> batches) : batches_(std::move(batches)) {}
     void poll(const std::function<void(const WindowEvent&)>& handler) override {
         ++polls;
@@ -23,20 +23,23 @@ public:
     }
     int polls = 0;
 
-private:
+  private:
     std::deque<std::vector<WindowEvent>> batches_;
 };
 
 constexpr Modifiers kLogo{false, false, false, true};
 
-bool is_shutdown(const qnr::messages::Packet& p) { return p.kind() == qnr::messages::Packet::Kind::Shutdown; }
+bool is_shutdown(const qnr::messages::Packet& p) {
+    return p.kind() == qnr::messages::Packet::Kind::Shutdown;
+}
 
 TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
     qnr::client::testing::StateAssets assets;
     auto state = assets.make_state();
     std::deque<std::vector<WindowEvent>> batches = {{KeyboardInput{VirtualKey::W, true, {}}}};
     for (int i = 0; i < 5; ++i) batches.push_back({});
-    batches.push_back({KeyboardInput{VirtualKey::Escape, true, kLogo}, KeyboardInput{VirtualKey::Escape, false, kLogo}});
+    batches.push_back({KeyboardInput{VirtualKey::Escape, true, kLogo},
+                       KeyboardInput{VirtualKey::Escape, false, kLogo}});
     Script script(std::move(batches));
 
     ASSERT_TRUE(run_input_loop(script, *state));

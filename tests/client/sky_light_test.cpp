@@ -11,8 +11,16 @@ using namespace qnr::client;
 
 TEST(SkyLight, LogIlluminanceCurve) {
     const std::pair<float, float> cases[] = {
-        {91, 5.11f},      {90, 5.11f},     {85, 5.10f},   {0, 2.88f},       {0.25f, 2.94f},
-        {-17, -3.005f},   {-17.5f, -3.09f}, {-18, -3.19f}, {-40, -3.19f},    {9.75f, 4.035f},
+        {91, 5.11f},
+        {90, 5.11f},
+        {85, 5.10f},
+        {0, 2.88f},
+        {0.25f, 2.94f},
+        {-17, -3.005f},
+        {-17.5f, -3.09f},
+        {-18, -3.19f},
+        {-40, -3.19f},
+        {9.75f, 4.035f},
         {std::numeric_limits<float>::quiet_NaN(), -3.19f},
     };
     for (const auto& [elevation, value] : cases) {
@@ -43,9 +51,16 @@ TEST(SkyLight, ExposureCurveBranches) {
 
 TEST(SkyLight, PlainDecimalIsShortestWithoutExponent) {
     const std::pair<float, const char*> cases[] = {
-        {0.5f, "0.5"},         {3.0f, "3"},          {0.0f, "0"},           {0.1f, "0.1"},
-        {123.456f, "123.456"}, {1.5e-5f, "0.000015"}, {1.2345e10f, "12345000000"}, {-2.25f, "-2.25"},
-        {1e20f, "100000000000000000000"}, {0.0032f, "0.0032"},
+        {0.5f, "0.5"},
+        {3.0f, "3"},
+        {0.0f, "0"},
+        {0.1f, "0.1"},
+        {123.456f, "123.456"},
+        {1.5e-5f, "0.000015"},
+        {1.2345e10f, "12345000000"},
+        {-2.25f, "-2.25"},
+        {1e20f, "100000000000000000000"},
+        {0.0032f, "0.0032"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(plain_decimal(value), text) << text;
 }

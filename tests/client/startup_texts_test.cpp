@@ -1,7 +1,6 @@
-#include "client/startup.hpp"
-
 #include <gtest/gtest.h>
 
+#include "client/startup.hpp"
 #include "client/version.hpp"
 #include "common/panic.hpp"
 #include "tests/client/state_fixture.hpp"
@@ -10,7 +9,9 @@ namespace {
 
 using namespace qnr::client;
 
-const ui::Text& text(const ui::Ui& ui, std::uint64_t id) { return std::get<ui::Text>(**ui.get(id)); }
+const ui::Text& text(const ui::Ui& ui, std::uint64_t id) {
+    return std::get<ui::Text>(**ui.get(id));
+}
 
 TEST(StartupTexts, TitleVersionAndCentredNotice) {
     ui::Ui ui(qnr::client::testing::small_fonts());
@@ -62,7 +63,8 @@ TEST(FatalHook, SetsShutdownThenRunsThePreviousHook) {
     auto state = assets.make_state();
     const auto saved = qnr::fatal_hook();
     std::string seen;
-    qnr::set_fatal_hook([&](const std::string& thread, const std::string& what) { seen = thread + ": " + what; });
+    qnr::set_fatal_hook(
+        [&](const std::string& thread, const std::string& what) { seen = thread + ": " + what; });
     install_fatal_hook(state);
     qnr::spawn_thread("graphics", [] { qnr::panic("broken invariant"); }).join();
     EXPECT_TRUE(state->shutdown);

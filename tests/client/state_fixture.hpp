@@ -18,7 +18,7 @@ inline void write_flat_terrain(const std::filesystem::path& dir) {
 }
 
 class StateAssets {
-public:
+  public:
     StateAssets() : dir_("state-assets") {
         write_ui_fonts(dir_.path());
         write_flat_terrain(dir_.path());
@@ -33,7 +33,7 @@ public:
         return *state;
     }
 
-private:
+  private:
     TempDir dir_;
     Config config_;
 };

@@ -2,6 +2,8 @@
 // Small font atlases for UI tests: every font maps 'a' to an advance of 10
 // atlas pixels on a line height of 20, and knows no other character.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "client/ui/ui.hpp"
 #include "record/record.hpp"
-#include <unistd.h>
 
 namespace qnr::client::testing {
 
@@ -21,7 +22,9 @@ inline FontAtlas small_font() {
     return atlas;
 }
 
-inline ui::UiFonts small_fonts() { return {small_font(), small_font(), small_font(), small_font()}; }
+inline ui::UiFonts small_fonts() {
+    return {small_font(), small_font(), small_font(), small_font()};
+}
 
 inline std::vector<std::uint8_t> encode_font(const FontAtlas& atlas) {
     std::vector<std::uint8_t> out;
@@ -32,7 +35,7 @@ inline std::vector<std::uint8_t> encode_font(const FontAtlas& atlas) {
 
 // A fresh directory under the test temp dir, removed on destruction.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& name)
         : path_(std::filesystem::temp_directory_path() /
                 (name + "-" + std::to_string(::getpid()))) {
@@ -42,14 +45,15 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Writes the four font records of the UI into <dir>/fonts.

@@ -13,8 +13,12 @@ namespace {
 using namespace qnr::client::ui;
 using qnr::client::testing::small_fonts;
 
-Window window(RectSpec rect) { return Window{std::move(rect), {0, 0, 0, 0}, 1.0f}; }
-Window full_window() { return window({Between{{0, 0, false}, {0, 0, true}}, Between{{0, 0, false}, {0, 0, true}}}); }
+Window window(RectSpec rect) {
+    return Window{std::move(rect), {0, 0, 0, 0}, 1.0f};
+}
+Window full_window() {
+    return window({Between{{0, 0, false}, {0, 0, true}}, Between{{0, 0, false}, {0, 0, true}}});
+}
 Text text(std::string s) {
     Text t;
     t.text = std::move(s);
@@ -36,7 +40,11 @@ TEST(UiLayout, ClampsOnlyTheFarSideShortens) {
         {"far clamp cuts", parent, StartLength{{0, 80, false}, {0, 50}}, 80, 20},
         {"end length from far edge", {100, 0, 200, 10}, EndLength{{0, 0, true}, {0, 12}}, 288, 12},
         {"between with fractions", parent, Between{{0.25f, 5, false}, {-0.25f, 0, true}}, 30, 45},
-        {"extent with fraction", {10, 0, 200, 10}, StartLength{{0.5f, 0, false}, {0.1f, 4}}, 110, 24},
+        {"extent with fraction",
+         {10, 0, 200, 10},
+         StartLength{{0.5f, 0, false}, {0.1f, 4}},
+         110,
+         24},
     };
     for (const auto& c : cases) {
         const Rect r = layout({c.horizontal, full}, c.parent);
@@ -96,7 +104,10 @@ TEST(Ui, TextWidthScalesKnownCharactersOnly) {
     Ui ui(small_fonts());
     // Scale 10 / 20 on an advance of 10: 5 pixels per 'a'.
     EXPECT_EQ(ui.text_width("aaa", 10, 0), 15.0f);
-    EXPECT_EQ(ui.text_width("a\xc3\xa9z\xff" "a", 10, 1), 10.0f);
+    EXPECT_EQ(ui.text_width("a\xc3\xa9z\xff"
+                            "a",
+                            10, 1),
+              10.0f);
     EXPECT_EQ(ui.text_width("xyz", 10, 0), 0.0f);
     EXPECT_EQ(ui.text_width("", 10, 0), 0.0f);
     EXPECT_EQ(ui.text_width("aaa", 10, 7), 0.0f);
@@ -104,9 +115,11 @@ TEST(Ui, TextWidthScalesKnownCharactersOnly) {
 
 TEST(Ui, PlacementsArePostOrderWithDepthPerRoot) {
     Ui ui(small_fonts());
-    const auto r = *ui.add(window({StartLength{{0, 10, false}, {0, 200}}, StartLength{{0, 20, false}, {0, 100}}}),
-                           std::nullopt);
-    const auto a = *ui.add(window({StartLength{{0, 5, false}, {0, 50}}, StartLength{{0, 5, false}, {0, 50}}}), r);
+    const auto r = *ui.add(
+        window({StartLength{{0, 10, false}, {0, 200}}, StartLength{{0, 20, false}, {0, 100}}}),
+        std::nullopt);
+    const auto a = *ui.add(
+        window({StartLength{{0, 5, false}, {0, 50}}, StartLength{{0, 5, false}, {0, 50}}}), r);
     const auto b = *ui.add(full_window(), r);
     const auto t = *ui.add(text("t"), a);
 
@@ -128,8 +141,9 @@ TEST(Ui, PlacementsArePostOrderWithDepthPerRoot) {
 
 TEST(Ui, PlacementCacheFollowsSizeAndTreeButNotText) {
     Ui ui(small_fonts());
-    const auto w = *ui.add(window({StartLength{{0.5f, 0, false}, {0, 10}}, StartLength{{0, 0, false}, {0, 10}}}),
-                           std::nullopt);
+    const auto w = *ui.add(
+        window({StartLength{{0.5f, 0, false}, {0, 10}}, StartLength{{0, 0, false}, {0, 10}}}),
+        std::nullopt);
     const auto t = *ui.add(text("a"), w);
     const auto first = ui.placements(100, 100);
     EXPECT_TRUE(ui.placements_valid());

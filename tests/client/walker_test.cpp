@@ -73,7 +73,7 @@ TEST(Walker, KeyEventsStoreThePoseAndTheGroundGivesTheHeight) {
     auto slope = [](float x, float z) { return x + 2 * z; };
     w.set_key(0, true, kStart + 1s, slope);
     EXPECT_EQ(w.pose, (Pose{0, 0, 0, 0, 0}));  // nothing held before
-    w.set_key(0, true, kStart + 2s, slope);     // key repeat integrates
+    w.set_key(0, true, kStart + 2s, slope);    // key repeat integrates
     EXPECT_FLOAT_EQ(w.pose.z, 15.0f);
     w.set_key(0, false, kStart + 3s, slope);
     EXPECT_FLOAT_EQ(w.pose.z, 30.0f);

@@ -31,26 +31,41 @@ TEST(WindowEvents, KeysCarryVirtualCodeStateAndModifiers) {
     EXPECT_EQ(w.key, VirtualKey::W);
     EXPECT_TRUE(w.pressed && w.modifiers.ctrl && w.modifiers.alt);
 
-    EXPECT_EQ(std::get<input::KeyboardInput>(translate(key_event(SDL_KEYDOWN, SDLK_KP_MEMADD)).at(0)).key,
-              std::nullopt);
+    EXPECT_EQ(
+        std::get<input::KeyboardInput>(translate(key_event(SDL_KEYDOWN, SDLK_KP_MEMADD)).at(0)).key,
+        std::nullopt);
 }
 
 TEST(WindowEvents, VirtualKeyTable) {
     const std::pair<SDL_Keycode, VirtualKey> cases[] = {
-        {SDLK_a, VirtualKey::A},         {SDLK_z, VirtualKey::Z},           {SDLK_1, VirtualKey::Key1},
-        {SDLK_9, VirtualKey::Key9},      {SDLK_0, VirtualKey::Key0},        {SDLK_F1, VirtualKey::F1},
-        {SDLK_F12, VirtualKey::F12},     {SDLK_F13, VirtualKey::F13},       {SDLK_F24, VirtualKey::F24},
-        {SDLK_KP_0, VirtualKey::Numpad0}, {SDLK_KP_9, VirtualKey::Numpad9}, {SDLK_PAGEUP, VirtualKey::PageUp},
-        {SDLK_PAGEDOWN, VirtualKey::PageDown}, {SDLK_BACKQUOTE, VirtualKey::Grave},
-        {SDLK_SLASH, VirtualKey::Slash}, {SDLK_LSHIFT, VirtualKey::LShift}, {SDLK_LGUI, VirtualKey::LWin},
-        {SDLK_UP, VirtualKey::Up},       {SDLK_RETURN, VirtualKey::Return},
+        {SDLK_a, VirtualKey::A},
+        {SDLK_z, VirtualKey::Z},
+        {SDLK_1, VirtualKey::Key1},
+        {SDLK_9, VirtualKey::Key9},
+        {SDLK_0, VirtualKey::Key0},
+        {SDLK_F1, VirtualKey::F1},
+        {SDLK_F12, VirtualKey::F12},
+        {SDLK_F13, VirtualKey::F13},
+        {SDLK_F24, VirtualKey::F24},
+        {SDLK_KP_0, VirtualKey::Numpad0},
+        {SDLK_KP_9, VirtualKey::Numpad9},
+        {SDLK_PAGEUP, VirtualKey::PageUp},
+        {SDLK_PAGEDOWN, VirtualKey::PageDown},
+        {SDLK_BACKQUOTE, VirtualKey::Grave},
+        {SDLK_SLASH, VirtualKey::Slash},
+        {SDLK_LSHIFT, VirtualKey::LShift},
+        {SDLK_LGUI, VirtualKey::LWin},
+        {SDLK_UP, VirtualKey::Up},
+        {SDLK_RETURN, VirtualKey::Return},
     };
     for (const auto& [sym, key] : cases) EXPECT_EQ(virtual_key(sym), key) << SDL_GetKeyName(sym);
 }
 
 TEST(WindowEvents, ControlKeysAlsoTypeTheirCharacter) {
-    const std::pair<SDL_Keycode, char32_t> cases[] = {
-        {SDLK_RETURN, U'\r'}, {SDLK_KP_ENTER, U'\r'}, {SDLK_ESCAPE, U'\x1b'}, {SDLK_BACKSPACE, U'\b'}};
+    const std::pair<SDL_Keycode, char32_t> cases[] = {{SDLK_RETURN, U'\r'},
+                                                      {SDLK_KP_ENTER, U'\r'},
+                                                      {SDLK_ESCAPE, U'\x1b'},
+                                                      {SDLK_BACKSPACE, U'\b'}};
     for (const auto& [sym, c] : cases) {
         auto events = translate(key_event(SDL_KEYDOWN, sym));
         ASSERT_EQ(events.size(), 2u);
@@ -63,7 +78,9 @@ TEST(WindowEvents, ControlKeysAlsoTypeTheirCharacter) {
 TEST(WindowEvents, TextInputYieldsOneCharacterPerCodePoint) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
-    std::strcpy(e.text.text, "a\xc3\xa9\xff" "b");
+    std::strcpy(e.text.text,
+                "a\xc3\xa9\xff"
+                "b");
     auto events = translate(e);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(std::get<input::ReceivedCharacter>(events[0]).character, U'a');

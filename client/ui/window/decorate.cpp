@@ -8,15 +8,27 @@ namespace {
 
 constexpr float kCell = 12.0f;
 
-Anchor start(std::int32_t px) { return {0.0f, px, false}; }
-Anchor far_edge(std::int32_t px) { return {0.0f, px, true}; }
+Anchor start(std::int32_t px) {
+    return {0.0f, px, false};
+}
+Anchor far_edge(std::int32_t px) {
+    return {0.0f, px, true};
+}
 constexpr Extent kLength12{0.0f, 12};
 
 // The pieces along one axis: the near bar, the stretch in between, the far bar.
-AxisSpan near_bar() { return StartLength{start(0), kLength12}; }
-AxisSpan first_tile() { return StartLength{start(12), kLength12}; }
-AxisSpan far_bar() { return EndLength{far_edge(0), kLength12}; }
-AxisSpan stretch() { return Between{start(12), far_edge(-12)}; }
+AxisSpan near_bar() {
+    return StartLength{start(0), kLength12};
+}
+AxisSpan first_tile() {
+    return StartLength{start(12), kLength12};
+}
+AxisSpan far_bar() {
+    return EndLength{far_edge(0), kLength12};
+}
+AxisSpan stretch() {
+    return Between{start(12), far_edge(-12)};
+}
 
 std::uint64_t add_child(Ui& ui, UiElement element, std::uint64_t parent) {
     auto id = ui.add(std::move(element), parent);
