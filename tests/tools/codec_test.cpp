@@ -86,12 +86,29 @@ TEST(Bc7, DecodedBlocksStayCloseToTheirSource) {
     }
 }
 
-TEST(Bc7, WritesModeSixWithAnchorTopBitClear) {
-    Image src = make(patterns()[1], 4, 4);
-    auto bytes = encode_bc7(src);
-    ASSERT_EQ(bytes.size(), 16u);
-    EXPECT_EQ(bytes[0] & 0x7F, 0x40);    // mode 6: six zero bits, then a one
-    EXPECT_EQ((bytes[8] >> 1) & 0x8, 0);  // bits 65..67 hold the anchor; no fourth bit
+TEST(Bc7, ChoosesTheModeThatFitsTheBlock) {
+    // Translucent pixels need mode 6 (the only alpha mode we write): six zero
+    // bits, then a one.
+    auto translucent = encode_bc7(make(patterns()[2], 4, 4));
+    ASSERT_EQ(translucent.size(), 16u);
+    EXPECT_EQ(translucent[0] & 0x7F, 0x40);
+    // Three opaque colours, not on one line: red on the left, blue and green
+    // on the right. Mode 1 (a zero bit, then a one) splits them in two
+    // subsets and reproduces them almost exactly.
+    Image two(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            two.at(x, y) = x < 2 ? Rgba8{200, 30, 40, 255}
+                                 : (y % 2 ? Rgba8{20, 90, 210, 255} : Rgba8{30, 200, 60, 255});
+    auto split = encode_bc7(two);
+    EXPECT_EQ(split[0] & 0x03, 0x02);
+    auto decoded = decode_bc7(split, 4, 4);
+    ASSERT_TRUE(decoded);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(decoded->pixels[i].r, two.pixels[i].r, 3);
+        EXPECT_NEAR(decoded->pixels[i].g, two.pixels[i].g, 3);
+        EXPECT_NEAR(decoded->pixels[i].b, two.pixels[i].b, 3);
+    }
 }
 
 TEST(Bc7, DecoderRejectsOtherModes) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "tools/assetgen/bc7.hpp"
+#include "tools/assetgen/bc7_mode1.hpp"
 #include "tools/assetgen/random.hpp"
 #include "tools/assetgen/squish_codec.hpp"
 
@@ -130,14 +131,15 @@ public:
 
     // Uploads the blocks into an image of the format, blits it into an RGBA8
     // image (which decodes it) and reads that back.
-    Image decode(VkFormat format, const std::vector<std::uint8_t>& blocks) {
-        const VkDeviceSize out_bytes = kSize * kSize * 4;
+    Image decode(VkFormat format, const std::vector<std::uint8_t>& blocks, int size = kSize) {
+        const auto extent = static_cast<std::uint32_t>(size);
+        const VkDeviceSize out_bytes = static_cast<VkDeviceSize>(size) * size * 4;
         VkBuffer up = buffer(blocks.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
         std::memcpy(mapped_, blocks.data(), blocks.size());
         VkBuffer down = buffer(out_bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
         void* down_map = mapped_;
-        VkImage src = image(format, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
-        VkImage dst = image(VK_FORMAT_R8G8B8A8_UNORM,
+        VkImage src = image(format, extent, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+        VkImage dst = image(VK_FORMAT_R8G8B8A8_UNORM, extent,
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
 
         auto ai = info<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
@@ -152,12 +154,12 @@ public:
         barrier(cmd, dst, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageExtent = {kSize, kSize, 1};
+        copy.imageExtent = {extent, extent, 1};
         vk_.vkCmdCopyBufferToImage(cmd, up, src, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
         barrier(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
         VkImageBlit blit{};
         blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        blit.srcOffsets[1] = blit.dstOffsets[1] = {kSize, kSize, 1};
+        blit.srcOffsets[1] = blit.dstOffsets[1] = {size, size, 1};
         vk_.vkCmdBlitImage(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
         barrier(cmd, dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
@@ -168,7 +170,7 @@ public:
         si.pCommandBuffers = &cmd;
         vk_.vkQueueSubmit(queue_, 1, &si, VK_NULL_HANDLE);
         vk_.vkQueueWaitIdle(queue_);
-        Image out(kSize, kSize);
+        Image out(size, size);
         std::memcpy(out.pixels.data(), down_map, out_bytes);
         return out;
     }
@@ -202,11 +204,11 @@ private:
         return b;
     }
 
-    VkImage image(VkFormat format, VkImageUsageFlags usage) {
+    VkImage image(VkFormat format, std::uint32_t extent, VkImageUsageFlags usage) {
         auto ci = info<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
         ci.imageType = VK_IMAGE_TYPE_2D;
         ci.format = format;
-        ci.extent = {kSize, kSize, 1};
+        ci.extent = {extent, extent, 1};
         ci.mipLevels = 1;
         ci.arrayLayers = 1;
         ci.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -249,16 +251,17 @@ private:
     void* mapped_ = nullptr;
 };
 
-// Ramps, hard edges and noise in one picture, so every block differs.
+// Translucent ramps above, opaque spots of four colours below (what mode 1
+// is for), so every block differs.
 Image test_picture() {
+    static const Rgba8 kSpots[4] = {{200, 40, 30, 255}, {30, 180, 60, 255}, {40, 60, 220, 255}, {240, 240, 230, 255}};
     Rng rng(11);
     Image img(kSize, kSize);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            auto n = static_cast<std::uint8_t>(rng.next());
             img.at(x, y) = y < 8 ? Rgba8{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(255 - y * 20),
                                          static_cast<std::uint8_t>((x * y) & 255), static_cast<std::uint8_t>(120 + x * 8)}
-                                 : Rgba8{n, static_cast<std::uint8_t>(x < 8 ? 30 : 220), static_cast<std::uint8_t>(n / 2), 255};
+                                 : kSpots[rng.next() % 4];
         }
     }
     return img;
@@ -287,6 +290,15 @@ TEST(GpuDecode, VulkanReadsOurBlocksAsOurDecodersDo) {
         int tolerance;  // BC1 and BC4 leave the interpolation's rounding to the implementation
     };
     auto bc7 = encode_bc7(picture);
+    // The picture must exercise both BC7 modes we write: 1 (opaque noise and
+    // edges) and 6 (the translucent ramps).
+    int mode1 = 0, mode6 = 0;
+    for (std::size_t b = 0; b < bc7.size(); b += 16) {
+        if ((bc7[b] & 0x03) == 0x02) ++mode1;
+        if ((bc7[b] & 0x7F) == 0x40) ++mode6;
+    }
+    EXPECT_GT(mode1, 0);
+    EXPECT_GT(mode6, 0);
     auto bc1 = encode_bc1(picture);
     auto bc4 = encode_bc4(picture);
     Case cases[] = {
@@ -302,6 +314,44 @@ TEST(GpuDecode, VulkanReadsOurBlocksAsOurDecodersDo) {
         }
         Image theirs = gpu->decode(c.format, c.blocks);
         EXPECT_LE(worst_difference(*c.ours, theirs, c.channels), c.tolerance) << c.name;
+    }
+}
+
+// Mode 1 blocks of every one of the 64 partitions, with random endpoints and
+// indices, written bit by bit: the driver's partition and anchor tables must
+// agree with ours on each of them, whatever our encoder would choose.
+TEST(GpuDecode, EveryTwoSubsetPartitionDecodesAlike) {
+    auto gpu = GpuDecoder::open();
+    if (!gpu) GTEST_SKIP() << "no Vulkan device";
+    ASSERT_TRUE(gpu->can_blit_from(VK_FORMAT_BC7_UNORM_BLOCK));
+    const int side = 32;  // 8 x 8 blocks, block p of partition p
+    Rng rng(64);
+    std::vector<std::uint8_t> blocks(64 * 16);
+    for (int p = 0; p < 64; ++p) {
+        bc7::Block b;
+        bc7::BitWriter w(b);
+        w.put(2, 2);
+        w.put(static_cast<unsigned>(p), 6);
+        for (int k = 0; k < 12; ++k) w.put(static_cast<unsigned>(rng.next() & 63), 6);
+        w.put(static_cast<unsigned>(rng.next() & 3), 2);
+        for (int i = 0; i < 16; ++i) {
+            const bool anchor = i == 0 || i == bc7::second_anchor(p);
+            w.put(static_cast<unsigned>(rng.next() & 7), anchor ? 2 : 3);
+        }
+        std::memcpy(&blocks[static_cast<std::size_t>(p) * 16], b.data(), 16);
+    }
+    // Blocks are laid out row by row: 8 per row of the 32-pixel image.
+    auto ours = decode_bc7(blocks, side, side);
+    ASSERT_TRUE(ours);
+    Image theirs = gpu->decode(VK_FORMAT_BC7_UNORM_BLOCK, blocks, side);
+    for (int p = 0; p < 64; ++p) {
+        int worst = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int x = (p % 8) * 4 + i % 4, y = (p / 8) * 4 + i / 4;
+            const Rgba8 &a = ours->at(x, y), &t = theirs.at(x, y);
+            worst = std::max({worst, std::abs(a.r - t.r), std::abs(a.g - t.g), std::abs(a.b - t.b)});
+        }
+        EXPECT_EQ(worst, 0) << "partition " << p;
     }
 }
 

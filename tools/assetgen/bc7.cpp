@@ -4,11 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/assetgen/bc7_bits.hpp"
+#include "tools/assetgen/bc7_mode1.hpp"
 #include "tools/assetgen/block_image.hpp"
 #include "tools/assetgen/parallel.hpp"
 
 namespace qnr::assetgen {
 namespace {
+
+using bc7::BitReader;
+using bc7::BitWriter;
+using bc7::interpolate;
 
 constexpr int kWeights[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
 
@@ -19,8 +25,6 @@ struct Endpoints {
 };
 
 int expand(int q, int p) { return (q << 1) | p; }
-
-int interpolate(int e0, int e1, int w) { return ((64 - w) * e0 + w * e1 + 32) >> 6; }
 
 struct Fit {
     Endpoints ends;
@@ -149,34 +153,6 @@ void principal_endpoints(const std::array<Rgba8, 16>& px, float lo[4], float hi[
     }
 }
 
-class BitWriter {
-public:
-    explicit BitWriter(Bc7Block& block) : block_(block) { block_.fill(0); }
-    void put(unsigned value, int bits) {
-        for (int k = 0; k < bits; ++k, ++pos_) {
-            if ((value >> k) & 1u) block_[pos_ / 8] |= static_cast<std::uint8_t>(1u << (pos_ % 8));
-        }
-    }
-
-private:
-    Bc7Block& block_;
-    int pos_ = 0;
-};
-
-class BitReader {
-public:
-    explicit BitReader(const Bc7Block& block) : block_(block) {}
-    unsigned get(int bits) {
-        unsigned v = 0;
-        for (int k = 0; k < bits; ++k, ++pos_) v |= ((block_[pos_ / 8] >> (pos_ % 8)) & 1u) << k;
-        return v;
-    }
-
-private:
-    const Bc7Block& block_;
-    int pos_ = 0;
-};
-
 Bc7Block pack_mode6(Fit fit) {
     // The first index is stored with 3 bits, so its top bit must be zero:
     // swapping the endpoints mirrors every index and makes it so.
@@ -222,12 +198,20 @@ Bc7Block encode_bc7_block(const std::array<Rgba8, 16>& pixels) {
         if (f.error >= best.error) break;
         best = f;
     }
+    // Where two colours meet, two subsets beat one line even with fewer bits.
+    // Blocks that one line already fits well (an error of about two steps
+    // per channel and pixel) are not worth the partition search.
+    constexpr long kGoodEnough = 16 * 3 * 4;
+    if (best.error > kGoodEnough) {
+        if (auto two = bc7::encode_mode1(pixels); two && two->error < best.error) return two->block;
+    }
     return pack_mode6(best);
 }
 
 Result<std::array<Rgba8, 16>> decode_bc7_block(const Bc7Block& block) {
+    if ((block[0] & 0x03) == 0x02) return bc7::decode_mode1(block);
     BitReader r(block);
-    if (r.get(7) != (1u << 6)) return fail("BC7 block is not in mode 6");
+    if (r.get(7) != (1u << 6)) return fail("BC7 block is in a mode this tool does not write");
     int q[2][4];
     for (int c = 0; c < 4; ++c) {
         q[0][c] = static_cast<int>(r.get(7));

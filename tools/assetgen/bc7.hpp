@@ -1,11 +1,12 @@
 #pragma once
-// Our BC7 encoder. Every block is written in mode 6: one subset, RGBA
-// endpoints of 7 bits plus a p-bit each, and 4-bit indices. For the smooth
-// pictures we ship (grass, normals, UI gradients) that is the mode that keeps
-// the most precision per pixel; partitioned modes would buy little here.
+// Our BC7 encoder. Each block is tried in mode 6 (one subset, RGBA endpoints
+// of 7 bits plus a p-bit each, 4-bit indices: the most precision for smooth
+// colour and for alpha) and, when opaque, in mode 1 (two subsets from 64
+// partitions, 3-bit indices: for blocks where two colours meet), and the one
+// closer to the source is kept.
 //
-// The decoder reads mode 6 only: it exists to check our own output (tests and
-// previews), not to read arbitrary files.
+// The decoder reads modes 1 and 6 only: it exists to check our own output
+// (tests and previews), not to read arbitrary files.
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 namespace qnr::assetgen {
 
-using Bc7Block = std::array<std::uint8_t, 16>;
+using Bc7Block = std::array<std::uint8_t, 16>;  // the same as bc7::Block
 
 // Encodes 16 pixels in row-major order.
 Bc7Block encode_bc7_block(const std::array<Rgba8, 16>& pixels);
