@@ -6,6 +6,8 @@
 
 #include <openssl/crypto.h>
 
+#include "common/panic.hpp"
+
 namespace vessik::net {
 
 Remote::Remote(const PeerAddress& peer, std::shared_ptr<RandomSource> random, Role role,
@@ -18,6 +20,7 @@ Remote::Remote(const PeerAddress& peer, std::shared_ptr<RandomSource> random, Ro
 
 NetResult<Remote> Remote::create(const PeerAddress& peer, std::shared_ptr<RandomSource> random,
                                  Role role, const AeadKey& handshake_key) {
+    QNR_ASSERT(random != nullptr, "a Remote needs a random source");
     AeadNonce init_nonce{};
     if (auto ok = random->fill(init_nonce); !ok) return std::unexpected(ok.error());
     std::array<std::uint8_t, 4> prefix{};
