@@ -1,0 +1,99 @@
+# Shared pieces of scripts/run and the end-to-end tests; source it.
+# Needs: Xvfb, xdotool. Functions set globals named in their comments.
+
+# Starts a private Xvfb on the first free display from 90 on; sets DISPLAY
+# (exported) and xvfb_pid. Returns 1 when none could be started.
+start_xvfb() {
+    local log=$1 n
+    for n in $(seq 90 199); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$log" 2>&1 &
+            xvfb_pid=$!
+            for _ in $(seq 50); do
+                [ -e "/tmp/.X11-unix/X$n" ] && break
+                sleep 0.1
+            done
+            if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            xvfb_pid=
+        fi
+    done
+    return 1
+}
+
+# Starts qnr-server on a free loopback port with its key (and saved
+# simulation) at KEY; its standard output goes to OUT, its log to LOG. Sets
+# server_pid, server_port and server_public_key (the "[...]" list).
+start_server() {
+    local server=$1 key=$2 out=$3 log=$4
+    "$server" --listen 127.0.0.1:0 --key "$key" >"$out" 2>"$log" &
+    server_pid=$!
+    server_port=
+    server_public_key=
+    for _ in $(seq 100); do
+        server_port=$(sed -n 's/^qnr-server INFO: Listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log" | head -n 1)
+        server_public_key=$(sed -n 's/^server_public_key = \(\[.*\]\)$/\1/p' "$out" | head -n 1)
+        [ -n "$server_port" ] && [ -n "$server_public_key" ] && return 0
+        kill -0 "$server_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to SECONDS for a line matching PATTERN (grep -E) in FILE.
+wait_for_line() {
+    local file=$1 pattern=$2 seconds=$3
+    for _ in $(seq $((seconds * 10))); do
+        grep -Eq "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Writes the client's configuration for the server started above.
+write_client_config() {
+    local file=$1 assets=$2 level=$3
+    cat >"$file" <<TOML
+code_log_level = "$level"
+code_log_fileline = false
+[graphics.renderer]
+asset_path = "$assets"
+[network]
+server_socket_addr = "127.0.0.1:$server_port"
+server_public_key = $server_public_key
+TOML
+}
+
+# Waits for the client's window; sets window. Fails when PID ends first.
+wait_for_window() {
+    local pid=$1
+    window=
+    for _ in $(seq 200); do
+        window=$(xdotool search --name '^Quennar Client$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# A person's Logo+Escape on the window.
+logo_escape() {
+    xdotool windowfocus --sync "$1"
+    xdotool keydown super
+    xdotool key Escape
+    xdotool keyup super
+}
+
+# Waits up to SECONDS for PID to end; returns its status, or 124 if it did not.
+wait_for_exit() {
+    local pid=$1 seconds=$2
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 124
+    wait "$pid"
+}

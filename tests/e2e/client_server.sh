@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The client under a private Xvfb against qnr-server on a free loopback port:
+# the session is established, the server's checkpoint is applied, and
+# Logo+Escape makes the server receive Shutdown and the client end with
+# status 0. Also prints the time from client start to "Synchronized orbit sim".
+# Usage: client_server.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR
+# STATE_DIR keeps the server's key and simulation between runs, so only the
+# first run waits for the catch-up from 2019. Exit 77 (skipped) without assets.
+set -u
+client=$(realpath "$1")
+server=$(realpath "$2")
+assets=$(realpath -m "$3")
+state_dir=$(realpath -m "$4")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ]; then
+    echo "SKIP: no generated assets in $assets"
+    exit 77
+fi
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server_pid=
+client_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
+        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
+    done
+    exit 1
+}
+
+mkdir -p "$state_dir"
+start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
+    fail "qnr-server did not start"
+# A warm server answers with a current checkpoint at once; a cold one first
+# integrates from 2019 (about a minute).
+if grep -q "Catching up the simulation from" "$work/server.log"; then
+    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
+fi
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+write_client_config "$work/qnr.toml" "$assets" info
+
+started=$(date +%s.%N)
+(cd "$work" && exec "$client" qnr.toml >"$work/client.out" 2>"$work/client.err") &
+client_pid=$!
+wait_for_line "$work/client.err" "Synchronized orbit sim" 30 || fail "no checkpoint was applied"
+synced=$(date +%s.%N)
+echo "client start to 'Synchronized orbit sim': $(awk -v a="$started" -v b="$synced" 'BEGIN { printf "%d", (b - a) * 1000 }') ms"
+grep -q "Session with 127.0.0.1:[0-9]* established" "$work/server.log" || fail "no session on the server"
+wait_for_window "$client_pid" || fail "no client window"
+wait_for_line "$work/client.out" '^Press and release <LOGO>-Esc to quit' 10 || fail "no quit hint"
+
+logo_escape "$window"
+wait_for_exit "$client_pid" 20
+status=$?
+client_pid=
+[ "$status" -eq 0 ] || fail "client exit status $status"
+wait_for_line "$work/server.log" "ended: the client shut down" 5 || fail "the server did not receive Shutdown"
+grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"
+echo "ok: session, checkpoint, Logo+Escape, Shutdown at the server, exit status 0"
+exit 0
