@@ -61,6 +61,10 @@ RenderResult<Instance> Instance::create(const Settings& settings, const Window* 
             return render_fail(RenderError::wrap(RenderError::Kind::WindowCreation, exts.error()));
         }
         window_extensions = std::move(*exts);
+    } else {
+        // Headless: no surface is made, but the device still enables
+        // VK_KHR_swapchain, which depends on VK_KHR_surface.
+        window_extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
     }
     const auto wanted = wanted_instance_extensions(window_extensions, settings.vulkan_debug_output);
 

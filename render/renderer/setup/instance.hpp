@@ -33,8 +33,8 @@ std::string missing_extension_text(std::span<const WantedExtension> wanted,
 
 class Instance {
   public:
-    // `window` may be null for headless use (tests, tools): then no surface
-    // extension is requested.
+    // `window` may be null for headless use (tests, tools): then only
+    // VK_KHR_surface is requested, which the device's swapchain extension needs.
     static RenderResult<Instance> create(const Settings& settings, const Window* window,
                                          const std::string& loader_library = "libvulkan.so.1");
 

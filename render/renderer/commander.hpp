@@ -1,0 +1,50 @@
+#pragma once
+// The command manager: an upload pool on the transfer family with one
+// reusable command buffer, and a frame pool on the graphics family with one
+// command buffer per swapchain image. Uploads are synchronous: each one waits
+// for its fence, so the single staging buffer is free again on return.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "render/renderer/setup/device.hpp"
+
+namespace vessik::render {
+
+class Commander {
+  public:
+    static RenderResult<Commander> create(const DevicePtr& device, std::uint32_t frame_buffers);
+
+    Commander(Commander&&) noexcept = default;
+    Commander& operator=(Commander&&) noexcept = default;
+    ~Commander() = default;
+
+    std::span<const VkCommandBuffer> frame_buffers() const { return frame_buffers_; }
+    VkQueue graphics_queue() const { return device_->graphics_queue(); }
+    VkQueue transfer_queue() const { return device_->transfer_queue(); }
+    // Replaces the frame command buffers (after a swapchain re-creation).
+    RenderStatus reset_frame_buffers(std::uint32_t count);
+
+    // Records through `record` into the upload command buffer, submits it to
+    // the transfer queue and waits for it to finish.
+    RenderStatus run_upload(const std::function<void(VkCommandBuffer)>& record);
+
+    RenderStatus copy_buffer(VkBuffer source, VkBuffer destination,
+                             std::span<const VkBufferCopy> regions);
+    // The image must be in `layout` (transfer destination or general).
+    RenderStatus copy_buffer_to_image(VkBuffer source, VkImage destination, VkImageLayout layout,
+                                      std::span<const VkBufferImageCopy> regions);
+
+  private:
+    Commander() = default;
+
+    DevicePtr device_;
+    CommandPool upload_pool_;
+    VkCommandBuffer upload_buffer_ = VK_NULL_HANDLE;  // freed with its pool
+    CommandPool frame_pool_;
+    std::vector<VkCommandBuffer> frame_buffers_;
+};
+
+}  // namespace vessik::render

@@ -1,0 +1,44 @@
+#pragma once
+// The one road to device-local memory: records go into the 32 MiB staging
+// buffer laid out exactly as the destination, then one transfer copies them.
+// Uploads are strictly one at a time because they share the staging buffer.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "render/renderer/buffer.hpp"
+#include "render/renderer/commander.hpp"
+
+namespace vessik::render {
+
+inline constexpr VkDeviceSize kStagingBufferSize = 33554432;  // 32 MiB
+
+// The staging buffer: host-visible, transfer source, permanent.
+RenderResult<HostVisibleBuffer> create_staging_buffer(const DevicePtr& device,
+                                                      MemoryManager& memory);
+
+struct Uploader {
+    DevicePtr device;
+    MemoryManager& memory;
+    Commander& commander;
+    HostVisibleBuffer& staging;
+};
+
+// Creates a device-local buffer of `count` records (stride rule of its usage)
+// and fills it. A General error when it would not fit the staging buffer.
+RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& uploader, const void* records,
+                                             std::size_t record_size, std::size_t count,
+                                             VkBufferUsageFlags usage, bool freeable,
+                                             std::string_view name);
+
+template <class T>
+RenderResult<DeviceLocalBuffer> new_from_data(Uploader& uploader, std::span<const T> records,
+                                              VkBufferUsageFlags usage, bool freeable,
+                                              std::string_view name) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return upload_bytes(uploader, records.data(), sizeof(T), records.size(), usage, freeable, name);
+}
+
+}  // namespace vessik::render

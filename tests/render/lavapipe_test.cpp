@@ -1,0 +1,280 @@
+// The whole base of the renderer on a real driver (Mesa lavapipe on our
+// machines) with the validation layer on: instance, device, memory manager,
+// uploads read back, images. The layer writes its findings to a file, which
+// must stay empty. Skipped where no Vulkan device or layer exists.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+#include "common/log.hpp"
+#include "render/renderer/image_wrap.hpp"
+#include "render/renderer/setup/enumerate.hpp"
+#include "render/renderer/upload.hpp"
+
+namespace vessik::render {
+namespace {
+
+constexpr const char* kValidation = "VK_LAYER_KHRONOS_validation";
+
+bool validation_layer_present() {
+    auto loader = Loader::open();
+    if (!loader) return false;
+    auto layers = enumerate<VkLayerProperties>(
+        "vkEnumerateInstanceLayerProperties", [&](std::uint32_t* n, auto* data) {
+            return (*loader)->global().vkEnumerateInstanceLayerProperties(n, data);
+        });
+    if (!layers) return false;
+    for (const auto& l : *layers) {
+        if (std::string_view(l.layerName) == kValidation) return true;
+    }
+    return false;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Routes the validation layer's findings to a file of this test's own.
+class ValidationLog {
+  public:
+    ValidationLog() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qnr_render_validation_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        log_ = dir_ / "validation.log";
+        std::filesystem::remove(log_);
+        std::ofstream settings(dir_ / "vk_layer_settings.txt");
+        settings << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+                 << "khronos_validation.log_filename = " << log_.string() << "\n"
+                 << "khronos_validation.report_flags = error,warn\n"
+                 << "khronos_validation.enables = "
+                    "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
+        settings.close();
+        ::setenv("VK_LAYER_SETTINGS_PATH", dir_.c_str(), 1);
+    }
+    ~ValidationLog() {
+        ::unsetenv("VK_LAYER_SETTINGS_PATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string findings() const {
+        return std::filesystem::exists(log_) ? read_file(log_) : std::string();
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::filesystem::path log_;
+};
+
+struct Vertex {
+    float position[3];
+    std::uint32_t id;
+};
+
+class Lavapipe : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+        if (!validation_layer_present()) {
+            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
+        }
+    }
+
+    // Copies a device-local buffer back into a host-visible one.
+    std::vector<std::byte> read_back(const DevicePtr& device, MemoryManager& memory,
+                                     Commander& commander, const Buffer& source) {
+        auto target = HostVisibleBuffer::create(
+            device, memory, source.size(), VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, "read-back");
+        EXPECT_TRUE(target) << target.error().text();
+        if (!target) return {};
+        const VkBufferCopy region{0, 0, source.size()};
+        auto ok = commander.run_upload([&](VkCommandBuffer commands) {
+            // The upload that wrote `source` is a separate submission; this
+            // barrier orders its write before our read.
+            VkMemoryBarrier barrier{};
+            barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+            device->fns().vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                               VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0,
+                                               nullptr, 0, nullptr);
+            device->fns().vkCmdCopyBuffer(commands, source.handle(), target->handle(), 1, &region);
+        });
+        EXPECT_TRUE(ok) << ok.error().text();
+        const std::byte* base = target->block().mapped();
+        return std::vector<std::byte>(base, base + source.size());
+    }
+};
+
+TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
+    ValidationLog validation;
+    std::vector<std::string> reports;
+    qnr::log::ScopedCapture capture([&](const qnr::log::Record& r) {
+        if (r.level <= qnr::log::Level::Warn) reports.emplace_back(r.message);
+    });
+    {
+        Settings settings;
+        settings.vulkan_layers = {kValidation};
+        settings.vulkan_debug_output = true;
+        settings.vulkan_log_level = VulkanLogLevel::Warning;
+
+        auto instance = Instance::create(settings, nullptr);
+        ASSERT_TRUE(instance) << instance.error().to_error().chained();
+        EXPECT_TRUE(instance->has_debug_report());
+        auto physical = choose_physical_device(*instance, VK_NULL_HANDLE, settings);
+        if (!physical && physical.error() == RenderError::Kind::NoSuitableDevice) {
+            GTEST_SKIP() << "No suitable Vulkan device on this machine";
+        }
+        ASSERT_TRUE(physical) << physical.error().to_error().chained();
+        auto device = Device::create(*instance, *physical);
+        ASSERT_TRUE(device) << device.error().to_error().chained() << "\n"
+                            << (reports.empty() ? "" : reports.back());
+        ASSERT_NE((*device)->graphics_queue(), VK_NULL_HANDLE);
+        ASSERT_NE((*device)->transfer_queue(), VK_NULL_HANDLE);
+        auto pool = create_descriptor_pool(*device, settings);
+        ASSERT_TRUE(pool) << pool.error().text();
+        auto semaphores = create_frame_semaphores(*device);
+        ASSERT_TRUE(semaphores) << semaphores.error().text();
+
+        MemoryManager memory(std::make_shared<VulkanMemoryBackend>(*device), physical->memory,
+                             physical->properties.limits);
+        auto staging = create_staging_buffer(*device, memory);
+        ASSERT_TRUE(staging) << staging.error().text();
+        auto commander = Commander::create(*device, 3);
+        ASSERT_TRUE(commander) << commander.error().text();
+        EXPECT_EQ(commander->frame_buffers().size(), 3u);
+        Uploader uploader{*device, memory, *commander, *staging};
+
+        // Vertex records: stride is the record size.
+        std::vector<Vertex> vertices(1000);
+        for (std::uint32_t i = 0; i < vertices.size(); ++i) {
+            vertices[i] = {{float(i), float(i) * 0.5f, -float(i)}, i};
+        }
+        auto vbuf = new_from_data<Vertex>(
+            uploader, vertices,
+            VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true, "vertices");
+        ASSERT_TRUE(vbuf) << vbuf.error().to_error().chained();
+        const auto bytes = read_back(*device, memory, *commander, *vbuf);
+        ASSERT_EQ(bytes.size(), vertices.size() * sizeof(Vertex));
+        EXPECT_EQ(std::memcmp(bytes.data(), vertices.data(), bytes.size()), 0);
+
+        // Uniform records sit at the device's offset alignment.
+        const std::uint64_t align = physical->properties.limits.minUniformBufferOffsetAlignment;
+        struct Odd {
+            std::uint8_t b[20];
+        };
+        std::vector<Odd> odd(3);
+        for (std::size_t i = 0; i < odd.size(); ++i) std::fill_n(odd[i].b, 20, std::uint8_t(i + 1));
+        auto ubuf = new_from_data<Odd>(
+            uploader, odd, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+            true, "uniforms");
+        ASSERT_TRUE(ubuf) << ubuf.error().text();
+        const std::uint64_t stride = element_stride(sizeof(Odd), align);
+        EXPECT_EQ(ubuf->size(), 3 * stride);
+        const auto ubytes = read_back(*device, memory, *commander, *ubuf);
+        ASSERT_EQ(ubytes.size(), 3 * stride);
+        EXPECT_EQ(std::to_integer<int>(ubytes[2 * stride + 19]), 3);
+
+        // Exactly the staging buffer's size goes; one record more does not.
+        std::vector<std::uint32_t> big(kStagingBufferSize / 4);
+        std::iota(big.begin(), big.end(), 0u);
+        auto full = new_from_data<std::uint32_t>(
+            uploader, big, VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+            true, "full");
+        ASSERT_TRUE(full) << full.error().text();
+        const auto fbytes = read_back(*device, memory, *commander, *full);
+        ASSERT_EQ(fbytes.size(), kStagingBufferSize);
+        EXPECT_EQ(std::memcmp(fbytes.data(), big.data(), fbytes.size()), 0);
+        big.push_back(0);
+        EXPECT_FALSE(new_from_data<std::uint32_t>(uploader, big, VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+                                                  true, "too big"));
+
+        // A texture filled through a transfer and a solo depth target.
+        auto texture = ImageWrap::create(
+            *device, memory, VK_FORMAT_R8G8B8A8_UNORM, {16, 16}, 1, ImageKind::Colour2D,
+            VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+            true, false, "texture");
+        ASSERT_TRUE(texture) << texture.error().text();
+        auto texture_view = texture->view();
+        ASSERT_TRUE(texture_view) << texture_view.error().text();
+        ASSERT_TRUE(staging->writer().write_all(std::as_bytes(std::span(big.data(), 256))));
+        ASSERT_TRUE(memory.flush());
+        auto filled = commander->run_upload([&](VkCommandBuffer commands) {
+            texture->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkBufferImageCopy region{};
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageExtent = {16, 16, 1};
+            (*device)->fns().vkCmdCopyBufferToImage(commands, staging->handle(), texture->handle(),
+                                                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                                                    &region);
+            texture->transition(
+                commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        });
+        ASSERT_TRUE(filled) << filled.error().text();
+
+        auto depth =
+            ImageWrap::create(*device, memory, VK_FORMAT_D32_SFLOAT, {64, 48}, 1, ImageKind::Depth,
+                              VK_IMAGE_TILING_OPTIMAL, 0, false, true, "Depth");
+        ASSERT_TRUE(depth) << depth.error().text();
+        auto depth_view = depth->view();
+        ASSERT_TRUE(depth_view) << depth_view.error().text();
+
+        auto texel = HostVisibleBuffer::create(
+            *device, memory, 64, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT, false, "texels");
+        ASSERT_TRUE(texel) << texel.error().text();
+        auto texel_view = texel->view(VK_FORMAT_R32G32B32A32_SFLOAT);
+        ASSERT_TRUE(texel_view) << texel_view.error().text();
+
+        memory.log_usage();
+    }
+    EXPECT_EQ(validation.findings(), "");
+    for (const auto& r : reports) ADD_FAILURE() << "debug report:" << r;
+}
+
+// Proves the clean run above means something: a real finding reaches the file.
+TEST_F(Lavapipe, ValidationFindingsReachTheFile) {
+    ValidationLog validation;
+    {
+        Settings settings;
+        settings.vulkan_layers = {kValidation};
+        auto instance = Instance::create(settings, nullptr);
+        ASSERT_TRUE(instance) << instance.error().text();
+        auto physical = choose_physical_device(*instance, VK_NULL_HANDLE, settings);
+        if (!physical) GTEST_SKIP() << physical.error().text();
+        auto device = Device::create(*instance, *physical);
+        ASSERT_TRUE(device) << device.error().text();
+        settings.max_descriptor_sets = 0;  // invalid usage: a pool must allow one set
+        auto pool = create_descriptor_pool(*device, settings);
+    }
+    EXPECT_NE(validation.findings().find("maxSets"), std::string::npos) << validation.findings();
+}
+
+TEST_F(Lavapipe, MissingLayerIsAVulkanError) {
+    Settings settings;
+    settings.vulkan_layers = {"VK_LAYER_QNR_does_not_exist"};
+    auto instance = Instance::create(settings, nullptr);
+    ASSERT_FALSE(instance);
+    EXPECT_EQ(instance.error().result(), VK_ERROR_LAYER_NOT_PRESENT);
+    EXPECT_EQ(instance.error().call(), "vkCreateInstance");
+}
+
+TEST_F(Lavapipe, MissingLoaderIsALoaderError) {
+    auto instance = Instance::create(Settings{}, nullptr, "libvulkan-missing.so.1");
+    ASSERT_FALSE(instance);
+    EXPECT_EQ(instance.error().kind(), RenderError::Kind::VulkanLoader);
+}
+
+}  // namespace
+}  // namespace vessik::render
