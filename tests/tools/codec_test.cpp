@@ -22,7 +22,10 @@ struct Pattern {
 // and plain noise as the worst case.
 const std::vector<Pattern>& patterns() {
     static const std::vector<Pattern> p = {
-        {"flat", [](int, int, Rng&) { return Rgba8{37, 142, 201, 255}; }},
+        {"flat",
+         [](int, int, Rng&) {
+             return Rgba8{37, 142, 201, 255};
+         }},
         {"ramp",
          [](int x, int y, Rng&) {
              return Rgba8{static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 2 + 40),
@@ -74,8 +77,10 @@ Diff compare(const Image& a, const Image& b, bool alpha, bool red_only) {
 
 TEST(Bc7, DecodedBlocksStayCloseToTheirSource) {
     // Bounds per pattern: (rms, worst) in 8-bit steps.
-    const std::map<std::string, std::pair<double, int>> bounds = {
-        {"flat", {0.6, 1}}, {"ramp", {1.5, 4}}, {"translucent edge", {1.0, 3}}, {"noise", {60, 200}}};
+    const std::map<std::string, std::pair<double, int>> bounds = {{"flat", {0.6, 1}},
+                                                                  {"ramp", {1.5, 4}},
+                                                                  {"translucent edge", {1.0, 3}},
+                                                                  {"noise", {60, 200}}};
     for (const Pattern& p : patterns()) {
         Image src = make(p, 32, 32);
         auto decoded = decode_bc7(encode_bc7(src), 32, 32);
@@ -135,14 +140,15 @@ TEST(Squish, Bc1AndBc4DecodeCloseToTheirSource) {
     };
     // BC1 has 5:6:5 endpoints and four colours per block; BC4 has eight
     // levels between 8-bit endpoints.
-    const Case cases[] = {{"flat", false, 4.0}, {"ramp", false, 6.0}, {"flat", true, 0.5},
-                          {"ramp", true, 2.0}};
+    const Case cases[] = {
+        {"flat", false, 4.0}, {"ramp", false, 6.0}, {"flat", true, 0.5}, {"ramp", true, 2.0}};
     for (const Case& c : cases) {
         const Pattern* p = nullptr;
         for (const Pattern& q : patterns())
             if (std::string(q.name) == c.pattern) p = &q;
         Image src = make(*p, 16, 16);
-        auto decoded = c.bc4 ? decode_bc4(encode_bc4(src), 16, 16) : decode_bc1(encode_bc1(src), 16, 16);
+        auto decoded =
+            c.bc4 ? decode_bc4(encode_bc4(src), 16, 16) : decode_bc1(encode_bc1(src), 16, 16);
         ASSERT_TRUE(decoded);
         EXPECT_LE(compare(src, *decoded, false, c.bc4).rms, c.rms)
             << c.pattern << (c.bc4 ? " BC4" : " BC1");

@@ -47,12 +47,12 @@ std::set<std::string> files_under(const fs::path& dir, const std::string& skip_p
 }
 
 class GeneratedAssets : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { dir_ = new fs::path(run_assetgen("assets_a", kSubset)); }
     static void TearDownTestSuite() { delete dir_; }
     static const fs::path& dir() { return *dir_; }
 
-private:
+  private:
     static fs::path* dir_;
 };
 fs::path* GeneratedAssets::dir_ = nullptr;
@@ -144,7 +144,7 @@ TEST_F(GeneratedAssets, StarCatalogueHasANakedEyeSky) {
         if (magnitude < 3) ++brighter_than_3;
         // Hot stars have more Z than X, cool ones less.
         if (s.xyz.z > 1.15f * s.xyz.x) ++blue;  // hotter than about 7000 K
-        if (s.xyz.z < 0.85f * s.xyz.x) ++red;  // cooler than about 5000 K
+        if (s.xyz.z < 0.85f * s.xyz.x) ++red;   // cooler than about 5000 K
     }
     // The real sky has about 170 stars brighter than magnitude 3 out of some 8000.
     EXPECT_GT(brighter_than_3, 60);

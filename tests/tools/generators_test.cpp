@@ -149,7 +149,8 @@ TEST(Fonts, AtlasRecordsDecodeAndBoxesKeepTheirMargins) {
     for (const auto& [c, info] : atlas.map) {
         if (info.bounds.width == 0) continue;
         qnr::client::Box g{info.bounds.x - atlas.margin, info.bounds.y - atlas.margin,
-                           info.bounds.width + 2 * atlas.margin, info.bounds.height + 2 * atlas.margin};
+                           info.bounds.width + 2 * atlas.margin,
+                           info.bounds.height + 2 * atlas.margin};
         EXPECT_GE(g.x, 0);
         EXPECT_GE(g.y, 0);
         EXPECT_LE(g.x + g.width, font->texture.width);
@@ -169,7 +170,10 @@ TEST(Fonts, AtlasRecordsDecodeAndBoxesKeepTheirMargins) {
     EXPECT_NEAR(atlas.map.at(U'x').y_offset, 0, 1.5);
     // Inside the outline the field is above the edge value 128.
     const auto& o = atlas.map.at(U'l').bounds;
-    EXPECT_GT(font->texture.at(static_cast<int>(o.x + o.width / 2), static_cast<int>(o.y + o.height / 2)).r, 128);
+    EXPECT_GT(
+        font->texture.at(static_cast<int>(o.x + o.width / 2), static_cast<int>(o.y + o.height / 2))
+            .r,
+        128);
 }
 
 TEST(Fonts, AMissingFontNamesItsPackage) {

@@ -23,17 +23,20 @@ namespace {
 
 using namespace qnr::assetgen;
 
-#define QNR_VK_FUNCTIONS(X)                                                                       \
-    X(vkCreateInstance) X(vkDestroyInstance) X(vkEnumeratePhysicalDevices)                       \
-    X(vkGetPhysicalDeviceQueueFamilyProperties) X(vkGetPhysicalDeviceFormatProperties)            \
-    X(vkGetPhysicalDeviceMemoryProperties) X(vkCreateDevice) X(vkDestroyDevice)                   \
-    X(vkGetDeviceQueue) X(vkCreateBuffer) X(vkDestroyBuffer) X(vkGetBufferMemoryRequirements)     \
-    X(vkAllocateMemory) X(vkFreeMemory) X(vkBindBufferMemory) X(vkMapMemory) X(vkCreateImage)     \
-    X(vkDestroyImage) X(vkGetImageMemoryRequirements) X(vkBindImageMemory)                        \
-    X(vkCreateCommandPool) X(vkDestroyCommandPool) X(vkAllocateCommandBuffers)                    \
-    X(vkBeginCommandBuffer) X(vkEndCommandBuffer) X(vkCmdPipelineBarrier)                         \
-    X(vkCmdCopyBufferToImage) X(vkCmdBlitImage) X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)        \
-    X(vkQueueWaitIdle)
+#define QNR_VK_FUNCTIONS(X)                                                                        \
+    X(vkCreateInstance)                                                                            \
+    X(vkDestroyInstance) X(vkEnumeratePhysicalDevices) X(vkGetPhysicalDeviceQueueFamilyProperties) \
+        X(vkGetPhysicalDeviceFormatProperties) X(vkGetPhysicalDeviceMemoryProperties)              \
+            X(vkCreateDevice) X(vkDestroyDevice) X(vkGetDeviceQueue) X(vkCreateBuffer)             \
+                X(vkDestroyBuffer) X(vkGetBufferMemoryRequirements) X(vkAllocateMemory)            \
+                    X(vkFreeMemory) X(vkBindBufferMemory) X(vkMapMemory) X(vkCreateImage)          \
+                        X(vkDestroyImage) X(vkGetImageMemoryRequirements) X(vkBindImageMemory)     \
+                            X(vkCreateCommandPool) X(vkDestroyCommandPool)                         \
+                                X(vkAllocateCommandBuffers) X(vkBeginCommandBuffer)                \
+                                    X(vkEndCommandBuffer) X(vkCmdPipelineBarrier)                  \
+                                        X(vkCmdCopyBufferToImage) X(vkCmdBlitImage)                \
+                                            X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)             \
+                                                X(vkQueueWaitIdle)
 
 struct Vk {
 #define QNR_DECLARE(name) PFN_##name name = nullptr;
@@ -54,12 +57,13 @@ T info(VkStructureType type) {
 // A small GPU context: one device, one queue, a command pool. Everything is
 // torn down with the device at the end of the test.
 class GpuDecoder {
-public:
+  public:
     static std::optional<GpuDecoder> open() {
         GpuDecoder g;
         g.lib_ = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
         if (!g.lib_) return std::nullopt;
-        auto gipa = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(g.lib_, "vkGetInstanceProcAddr"));
+        auto gipa =
+            reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(g.lib_, "vkGetInstanceProcAddr"));
         if (!gipa) return std::nullopt;
         g.vk_.vkCreateInstance =
             reinterpret_cast<PFN_vkCreateInstance>(gipa(nullptr, "vkCreateInstance"));
@@ -67,7 +71,8 @@ public:
         app.apiVersion = VK_API_VERSION_1_0;
         auto ici = info<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);
         ici.pApplicationInfo = &app;
-        if (!g.vk_.vkCreateInstance || g.vk_.vkCreateInstance(&ici, nullptr, &g.instance_) != VK_SUCCESS) {
+        if (!g.vk_.vkCreateInstance ||
+            g.vk_.vkCreateInstance(&ici, nullptr, &g.instance_) != VK_SUCCESS) {
             return std::nullopt;
         }
 #define QNR_LOAD(name) g.vk_.name = reinterpret_cast<PFN_##name>(gipa(g.instance_, #name));
@@ -106,7 +111,9 @@ public:
     }
 
     GpuDecoder() = default;
-    GpuDecoder(GpuDecoder&& o) noexcept { *this = std::move(o); }
+    GpuDecoder(GpuDecoder&& o) noexcept {
+        *this = std::move(o);
+    }
     GpuDecoder& operator=(GpuDecoder&& o) noexcept {
         std::swap(lib_, o.lib_);
         std::swap(vk_, o.vk_);
@@ -138,7 +145,8 @@ public:
         std::memcpy(mapped_, blocks.data(), blocks.size());
         VkBuffer down = buffer(out_bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
         void* down_map = mapped_;
-        VkImage src = image(format, extent, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+        VkImage src = image(format, extent,
+                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
         VkImage dst = image(VK_FORMAT_R8G8B8A8_UNORM, extent,
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
 
@@ -156,13 +164,15 @@ public:
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {extent, extent, 1};
         vk_.vkCmdCopyBufferToImage(cmd, up, src, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-        barrier(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        barrier(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
         VkImageBlit blit{};
         blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         blit.srcOffsets[1] = blit.dstOffsets[1] = {size, size, 1};
         vk_.vkCmdBlitImage(cmd, src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
-        barrier(cmd, dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        barrier(cmd, dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
         vk_.vkCmdCopyImageToBuffer(cmd, dst, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, down, 1, &copy);
         vk_.vkEndCommandBuffer(cmd);
         auto si = info<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
@@ -175,7 +185,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::uint32_t memory_type(std::uint32_t bits, VkMemoryPropertyFlags want) {
         VkPhysicalDeviceMemoryProperties mp{};
         vk_.vkGetPhysicalDeviceMemoryProperties(physical_, &mp);
@@ -195,8 +205,9 @@ private:
         vk_.vkGetBufferMemoryRequirements(device_, b, &req);
         auto ai = info<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
         ai.allocationSize = req.size;
-        ai.memoryTypeIndex = memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                                                 VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        ai.memoryTypeIndex =
+            memory_type(req.memoryTypeBits,
+                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         VkDeviceMemory m;
         vk_.vkAllocateMemory(device_, &ai, nullptr, &m);
         vk_.vkBindBufferMemory(device_, b, m, 0);
@@ -237,8 +248,8 @@ private:
         b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         b.image = img;
         b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vk_.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                 0, 0, nullptr, 0, nullptr, 1, &b);
+        vk_.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                 VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
     }
 
     void* lib_ = nullptr;
@@ -254,13 +265,16 @@ private:
 // Translucent ramps above, opaque spots of four colours below (what mode 1
 // is for), so every block differs.
 Image test_picture() {
-    static const Rgba8 kSpots[4] = {{200, 40, 30, 255}, {30, 180, 60, 255}, {40, 60, 220, 255}, {240, 240, 230, 255}};
+    static const Rgba8 kSpots[4] = {
+        {200, 40, 30, 255}, {30, 180, 60, 255}, {40, 60, 220, 255}, {240, 240, 230, 255}};
     Rng rng(11);
     Image img(kSize, kSize);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            img.at(x, y) = y < 8 ? Rgba8{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(255 - y * 20),
-                                         static_cast<std::uint8_t>((x * y) & 255), static_cast<std::uint8_t>(120 + x * 8)}
+            img.at(x, y) = y < 8 ? Rgba8{static_cast<std::uint8_t>(x * 16),
+                                         static_cast<std::uint8_t>(255 - y * 20),
+                                         static_cast<std::uint8_t>((x * y) & 255),
+                                         static_cast<std::uint8_t>(120 + x * 8)}
                                  : kSpots[rng.next() % 4];
         }
     }
@@ -349,7 +363,8 @@ TEST(GpuDecode, EveryTwoSubsetPartitionDecodesAlike) {
         for (int i = 0; i < 16; ++i) {
             const int x = (p % 8) * 4 + i % 4, y = (p / 8) * 4 + i / 4;
             const Rgba8 &a = ours->at(x, y), &t = theirs.at(x, y);
-            worst = std::max({worst, std::abs(a.r - t.r), std::abs(a.g - t.g), std::abs(a.b - t.b)});
+            worst =
+                std::max({worst, std::abs(a.r - t.r), std::abs(a.g - t.g), std::abs(a.b - t.b)});
         }
         EXPECT_EQ(worst, 0) << "partition " << p;
     }

@@ -24,7 +24,9 @@ struct Endpoints {
     int p[2] = {};
 };
 
-int expand(int q, int p) { return (q << 1) | p; }
+int expand(int q, int p) {
+    return (q << 1) | p;
+}
 
 struct Fit {
     Endpoints ends;

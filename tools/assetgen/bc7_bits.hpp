@@ -9,10 +9,12 @@ namespace qnr::assetgen::bc7 {
 
 using Block = std::array<std::uint8_t, 16>;
 
-inline int interpolate(int e0, int e1, int w) { return ((64 - w) * e0 + w * e1 + 32) >> 6; }
+inline int interpolate(int e0, int e1, int w) {
+    return ((64 - w) * e0 + w * e1 + 32) >> 6;
+}
 
 class BitWriter {
-public:
+  public:
     explicit BitWriter(Block& block) : block_(block) { block_.fill(0); }
     void put(unsigned value, int bits) {
         for (int k = 0; k < bits; ++k, ++pos_) {
@@ -20,13 +22,13 @@ public:
         }
     }
 
-private:
+  private:
     Block& block_;
     int pos_ = 0;
 };
 
 class BitReader {
-public:
+  public:
     explicit BitReader(const Block& block) : block_(block) {}
     unsigned get(int bits) {
         unsigned v = 0;
@@ -34,7 +36,7 @@ public:
         return v;
     }
 
-private:
+  private:
     const Block& block_;
     int pos_ = 0;
 };

@@ -20,12 +20,14 @@ constexpr std::uint16_t kPartitions[64] = {
 
 // The pixel of subset 1 whose index is stored with one bit less.
 constexpr std::uint8_t kAnchor2[64] = {
-    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2,  8,  2,  2,  8,
-    8,  15, 2,  8,  2,  2,  8,  8,  2,  2,  15, 15, 6,  8,  2,  8,  15, 15, 2,  8,  2,  2,
-    2,  15, 15, 6,  6,  2,  6,  8,  15, 15, 2,  2,  15, 15, 15, 15, 15, 2,  2,  15,
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2,  8, 2,  2, 8,
+    8,  15, 2,  8,  2,  2,  8,  8,  2,  2,  15, 15, 6,  8,  2,  8,  15, 15, 2, 8,  2, 2,
+    2,  15, 15, 6,  6,  2,  6,  8,  15, 15, 2,  2,  15, 15, 15, 15, 15, 2,  2, 15,
 };
 
-int subset_of(int partition, int pixel) { return (kPartitions[partition] >> pixel) & 1; }
+int subset_of(int partition, int pixel) {
+    return (kPartitions[partition] >> pixel) & 1;
+}
 
 // 6-bit channel plus p-bit to 8 bits: the 7-bit value with its top bit repeated.
 int expand(int q, int p) {
@@ -44,7 +46,8 @@ SubsetFit evaluate(const std::array<Rgba8, 16>& px, std::uint16_t members, const
                    int p) {
     int palette[8][3];
     for (int c = 0; c < 3; ++c) {
-        for (int i = 0; i < 8; ++i) palette[i][c] = interpolate(expand(q[0][c], p), expand(q[1][c], p), kWeights3[i]);
+        for (int i = 0; i < 8; ++i)
+            palette[i][c] = interpolate(expand(q[0][c], p), expand(q[1][c], p), kWeights3[i]);
     }
     SubsetFit fit;
     std::copy(&q[0][0], &q[0][0] + 6, &fit.q[0][0]);
@@ -74,8 +77,10 @@ SubsetFit quantize(const std::array<Rgba8, 16>& px, std::uint16_t members, const
         for (int c = 0; c < 3; ++c) {
             // Nearest stored 7-bit value with this p-bit, ignoring the small
             // effect of the repeated top bit.
-            q[0][c] = std::clamp(static_cast<int>(std::lround((lo[c] * 127.0f / 255.0f - p) * 0.5f)), 0, 63);
-            q[1][c] = std::clamp(static_cast<int>(std::lround((hi[c] * 127.0f / 255.0f - p) * 0.5f)), 0, 63);
+            q[0][c] = std::clamp(
+                static_cast<int>(std::lround((lo[c] * 127.0f / 255.0f - p) * 0.5f)), 0, 63);
+            q[1][c] = std::clamp(
+                static_cast<int>(std::lround((hi[c] * 127.0f / 255.0f - p) * 0.5f)), 0, 63);
         }
         SubsetFit f = evaluate(px, members, q, p);
         if (best.error < 0 || f.error < best.error) best = f;
@@ -173,8 +178,9 @@ std::optional<Mode1Encoding> encode_mode1(const std::array<Rgba8, 16>& px) {
     }
     int order[64];
     for (int p = 0; p < 64; ++p) order[p] = p;
-    std::partial_sort(order, order + 2, order + 64,
-                      [&](int a, int b) { return score[a] < score[b] || (score[a] == score[b] && a < b); });
+    std::partial_sort(order, order + 2, order + 64, [&](int a, int b) {
+        return score[a] < score[b] || (score[a] == score[b] && a < b);
+    });
 
     std::optional<Mode1Encoding> best;
     for (int rank = 0; rank < 2; ++rank) {
@@ -210,7 +216,9 @@ std::optional<Mode1Encoding> encode_mode1(const std::array<Rgba8, 16>& px) {
     return best;
 }
 
-int second_anchor(int p) { return kAnchor2[p]; }
+int second_anchor(int p) {
+    return kAnchor2[p];
+}
 
 std::array<Rgba8, 16> decode_mode1(const Block& block) {
     BitReader r(block);
@@ -227,7 +235,8 @@ std::array<Rgba8, 16> decode_mode1(const Block& block) {
         const bool anchor = k == 0 || k == kAnchor2[part];
         const int w = kWeights3[r.get(anchor ? 2 : 3)];
         int v[3];
-        for (int c = 0; c < 3; ++c) v[c] = interpolate(expand(q[s][0][c], p[s]), expand(q[s][1][c], p[s]), w);
+        for (int c = 0; c < 3; ++c)
+            v[c] = interpolate(expand(q[s][0][c], p[s]), expand(q[s][1][c], p[s]), w);
         out[k] = Rgba8{static_cast<std::uint8_t>(v[0]), static_cast<std::uint8_t>(v[1]),
                        static_cast<std::uint8_t>(v[2]), 255};
     }

@@ -8,7 +8,9 @@
 
 namespace qnr::assetgen {
 
-inline int blocks_across(int size) { return (size + 3) / 4; }
+inline int blocks_across(int size) {
+    return (size + 3) / 4;
+}
 
 // The block at block coordinates (bx, by); pixels past the edge repeat the
 // last row or column, which is what a sampler would never see anyway.

@@ -139,9 +139,9 @@ Status build_fonts(Output& out) {
 
 std::vector<AssetJob> asset_jobs() {
     return {
-        {"lawn textures", build_lawn},   {"galaxy cube map", build_galaxy},
-        {"UI atlas", build_ui_atlas},    {"terrain", build_terrain},
-        {"meshes", build_meshes},        {"star catalogue", build_stars},
+        {"lawn textures", build_lawn}, {"galaxy cube map", build_galaxy},
+        {"UI atlas", build_ui_atlas},  {"terrain", build_terrain},
+        {"meshes", build_meshes},      {"star catalogue", build_stars},
         {"font atlases", build_fonts},
     };
 }

@@ -13,10 +13,13 @@ std::size_t block_bytes(DxgiFormat format) {
     switch (format) {
         case DxgiFormat::BC1_UNORM:
         case DxgiFormat::BC1_UNORM_SRGB:
-        case DxgiFormat::BC4_UNORM: return 8;
+        case DxgiFormat::BC4_UNORM:
+            return 8;
         case DxgiFormat::BC7_UNORM:
-        case DxgiFormat::BC7_UNORM_SRGB: return 16;
-        default: return 0;
+        case DxgiFormat::BC7_UNORM_SRGB:
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -75,10 +78,13 @@ Result<Image> decode_level(DxgiFormat format, std::span<const std::uint8_t> data
                            int height) {
     switch (format) {
         case DxgiFormat::BC1_UNORM:
-        case DxgiFormat::BC1_UNORM_SRGB: return decode_bc1(data, width, height);
-        case DxgiFormat::BC4_UNORM: return decode_bc4(data, width, height);
+        case DxgiFormat::BC1_UNORM_SRGB:
+            return decode_bc1(data, width, height);
+        case DxgiFormat::BC4_UNORM:
+            return decode_bc4(data, width, height);
         case DxgiFormat::BC7_UNORM:
-        case DxgiFormat::BC7_UNORM_SRGB: return decode_bc7(data, width, height);
+        case DxgiFormat::BC7_UNORM_SRGB:
+            return decode_bc7(data, width, height);
         case DxgiFormat::R8_UNORM: {
             if (data.size() < static_cast<std::size_t>(width) * height) {
                 return fail("R8 data too short");
@@ -89,7 +95,8 @@ Result<Image> decode_level(DxgiFormat format, std::span<const std::uint8_t> data
             }
             return out;
         }
-        default: return fail("cannot decode " + vessik::dds::dxgi_format_name(format));
+        default:
+            return fail("cannot decode " + vessik::dds::dxgi_format_name(format));
     }
 }
 

@@ -52,14 +52,15 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
 Result<std::vector<std::uint8_t>> zstd_compress(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> out(ZSTD_compressBound(bytes.size()));
     std::size_t n = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), kZstdLevel);
-    if (ZSTD_isError(n)) return fail(std::string("zstd compression failed: ") + ZSTD_getErrorName(n));
+    if (ZSTD_isError(n))
+        return fail(std::string("zstd compression failed: ") + ZSTD_getErrorName(n));
     out.resize(n);
     return out;
 }
 
 Result<std::vector<std::uint8_t>> zstd_decompress(std::span<const std::uint8_t> bytes) {
     std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> ds(ZSTD_createDStream(),
-                                                                    &ZSTD_freeDStream);
+                                                                  &ZSTD_freeDStream);
     if (!ds) return fail("cannot create a zstd decoder");
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());

@@ -44,8 +44,9 @@ const std::vector<FontSource>& font_sources() {
          "fonts-open-sans", "Apache-2.0"},
         {"Inconsolata-Regular", "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf",
          "fonts-inconsolata", "SIL OFL 1.0"},
-        {"NotoSerif-LightItalic", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf",
-         "fonts-liberation2", "SIL OFL 1.1"},
+        {"NotoSerif-LightItalic",
+         "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", "fonts-liberation2",
+         "SIL OFL 1.1"},
         {"Planewalker3", "/usr/share/fonts/truetype/klaudia-berenika/Klaudia.ttf",
          "fonts-klaudia-berenika", "SIL OFL 1.1"},
     };
@@ -112,7 +113,8 @@ Result<GeneratedFont> make_font_atlas(const FontSource& source) {
         glyphs.push_back(std::move(b));
     }
     for (char32_t must : {U'A', U'a', U'0', U'°'}) {
-        if (std::none_of(glyphs.begin(), glyphs.end(), [&](const Bitmap& b) { return b.ch == must; })) {
+        if (std::none_of(glyphs.begin(), glyphs.end(),
+                         [&](const Bitmap& b) { return b.ch == must; })) {
             return fail("font " + source.path + " lacks basic characters");
         }
     }
@@ -214,7 +216,8 @@ Image render_specimen(const GeneratedFont& font, const Image& tex, const std::u3
                 if (px < 0 || py < 0 || px >= width || py >= height) continue;
                 float u = (px + 0.5f - left) / w, v = (py + 0.5f - top) / h;
                 if (u < 0 || u > 1 || v < 0 || v > 1) continue;
-                float d = sample(g.bounds.x - atlas.margin + u * aw, g.bounds.y - atlas.margin + v * ah);
+                float d =
+                    sample(g.bounds.x - atlas.margin + u * aw, g.bounds.y - atlas.margin + v * ah);
                 // One output pixel of edge softness, from the field's slope.
                 float soft = 0.5f / (atlas.margin * s) * 0.5f;
                 float cover = std::clamp((d - 0.5f) / (2 * soft) + 0.5f, 0.0f, 1.0f);

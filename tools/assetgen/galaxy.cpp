@@ -43,9 +43,8 @@ std::vector<Nebula> place_nebulae(std::uint32_t seed) {
 }
 
 class GalaxySky {
-public:
-    GalaxySky(int face_size, std::uint32_t seed)
-        : seed_(seed), nebulae_(place_nebulae(seed + 5)) {
+  public:
+    GalaxySky(int face_size, std::uint32_t seed) : seed_(seed), nebulae_(place_nebulae(seed + 5)) {
         // Star cells about two texels wide, and a star blur of about half a texel.
         texel_ = 2.0f / static_cast<float>(face_size);
         cell_ = 2.2f * texel_;
@@ -54,7 +53,7 @@ public:
 
     Rgb radiance(const Direction& d) const {
         const float b = std::asin(std::clamp(d.y, -1.0f, 1.0f));  // latitude
-        const float l = std::atan2(d.z, d.x);                      // longitude, 0 at the centre
+        const float l = std::atan2(d.z, d.x);                     // longitude, 0 at the centre
         const float centre = std::exp(-(l / 1.3f) * (l / 1.3f));
 
         // Star clouds: the disc's light comes in clumps.
@@ -67,7 +66,8 @@ public:
 
         // The bulge, a little flattened.
         float e = std::sqrt(l * l + 2.2f * b * b);
-        float bulge = 0.9f * std::exp(-(e / 0.2f) * (e / 0.2f)) + 0.25f * std::exp(-(e / 0.5f) * (e / 0.5f));
+        float bulge =
+            0.9f * std::exp(-(e / 0.2f) * (e / 0.2f)) + 0.25f * std::exp(-(e / 0.5f) * (e / 0.5f));
 
         Rgb light;
         const Rgb disc_colour{0.80f, 0.86f, 1.0f}, bulge_colour{1.0f, 0.82f, 0.60f};
@@ -90,15 +90,19 @@ public:
         }
 
         // Dust: dark filaments hugging the plane, slightly wavy.
-        float lane_b = b - 0.035f * fbm3(d.x * 1.5f, d.y * 1.5f, d.z * 1.5f, 3, 0.5f, seed_ + 6) - 0.006f;
+        float lane_b =
+            b - 0.035f * fbm3(d.x * 1.5f, d.y * 1.5f, d.z * 1.5f, 3, 0.5f, seed_ + 6) - 0.006f;
         float lane_w = 0.42f * thickness;
         float lane = std::exp(-(lane_b / lane_w) * (lane_b / lane_w));
         float ridges = 1.0f - std::fabs(fbm3(d.x * 7 + 3.1f, d.y * 7, d.z * 7, 5, 0.5f, seed_ + 2));
         // Large gaps break the lane into separate clouds and rifts.
-        float patches = smoothstep(-0.25f, 0.35f, fbm3(d.x * 2.5f, d.y * 2.5f, d.z * 2.5f, 3, 0.5f, seed_ + 3));
+        float patches =
+            smoothstep(-0.25f, 0.35f, fbm3(d.x * 2.5f, d.y * 2.5f, d.z * 2.5f, 3, 0.5f, seed_ + 3));
         float clouds = smoothstep(0.4f, 0.92f, ridges) * (0.3f + 0.7f * patches);
-        float wisps = std::exp(-(b / 0.22f) * (b / 0.22f)) *
-                      smoothstep(0.62f, 1.0f, 1.0f - std::fabs(fbm3(d.x * 6, d.y * 6, d.z * 6, 4, 0.55f, seed_ + 4)));
+        float wisps =
+            std::exp(-(b / 0.22f) * (b / 0.22f)) *
+            smoothstep(0.62f, 1.0f,
+                       1.0f - std::fabs(fbm3(d.x * 6, d.y * 6, d.z * 6, 4, 0.55f, seed_ + 4)));
         float depth = 2.2f * lane * clouds + 0.3f * lane * patches + 0.9f * wisps;
 
         Rgb stars = star_field(d, b, depth);
@@ -110,7 +114,7 @@ public:
         return out;
     }
 
-private:
+  private:
     // Faint stars, one chance per cell of a lattice around the sphere; denser
     // near the plane.
     Rgb star_field(const Direction& d, float b, float depth) const {

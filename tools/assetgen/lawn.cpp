@@ -28,7 +28,7 @@ Colour mix(Colour a, Colour b, float t) {
 // blade that is on top, with where along it the pixel lies.
 struct Surface {
     Plane height;
-    Plane along;                      // 0 at the root, 1 at the tip; -1 for soil
+    Plane along;                       // 0 at the root, 1 at the tip; -1 for soil
     std::vector<std::uint32_t> blade;  // blade number + 1; 0 for soil
     std::vector<std::uint8_t> pebble;
 };
@@ -170,12 +170,12 @@ LawnMaps make_lawn(int size, std::uint32_t seed) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             std::size_t i = static_cast<std::size_t>(y) * size + x;
-            float occlusion = std::clamp(1.0f - 2.2f * std::max(0.0f, wide.at(x, y) - h.at(x, y)),
-                                         0.15f, 1.0f);
-            float crevice = std::clamp(1.0f - 5.0f * std::max(0.0f, near.at(x, y) - h.at(x, y)),
-                                       0.0f, 1.0f);
-            float meadow = 0.5f + 0.5f * periodic_fbm2(tile.u(x) * 3, tile.u(y) * 3, 3, 3, 0.5f,
-                                                      seed + 7);
+            float occlusion =
+                std::clamp(1.0f - 2.2f * std::max(0.0f, wide.at(x, y) - h.at(x, y)), 0.15f, 1.0f);
+            float crevice =
+                std::clamp(1.0f - 5.0f * std::max(0.0f, near.at(x, y) - h.at(x, y)), 0.0f, 1.0f);
+            float meadow =
+                0.5f + 0.5f * periodic_fbm2(tile.u(x) * 3, tile.u(y) * 3, 3, 3, 0.5f, seed + 7);
             bool grass = s.blade[i] != 0;
             Colour c = grass ? blade_colour(s.blade[i], s.along.at(x, y), meadow, seed + 3)
                              : soil_colour(tile, x, y, s.pebble[i] != 0, seed + 4);
@@ -190,9 +190,9 @@ LawnMaps make_lawn(int size, std::uint32_t seed) {
             float ddy = (h.wrapped(x, y + 1) - h.wrapped(x, y - 1)) * 0.5f;
             float nx = -ddx * normal_strength, ny = ddy * normal_strength, nz = 1.0f;
             float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-            out.normal.at(x, y) = Rgba8{to_unorm8(nx / len * 0.5f + 0.5f),
-                                        to_unorm8(ny / len * 0.5f + 0.5f),
-                                        to_unorm8(nz / len * 0.5f + 0.5f), 255};
+            out.normal.at(x, y) =
+                Rgba8{to_unorm8(nx / len * 0.5f + 0.5f), to_unorm8(ny / len * 0.5f + 0.5f),
+                      to_unorm8(nz / len * 0.5f + 0.5f), 255};
 
             std::uint8_t ao = to_unorm8(occlusion);
             out.ao.at(x, y) = Rgba8{ao, ao, ao, 255};

@@ -79,13 +79,15 @@ int main(int argc, char** argv) {
         }
         std::uint64_t bytes = 0;
         for (std::size_t k = before; k < out.written().size(); ++k) bytes += out.written()[k].bytes;
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("assetgen: [%zu/%zu] %s done: %zu files, %s, %.2f s\n", i + 1, jobs.size(),
                     jobs[i].name.c_str(), out.written().size() - before, human_size(bytes).c_str(),
                     secs);
         std::fflush(stdout);
     }
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double total =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("assetgen: %zu files written to %s in %.2f s\n", out.written().size(),
                 out_dir->c_str(), total);
     return 0;

@@ -14,9 +14,9 @@ struct Face {
 // Every face's tangents are chosen so that corners (-u-v, +u-v, +u+v, -u+v)
 // run counter-clockwise seen from outside.
 constexpr Face kFaces[6] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
 };
 
 Vec3 corner(const Face& f, float su, float sv) {
@@ -55,10 +55,10 @@ vessik::mesh::Mesh make_graybox_mesh() {
     for (const Face& f : kFaces) {
         auto base = static_cast<std::uint16_t>(vertices.size());
         for (const auto& s : kSigns) vertices.push_back({corner(f, s[0], s[1]), f.n});
-        mesh.indices.push_back({base, static_cast<std::uint16_t>(base + 1),
-                                static_cast<std::uint16_t>(base + 2)});
-        mesh.indices.push_back({base, static_cast<std::uint16_t>(base + 2),
-                                static_cast<std::uint16_t>(base + 3)});
+        mesh.indices.push_back(
+            {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)});
+        mesh.indices.push_back(
+            {base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 3)});
     }
     mesh.vertices = std::move(vertices);
     mesh.bounding_sphere = vessik::mesh::BoundingSphere{{0, 0, 0}, std::sqrt(3.0f)};

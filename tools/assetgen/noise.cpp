@@ -7,8 +7,12 @@
 namespace qnr::assetgen {
 namespace {
 
-float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float fade(float t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 int wrap(int v, int period) {
     int m = v % period;
@@ -17,9 +21,9 @@ int wrap(int v, int period) {
 
 float grad2(std::int32_t ix, std::int32_t iy, std::uint32_t seed, float dx, float dy) {
     // Eight evenly spread unit directions.
-    static constexpr float kDirs[8][2] = {{1, 0},           {0.7071f, 0.7071f}, {0, 1},
-                                          {-0.7071f, 0.7071f}, {-1, 0},         {-0.7071f, -0.7071f},
-                                          {0, -1},          {0.7071f, -0.7071f}};
+    static constexpr float kDirs[8][2] = {
+        {1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+        {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
     const float* g = kDirs[hash3(ix, iy, 0, seed) & 7];
     return g[0] * dx + g[1] * dy;
 }
@@ -28,18 +32,30 @@ float grad3(std::int32_t ix, std::int32_t iy, std::int32_t iz, std::uint32_t see
             float dy, float dz) {
     // The twelve edge directions of a cube, as in improved Perlin noise.
     switch (hash3(ix, iy, iz, seed) % 12) {
-        case 0: return dx + dy;
-        case 1: return -dx + dy;
-        case 2: return dx - dy;
-        case 3: return -dx - dy;
-        case 4: return dx + dz;
-        case 5: return -dx + dz;
-        case 6: return dx - dz;
-        case 7: return -dx - dz;
-        case 8: return dy + dz;
-        case 9: return -dy + dz;
-        case 10: return dy - dz;
-        default: return -dy - dz;
+        case 0:
+            return dx + dy;
+        case 1:
+            return -dx + dy;
+        case 2:
+            return dx - dy;
+        case 3:
+            return -dx - dy;
+        case 4:
+            return dx + dz;
+        case 5:
+            return -dx + dz;
+        case 6:
+            return dx - dz;
+        case 7:
+            return -dx - dz;
+        case 8:
+            return dy + dz;
+        case 9:
+            return -dy + dz;
+        case 10:
+            return dy - dz;
+        default:
+            return -dy - dz;
     }
 }
 

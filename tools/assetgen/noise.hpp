@@ -13,8 +13,7 @@ float periodic_noise2(float x, float y, int period, std::uint32_t seed);
 
 // Fractal sum of periodic_noise2: octave k has period base_period << k, so the
 // sum keeps the period of the first octave. Result in about [-1, 1].
-float periodic_fbm2(float x, float y, int base_period, int octaves, float gain,
-                    std::uint32_t seed);
+float periodic_fbm2(float x, float y, int base_period, int octaves, float gain, std::uint32_t seed);
 
 // Gradient noise in 3D, about [-1, 1].
 float noise3(float x, float y, float z, std::uint32_t seed);

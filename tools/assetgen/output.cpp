@@ -57,12 +57,12 @@ Image preview_picture(const EncodedTexture& t) {
         const int w = t.width, h = t.height;
         Image cross(4 * w, 3 * h);
         for (auto& p : cross.pixels) p = Rgba8{64, 64, 64, 255};
-        blit(cross, faces[2], w, 0);          // +Y
-        blit(cross, faces[1], 0, h);          // -X
-        blit(cross, faces[4], w, h);          // +Z
-        blit(cross, faces[0], 2 * w, h);      // +X
-        blit(cross, faces[5], 3 * w, h);      // -Z
-        blit(cross, faces[3], w, 2 * h);      // -Y
+        blit(cross, faces[2], w, 0);      // +Y
+        blit(cross, faces[1], 0, h);      // -X
+        blit(cross, faces[4], w, h);      // +Z
+        blit(cross, faces[0], 2 * w, h);  // +X
+        blit(cross, faces[5], 3 * w, h);  // -Z
+        blit(cross, faces[3], w, 2 * h);  // -Y
         return cross;
     }
     Image strip(t.width * static_cast<int>(faces.size()), t.height);

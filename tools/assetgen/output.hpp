@@ -21,7 +21,7 @@ struct WrittenFile {
 };
 
 class Output {
-public:
+  public:
     Output(std::filesystem::path asset_dir, std::optional<std::filesystem::path> preview_dir)
         : asset_dir_(std::move(asset_dir)), preview_dir_(std::move(preview_dir)) {}
 
@@ -37,7 +37,7 @@ public:
 
     const std::vector<WrittenFile>& written() const { return written_; }
 
-private:
+  private:
     Status preview(const std::string& name, std::span<const std::uint8_t> compressed);
 
     std::filesystem::path asset_dir_;

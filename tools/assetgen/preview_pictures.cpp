@@ -17,9 +17,10 @@ Image terrain_relief(const std::vector<std::uint16_t>& samples, int side) {
     for (int j = 0; j < side; ++j) {
         for (int i = 0; i < side; ++i) {
             float v = (samples[static_cast<std::size_t>(j) * side + i] - *lo) / range;
-            float shade = std::clamp(0.5f + 2.0f * (world_height(i + 1, j) - world_height(i - 1, j)) -
-                                         2.0f * (world_height(i, j + 1) - world_height(i, j - 1)),
-                                     0.0f, 1.0f);
+            float shade =
+                std::clamp(0.5f + 2.0f * (world_height(i + 1, j) - world_height(i - 1, j)) -
+                               2.0f * (world_height(i, j + 1) - world_height(i, j - 1)),
+                           0.0f, 1.0f);
             relief.at(i, j) = Rgba8{to_unorm8(0.25f + 0.5f * v * shade + 0.2f * shade),
                                     to_unorm8(0.35f + 0.45f * v * shade + 0.15f * shade),
                                     to_unorm8(0.2f + 0.3f * v), 255};

@@ -31,8 +31,8 @@ std::vector<std::uint8_t> encode(const Image& image, int flags, std::size_t bloc
     return out;
 }
 
-Result<Image> decode_colour(std::span<const std::uint8_t> blocks, int width, int height,
-                            int flags, std::size_t block_bytes) {
+Result<Image> decode_colour(std::span<const std::uint8_t> blocks, int width, int height, int flags,
+                            std::size_t block_bytes) {
     if (blocks.size() < block_count(width, height) * block_bytes) {
         return fail("block data too short for a " + std::to_string(width) + "x" +
                     std::to_string(height) + " image");
@@ -58,7 +58,9 @@ std::vector<std::uint8_t> encode_bc1(const Image& image) {
     return encode(image, squish::kDxt1 | squish::kColourClusterFit, 8);
 }
 
-std::vector<std::uint8_t> encode_bc4(const Image& image) { return encode(image, squish::kBc4, 8); }
+std::vector<std::uint8_t> encode_bc4(const Image& image) {
+    return encode(image, squish::kBc4, 8);
+}
 
 Result<Image> decode_bc1(std::span<const std::uint8_t> blocks, int width, int height) {
     return decode_colour(blocks, width, height, squish::kDxt1, 8);

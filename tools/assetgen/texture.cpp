@@ -9,16 +9,20 @@ namespace qnr::assetgen {
 std::vector<std::uint8_t> encode_level(DxgiFormat format, const Image& image) {
     switch (format) {
         case DxgiFormat::BC1_UNORM:
-        case DxgiFormat::BC1_UNORM_SRGB: return encode_bc1(image);
-        case DxgiFormat::BC4_UNORM: return encode_bc4(image);
+        case DxgiFormat::BC1_UNORM_SRGB:
+            return encode_bc1(image);
+        case DxgiFormat::BC4_UNORM:
+            return encode_bc4(image);
         case DxgiFormat::BC7_UNORM:
-        case DxgiFormat::BC7_UNORM_SRGB: return encode_bc7(image);
+        case DxgiFormat::BC7_UNORM_SRGB:
+            return encode_bc7(image);
         case DxgiFormat::R8_UNORM: {
             std::vector<std::uint8_t> out(image.pixels.size());
             for (std::size_t i = 0; i < out.size(); ++i) out[i] = image.pixels[i].r;
             return out;
         }
-        default: qnr::panic("the generator has no encoder for this texture format");
+        default:
+            qnr::panic("the generator has no encoder for this texture format");
     }
 }
 

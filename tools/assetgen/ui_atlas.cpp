@@ -84,10 +84,12 @@ Image assemble_window(const Image& atlas, int width, int height) {
     Image out(width, height);
     auto source = [&](int x, int y) {
         // Which cell column and row of the atlas covers this window pixel.
-        int cx = x < kUiCell ? x : (x >= width - kUiCell ? 2 * kUiCell + x - (width - kUiCell)
-                                                          : kUiCell + (x - kUiCell) % kUiCell);
-        int cy = y < kUiCell ? y : (y >= height - kUiCell ? 3 * kUiCell + y - (height - kUiCell)
-                                                           : kUiCell + (y - kUiCell) % kUiCell);
+        int cx = x < kUiCell ? x
+                             : (x >= width - kUiCell ? 2 * kUiCell + x - (width - kUiCell)
+                                                     : kUiCell + (x - kUiCell) % kUiCell);
+        int cy = y < kUiCell ? y
+                             : (y >= height - kUiCell ? 3 * kUiCell + y - (height - kUiCell)
+                                                      : kUiCell + (y - kUiCell) % kUiCell);
         return atlas.at(cx, cy);
     };
     for (int y = 0; y < height; ++y)
