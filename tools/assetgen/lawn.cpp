@@ -173,7 +173,7 @@ LawnMaps make_lawn(int size, std::uint32_t seed) {
             float occlusion =
                 std::clamp(1.0f - 2.2f * std::max(0.0f, wide.at(x, y) - h.at(x, y)), 0.15f, 1.0f);
             float crevice =
-                std::clamp(1.0f - 5.0f * std::max(0.0f, near.at(x, y) - h.at(x, y)), 0.0f, 1.0f);
+                std::clamp(1.0f - 3.0f * std::max(0.0f, near.at(x, y) - h.at(x, y)), 0.25f, 1.0f);
             float meadow =
                 0.5f + 0.5f * periodic_fbm2(tile.u(x) * 3, tile.u(y) * 3, 3, 3, 0.5f, seed + 7);
             bool grass = s.blade[i] != 0;
