@@ -38,3 +38,12 @@ void log(LogLevel level, fmt::format_string<Args...> format, Args&&... args) {
 }
 
 }  // namespace qnr::server
+
+// For lines whose arguments cost something to compute: nothing is evaluated
+// unless the level is on (a flood of dropped datagrams stays cheap).
+#define QNR_SERVER_LOG(level, ...)                                                   \
+    do {                                                                             \
+        if (::qnr::server::log_enabled(level)) {                                     \
+            ::qnr::server::write_log(level, fmt::format(__VA_ARGS__));               \
+        }                                                                            \
+    } while (false)

@@ -46,7 +46,7 @@ public:
                                    reinterpret_cast<const sockaddr*>(&to.storage), to.length);
         // UDP promises nothing; a full send buffer loses the frame like the
         // network would.
-        if (n < 0) log(LogLevel::Debug, "Failed to send {} bytes to {}: errno {}", frame.size(),
+        if (n < 0) QNR_SERVER_LOG(LogLevel::Debug, "Failed to send {} bytes to {}: errno {}", frame.size(),
                        format_address(to), errno);
     }
 
@@ -184,11 +184,11 @@ void Server::drain_socket(Clock::time_point now) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (errno == EINTR) continue;
             // An ICMP error from an earlier send surfaces here: not ours to fix.
-            log(LogLevel::Debug, "Receive failed: errno {}", errno);
+            QNR_SERVER_LOG(LogLevel::Debug, "Receive failed: errno {}", errno);
             continue;
         }
         if (static_cast<std::size_t>(n) > buffer.size()) {
-            log(LogLevel::Debug, "Dropped an oversized datagram of {} bytes from {}", n,
+            QNR_SERVER_LOG(LogLevel::Debug, "Dropped an oversized datagram of {} bytes from {}", n,
                 format_address(from));
             continue;
         }
@@ -249,7 +249,7 @@ void Server::save(const char* why) {
         log(LogLevel::Error, "Failed to save the simulation state {}: {}", why, ok.error().chained());
         return;
     }
-    log(LogLevel::Debug, "Saved the simulation state {} at step {}", why, simulation_.sim().step_count());
+    QNR_SERVER_LOG(LogLevel::Debug, "Saved the simulation state {} at step {}", why, simulation_.sim().step_count());
 }
 
 }  // namespace qnr::server

@@ -60,7 +60,7 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
     auto check = vessik::net::check_magic_and_version(PROTOCOL_MAGIC, PROTOCOL_VERSION, datagram);
     if (!check) {
         ++drops_.bad_magic;
-        log(LogLevel::Debug, "Dropped {} bytes from {}: not a Quennar frame", datagram.size(),
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped {} bytes from {}: not a Quennar frame", datagram.size(),
             format_address(from));
         return;
     }
@@ -77,7 +77,7 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
     if (it == sessions_.end()) {
         if (datagram.size() != kInitFrameSize) {
             ++drops_.no_session;
-            log(LogLevel::Debug, "Dropped {} bytes from {}: no session", datagram.size(),
+            QNR_SERVER_LOG(LogLevel::Debug, "Dropped {} bytes from {}: no session", datagram.size(),
                 format_address(from));
             return;
         }
@@ -95,7 +95,7 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
         // A client that restarted on the same port begins again with an Init.
         if (!init_copy.empty() && try_handshake(from, init_copy, now, out)) return;
         ++drops_.not_authentic;
-        log(LogLevel::Debug, "Dropped a frame from {}: {}", session.address_text, opened.error().text());
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a frame from {}: {}", session.address_text, opened.error().text());
         return;
     }
     auto packet = Packet::decode(opened->body);
@@ -132,7 +132,7 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
         }
         default:
             ++drops_.unexpected;
-            log(LogLevel::Debug, "Ignored an unexpected {} packet from {}", packet.name(),
+            QNR_SERVER_LOG(LogLevel::Debug, "Ignored an unexpected {} packet from {}", packet.name(),
                 session.address_text);
             break;
     }
@@ -152,7 +152,7 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         if (!client_role ||
             !handshake_probe_->open(nonce, std::span(probe).first(4), std::span(probe).subspan(16))) {
             ++drops_.not_authentic;
-            log(LogLevel::Debug, "Dropped a 96-byte frame from {}: not an Init under the handshake key",
+            QNR_SERVER_LOG(LogLevel::Debug, "Dropped a 96-byte frame from {}: not an Init under the handshake key",
                 address_text);
             return false;
         }
@@ -163,7 +163,7 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         expire(now);
         if (sessions_.size() >= limits_.max_sessions) {
             ++drops_.table_full;
-            log(LogLevel::Debug, "Refused a handshake from {}: {} sessions is the limit", address_text,
+            QNR_SERVER_LOG(LogLevel::Debug, "Refused a handshake from {}: {} sessions is the limit", address_text,
                 limits_.max_sessions);
             return false;
         }
@@ -183,12 +183,12 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     const auto* init = packet ? packet->get_if<messages::InitPacket>() : nullptr;
     if (!init) {
         ++drops_.unexpected;
-        log(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init", address_text);
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init", address_text);
         return false;
     }
     if (challenges_.seen(init->init_nonce)) {
         ++drops_.replayed_init;
-        log(LogLevel::Warn, "Dropped a replayed Init from {}", address_text);
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a replayed Init from {}", address_text);
         return false;
     }
 
@@ -223,9 +223,12 @@ void SessionTable::answer_wrong_version(const PeerAddress& from, Session* sessio
     const std::string address_text = format_address(from);
     const Packet answer(messages::UpgradeRequiredPacket{PROTOCOL_VERSION});
     if (session) {
-        log(LogLevel::Info, "{} speaks another protocol version; answering UpgradeRequired",
-            address_text);
-        send(*session, answer, std::nullopt, out);
+        // Sessions exist only for clients of our version, so this is someone
+        // else's datagram under that client's address. Answering it under the
+        // session key would let a spoofer make us end the client's session.
+        ++drops_.unexpected;
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a wrong-version datagram from {}, which has a session",
+                       address_text);
         return;
     }
     // A stranger's datagram costs us a key pair to answer: a bounded number

@@ -147,6 +147,16 @@ TEST_F(SessionTableTest, AWrongVersionIsAnsweredWithUpgradeRequired) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].packet, Packet(qnr::messages::UpgradeRequiredPacket{3}));
     EXPECT_EQ(table().size(), 0u);
+
+    // Under the address of an established session it is someone else's
+    // datagram: answering it under the session key would end that session.
+    FakeClient connected(40011);
+    connect(connected);
+    Bytes spoofed = client.init_frame();
+    spoofed[0] = 0x02;
+    deliver(connected, spoofed);
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_EQ(table().size(), 1u);
 }
 
 TEST_F(SessionTableTest, AReplayedInitStartsNothing) {
