@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/panic.hpp"
 
 namespace vessik::record {
 
@@ -32,13 +33,20 @@ public:
     Writer() = default;
     // Appends to out.
     explicit Writer(std::vector<std::uint8_t>& out) : out_(&out) {}
+    // Fills a buffer sized beforehand; the hot path for frames, where the
+    // encoded size is known and one insert per field would dominate.
+    explicit Writer(std::span<std::uint8_t> dst) : dst_(dst) {}
 
+    // Bytes written (or counted) so far.
     std::uint64_t size() const { return size_; }
 
     void bytes(const void* data, std::size_t n) {
         if (out_) {
             const auto* p = static_cast<const std::uint8_t*>(data);
             out_->insert(out_->end(), p, p + n);
+        } else if (!dst_.empty()) {
+            QNR_ASSERT(n <= dst_.size() - size_, "record does not fit its buffer");
+            std::memcpy(dst_.data() + size_, data, n);
         }
         size_ += n;
     }
@@ -65,6 +73,7 @@ public:
 
 private:
     std::vector<std::uint8_t>* out_ = nullptr;
+    std::span<std::uint8_t> dst_;
     std::uint64_t size_ = 0;
 };
 

@@ -87,28 +87,28 @@ NetResult<std::vector<std::uint8_t>> seal_frame(Remote& remote, const FrameBody&
                         Header::kFlags, 0};
 
     const std::size_t n = static_cast<std::size_t>(body.size);
-    std::vector<std::uint8_t> frame;
-    frame.reserve(kFrameOverhead + n);
-    record::Writer w(frame);
+    // One allocation of the final size; the fields are written in place.
+    std::vector<std::uint8_t> frame(kFrameOverhead + n);
+    record::Writer w{std::span<std::uint8_t>(frame)};
 
     w.u32(magic | version);
-    QNR_ASSERT(frame.size() == 4, "frame word has the wrong length");
+    QNR_ASSERT(w.size() == 4, "frame word has the wrong length");
 
     auto nonce = remote.next_nonce();
     if (!nonce) return std::unexpected(nonce.error());
     w.bytes(nonce->data(), nonce->size());
-    QNR_ASSERT(frame.size() == 16, "frame nonce has the wrong length");
+    QNR_ASSERT(w.size() == 16, "frame nonce has the wrong length");
 
     header.encode(w);
     body.encode(body.packet, w);
-    QNR_ASSERT(frame.size() == 32 + n, "encoded packet differs from its computed size");
+    QNR_ASSERT(w.size() == 32 + n, "encoded packet differs from its computed size");
 
     std::array<std::uint8_t, 4> aad;
     std::copy_n(frame.begin(), 4, aad.begin());
     auto tag = remote.seal(*nonce, aad, std::span(frame).subspan(16, 16 + n));
     if (!tag) return std::unexpected(tag.error());
     w.bytes(tag->data(), tag->size());
-    QNR_ASSERT(frame.size() == kFrameOverhead + n, "sealed frame has the wrong length");
+    QNR_ASSERT(w.size() == kFrameOverhead + n, "sealed frame has the wrong length");
     return frame;
 }
 

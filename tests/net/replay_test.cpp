@@ -69,7 +69,7 @@ TEST_F(ReplayTest, Table) {
 TEST_F(ReplayTest, ForgedHighCounterWithABadTagDoesNotMoveTheWindow) {
     ASSERT_TRUE(deliver(5));
     Bytes forged = frames[6];
-    forged[4 + 4 + 7] = 0x7F;  // counter's top byte: far ahead
+    forged.at(4 + 4 + 7) = 0x7F;  // counter's top byte: far ahead
     forged.back() ^= 1;
     EXPECT_FALSE(deliver_bytes(forged));
     // Had the window jumped, these genuine frames would count as too old.

@@ -1,5 +1,7 @@
 #include "record/record.hpp"
 
+#include "common/panic.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +89,20 @@ TEST(Record, TrailingBytesAreIgnored) {
     Reader r(input);
     EXPECT_EQ(r.u32(), 5u);
     EXPECT_TRUE(vessik::record::finish(r).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Record, SpanWriterFillsInPlaceAndRefusesOverflow) {
+    std::vector<std::uint8_t> buf(6);
+    Writer w{std::span<std::uint8_t>(buf)};
+    w.u32(0x04030201);
+    w.u16(0x0605);
+    EXPECT_EQ(buf, bytes({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(w.size(), 6u);
+    EXPECT_THROW(w.u8(7), qnr::Panic);
 }
 
 }  // namespace
