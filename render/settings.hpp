@@ -81,4 +81,7 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// The renderer's name for the same record.
+using Config = Settings;
+
 }  // namespace vessik::render

@@ -14,6 +14,7 @@
 #include "common/log.hpp"
 #include "render/renderer/image_wrap.hpp"
 #include "render/renderer/setup/enumerate.hpp"
+#include "render/renderer/setup/mod.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace vessik::render {
@@ -126,23 +127,20 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         settings.vulkan_debug_output = true;
         settings.vulkan_log_level = VulkanLogLevel::Warning;
 
-        auto instance = Instance::create(settings, nullptr);
-        ASSERT_TRUE(instance) << instance.error().to_error().chained();
-        EXPECT_TRUE(instance->has_debug_report());
-        auto physical = choose_physical_device(*instance, VK_NULL_HANDLE, settings);
-        if (!physical && physical.error() == RenderError::Kind::NoSuitableDevice) {
+        auto setup = VulkanSetup::create(settings, nullptr);
+        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
             GTEST_SKIP() << "No suitable Vulkan device on this machine";
         }
-        ASSERT_TRUE(physical) << physical.error().to_error().chained();
-        auto device = Device::create(*instance, *physical);
-        ASSERT_TRUE(device) << device.error().to_error().chained() << "\n"
-                            << (reports.empty() ? "" : reports.back());
+        ASSERT_TRUE(setup) << setup.error().to_error().chained() << "\n"
+                           << (reports.empty() ? "" : reports.back());
+        EXPECT_TRUE(setup->instance->has_debug_report());
+        EXPECT_FALSE(setup->surface.handle());
+        EXPECT_TRUE(setup->descriptor_pool);
+        EXPECT_TRUE(setup->semaphores.image_available && setup->semaphores.render_finished);
+        const DevicePtr* device = &setup->device;
+        const PhysicalDevice* physical = &setup->physical;
         ASSERT_NE((*device)->graphics_queue(), VK_NULL_HANDLE);
         ASSERT_NE((*device)->transfer_queue(), VK_NULL_HANDLE);
-        auto pool = create_descriptor_pool(*device, settings);
-        ASSERT_TRUE(pool) << pool.error().text();
-        auto semaphores = create_frame_semaphores(*device);
-        ASSERT_TRUE(semaphores) << semaphores.error().text();
 
         MemoryManager memory(std::make_shared<VulkanMemoryBackend>(*device), physical->memory,
                              physical->properties.limits);
@@ -251,7 +249,7 @@ TEST_F(Lavapipe, ValidationFindingsReachTheFile) {
         settings.vulkan_layers = {kValidation};
         auto instance = Instance::create(settings, nullptr);
         ASSERT_TRUE(instance) << instance.error().text();
-        auto physical = choose_physical_device(*instance, VK_NULL_HANDLE, settings);
+        auto physical = choose_physical_device(**instance, VK_NULL_HANDLE, settings);
         if (!physical) GTEST_SKIP() << physical.error().text();
         auto device = Device::create(*instance, *physical);
         ASSERT_TRUE(device) << device.error().text();
@@ -259,6 +257,44 @@ TEST_F(Lavapipe, ValidationFindingsReachTheFile) {
         auto pool = create_descriptor_pool(*device, settings);
     }
     EXPECT_NE(validation.findings().find("maxSets"), std::string::npos) << validation.findings();
+}
+
+class FakeWindow final : public Window {
+  public:
+    std::expected<std::vector<std::string>, std::string> extensions;
+    std::expected<VkSurfaceKHR, std::string> surface = std::unexpected("no display");
+
+    std::expected<std::vector<std::string>, std::string> instance_extensions() const override {
+        return extensions;
+    }
+    std::expected<VkSurfaceKHR, std::string> create_surface(VkInstance,
+                                                            PFN_vkGetInstanceProcAddr) override {
+        return surface;
+    }
+    DrawableSize drawable_size() const override { return {800, 600}; }
+    void show() override {}
+    void hide() override {}
+};
+
+TEST_F(Lavapipe, WindowFailuresBecomeTheirKinds) {
+    FakeWindow window;
+    window.extensions = std::unexpected("SDL_Vulkan_GetInstanceExtensions failed");
+    auto no_list = VulkanSetup::create(Settings{}, &window);
+    ASSERT_FALSE(no_list);
+    EXPECT_EQ(no_list.error().kind(), RenderError::Kind::WindowCreation);
+    EXPECT_EQ(no_list.error().text(), "SDL_Vulkan_GetInstanceExtensions failed");
+
+    window.extensions = std::vector<std::string>{"VK_KHR_surface", "VK_QNR_imaginary_surface"};
+    auto missing = VulkanSetup::create(Settings{}, &window);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(),
+              "Vulkan Extensions Missing: 'Extension VK_QNR_imaginary_surface (revision 0)'");
+
+    window.extensions = std::vector<std::string>{"VK_KHR_surface"};
+    auto no_surface = VulkanSetup::create(Settings{}, &window);
+    ASSERT_FALSE(no_surface);
+    EXPECT_EQ(no_surface.error().kind(), RenderError::Kind::SurfaceCreation);
+    EXPECT_EQ(no_surface.error().text(), "no display");
 }
 
 TEST_F(Lavapipe, MissingLayerIsAVulkanError) {

@@ -4,7 +4,9 @@
 
 namespace vessik::render {
 
-RenderResult<DevicePtr> Device::create(const Instance& instance, const PhysicalDevice& physical) {
+RenderResult<DevicePtr> Device::create(const InstancePtr& instance_ptr,
+                                       const PhysicalDevice& physical) {
+    const Instance& instance = *instance_ptr;
     const auto requests = queue_requests(physical.queues);
     std::uint32_t most = 0;
     for (const auto& r : requests) most = std::max(most, r.count);
@@ -35,6 +37,7 @@ RenderResult<DevicePtr> Device::create(const Instance& instance, const PhysicalD
     info.pEnabledFeatures = &features;
 
     std::shared_ptr<Device> device(new Device());
+    device->instance_ = instance_ptr;
     device->physical_ = physical;
     if (auto ok = vk_check(
             instance.fns().vkCreateDevice(physical.handle, &info, nullptr, &device->device_),

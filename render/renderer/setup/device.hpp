@@ -19,7 +19,7 @@ class Device {
   public:
     // Creates the device with one queue-create entry per family used, enables
     // VK_KHR_swapchain and the three required features, and fetches the queues.
-    static RenderResult<std::shared_ptr<const Device>> create(const Instance& instance,
+    static RenderResult<std::shared_ptr<const Device>> create(const InstancePtr& instance,
                                                               const PhysicalDevice& physical);
     ~Device();
     Device(const Device&) = delete;
@@ -37,6 +37,7 @@ class Device {
   private:
     Device() = default;
 
+    InstancePtr instance_;
     VkDevice device_ = VK_NULL_HANDLE;
     DeviceFunctions fns_;
     PhysicalDevice physical_;

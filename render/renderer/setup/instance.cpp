@@ -46,8 +46,8 @@ std::string missing_extension_text(std::span<const WantedExtension> wanted,
     return text;
 }
 
-RenderResult<Instance> Instance::create(const Settings& settings, const Window* window,
-                                        const std::string& loader_library) {
+RenderResult<InstancePtr> Instance::create(const Settings& settings, const Window* window,
+                                           const std::string& loader_library) {
     Instance out;
     auto loader = Loader::open(loader_library);
     if (!loader) return render_fail(loader.error());
@@ -137,7 +137,7 @@ RenderResult<Instance> Instance::create(const Settings& settings, const Window* 
             return render_fail(ok.error());
         }
     }
-    return out;
+    return std::make_shared<const Instance>(std::move(out));
 }
 
 Instance::Instance(Instance&& other) noexcept
@@ -174,7 +174,7 @@ void Instance::destroy() {
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this != &other) {
         destroy();
-        instance_ = other.instance_;
+        instance_ = std::move(other.instance_);
         surface_ = std::exchange(other.surface_, VK_NULL_HANDLE);
     }
     return *this;
@@ -187,9 +187,9 @@ void Surface::destroy() {
     surface_ = VK_NULL_HANDLE;
 }
 
-RenderResult<Surface> Surface::create(const Instance& instance, Window& window) {
+RenderResult<Surface> Surface::create(const InstancePtr& instance, Window& window) {
     auto surface =
-        window.create_surface(instance.handle(), instance.loader().get_instance_proc_addr());
+        window.create_surface(instance->handle(), instance->loader().get_instance_proc_addr());
     if (!surface) {
         return render_fail(RenderError::wrap(RenderError::Kind::SurfaceCreation, surface.error()));
     }

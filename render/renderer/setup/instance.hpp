@@ -31,12 +31,17 @@ std::string missing_extension_text(std::span<const WantedExtension> wanted,
                                    std::span<const VkExtensionProperties> available,
                                    std::string_view suffix);
 
+class Instance;
+// Shared by the device and the surface made from it, so the instance is
+// destroyed last whatever order its users go in.
+using InstancePtr = std::shared_ptr<const Instance>;
+
 class Instance {
   public:
     // `window` may be null for headless use (tests, tools): then only
     // VK_KHR_surface is requested, which the device's swapchain extension needs.
-    static RenderResult<Instance> create(const Settings& settings, const Window* window,
-                                         const std::string& loader_library = "libvulkan.so.1");
+    static RenderResult<InstancePtr> create(const Settings& settings, const Window* window,
+                                            const std::string& loader_library = "libvulkan.so.1");
 
     Instance(Instance&& other) noexcept;
     Instance& operator=(Instance&& other) noexcept;
@@ -63,22 +68,23 @@ class Instance {
 class Surface {
   public:
     Surface() = default;
-    Surface(const Instance& instance, VkSurfaceKHR surface)
-        : instance_(&instance), surface_(surface) {}
+    Surface(InstancePtr instance, VkSurfaceKHR surface)
+        : instance_(std::move(instance)), surface_(surface) {}
     Surface(Surface&& other) noexcept
-        : instance_(other.instance_), surface_(std::exchange(other.surface_, VK_NULL_HANDLE)) {}
+        : instance_(std::move(other.instance_)),
+          surface_(std::exchange(other.surface_, VK_NULL_HANDLE)) {}
     Surface& operator=(Surface&& other) noexcept;
     ~Surface() { destroy(); }
 
     // Fails with SurfaceCreation carrying the window library's text.
-    static RenderResult<Surface> create(const Instance& instance, Window& window);
+    static RenderResult<Surface> create(const InstancePtr& instance, Window& window);
 
     VkSurfaceKHR handle() const { return surface_; }
 
   private:
     void destroy();
 
-    const Instance* instance_ = nullptr;
+    InstancePtr instance_;
     VkSurfaceKHR surface_ = VK_NULL_HANDLE;
 };
 
