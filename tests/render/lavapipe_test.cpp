@@ -297,6 +297,14 @@ TEST_F(Lavapipe, WindowFailuresBecomeTheirKinds) {
     EXPECT_EQ(no_surface.error().text(), "no display");
 }
 
+TEST_F(Lavapipe, NoDebugReportWithoutDebugOutput) {
+    Settings settings;
+    settings.vulkan_log_level = VulkanLogLevel::Debug;  // ignored while output is off
+    auto instance = Instance::create(settings, nullptr);
+    ASSERT_TRUE(instance) << instance.error().text();
+    EXPECT_FALSE((*instance)->has_debug_report());
+}
+
 TEST_F(Lavapipe, MissingLayerIsAVulkanError) {
     Settings settings;
     settings.vulkan_layers = {"VK_LAYER_QNR_does_not_exist"};
