@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/unique_fd.hpp"
 #include "record/record.hpp"
 
 namespace qnr::client {
@@ -85,19 +86,7 @@ namespace {
 // path (a device, a log), and reading it whole would only exhaust memory.
 constexpr std::size_t kMaxConfigBytes = 4u << 20;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using Fd = qnr::UniqueFd;
 
 Result<std::string> read_text(int fd) {
     std::string text;

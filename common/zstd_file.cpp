@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/panic.hpp"
+#include "common/unique_fd.hpp"
 
 namespace qnr::zstd {
 
@@ -25,19 +26,7 @@ struct DctxFree {
 };
 using Dctx = std::unique_ptr<ZSTD_DCtx, DctxFree>;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using Fd = qnr::UniqueFd;
 
 // Reads up to n bytes, retrying short reads, so that a read shorter than n
 // means the end of the file.
