@@ -69,12 +69,17 @@ Status run_client(int argc, const char* const* argv) {
             if (auto ran = system->run(); !ran) report_error(ran.error().context("Network system failed"));
         });
 
+    // A failed window abandons the running network thread; the process is
+    // about to end with the error anyway.
     auto event_loop = EventLoop::create();
-    if (!event_loop) return fail("Failed to build window", std::move(event_loop.error()));
+    if (!event_loop) {
+        network_thread.detach();
+        return fail("Failed to build window", std::move(event_loop.error()));
+    }
     const WindowConfig& wc = shared_config->window;
     auto window = Window::build(**event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
     if (!window) {
-        if (network_thread.joinable()) network_thread.detach();
+        network_thread.detach();
         return fail("Failed to build window", std::move(window.error()));
     }
 

@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 #include <openssl/crypto.h>
 
+#include "common/unique_fd.hpp"
 #include "server/log.hpp"
 
 namespace qnr::server {
@@ -20,20 +21,7 @@ namespace {
 using vessik::net::Ed25519SigningKey;
 using vessik::net::Key32;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = qnr::UniqueFd;
 
 Result<Identity> finish(Ed25519SigningKey key, bool created) {
     auto public_key = key.public_key();

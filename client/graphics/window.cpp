@@ -18,6 +18,10 @@ Error sdl_error() {
 }  // namespace
 
 Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+    // Without a display SDL would fall back to its offscreen driver and the
+    // client would run with no window to quit from. Only real desktops count,
+    // unless the user picks a driver explicitly.
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("Failed to initialise the window system", sdl_error());
     return std::unique_ptr<EventLoop>(new EventLoop());
