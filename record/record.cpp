@@ -88,7 +88,9 @@ bool Reader::bytes(void* out, std::size_t n) {
         fail("unexpected end of input");
         return false;
     }
-    std::memcpy(out, in_.data() + pos_, n);
+    // An empty input has a null data(); memcpy needs valid pointers even for
+    // zero bytes.
+    if (n != 0) std::memcpy(out, in_.data() + pos_, n);
     pos_ += n;
     return true;
 }

@@ -46,7 +46,9 @@ public:
             out_->insert(out_->end(), p, p + n);
         } else if (!dst_.empty()) {
             QNR_ASSERT(n <= dst_.size() - size_, "record does not fit its buffer");
-            std::memcpy(dst_.data() + size_, data, n);
+            // An empty field may come from an empty span whose data() is
+            // null, and memcpy from null is undefined even for zero bytes.
+            if (n != 0) std::memcpy(dst_.data() + size_, data, n);
         }
         size_ += n;
     }

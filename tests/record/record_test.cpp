@@ -105,4 +105,18 @@ TEST(Record, SpanWriterFillsInPlaceAndRefusesOverflow) {
     EXPECT_THROW(w.u8(7), qnr::Panic);
 }
 
+// Empty fields arrive as null pointers (an empty span or vector); the
+// sanitizer build catches a memcpy that is handed them.
+TEST(Record, EmptyFieldsFromNullPointers) {
+    std::vector<std::uint8_t> buf(8);
+    Writer w{std::span<std::uint8_t>(buf)};
+    w.bytes(std::span<const std::uint8_t>{}.data(), 0);
+    w.string(std::string_view{});
+    EXPECT_EQ(w.size(), 8u);
+
+    Reader r{std::span<const std::uint8_t>{}};
+    EXPECT_TRUE(r.bytes(nullptr, 0));
+    EXPECT_TRUE(finish(r).has_value());
+}
+
 }  // namespace
