@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/config.hpp"
+#include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/window.hpp"
 #include "client/input/input_loop.hpp"
 #include "client/network/network_system.hpp"
@@ -64,9 +65,10 @@ Status run_client(int argc, const char* const* argv) {
     if (!network) return fail("Failed to create Network System", std::move(network.error()));
     // Started before the window exists, so the handshake runs while the
     // window and the renderer are set up.
-    std::thread network_thread = spawn_thread(
-        "network", [system = std::shared_ptr<NetworkSystem>(std::move(*network))] {
-            if (auto ran = system->run(); !ran) report_error(ran.error().context("Network system failed"));
+    std::thread network_thread =
+        spawn_thread("network", [system = std::shared_ptr<NetworkSystem>(std::move(*network))] {
+            if (auto ran = system->run(); !ran)
+                report_error(ran.error().context("Network system failed"));
         });
 
     // A failed window abandons the running network thread; the process is
@@ -77,15 +79,18 @@ Status run_client(int argc, const char* const* argv) {
         return fail("Failed to build window", std::move(event_loop.error()));
     }
     const WindowConfig& wc = shared_config->window;
-    auto window = Window::build(**event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
+    auto window =
+        Window::build(**event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
     if (!window) {
         network_thread.detach();
         return fail("Failed to build window", std::move(window.error()));
     }
 
-    // GRAPHICS: start the graphics thread here with handles on the
-    // configuration, the state and the window.
-    std::thread graphics_thread;
+    // The thread gets a copy of the window handle: the window must be destroyed
+    // here, on the main thread, after the graphics thread has let go of it.
+    std::thread graphics_thread = spawn_thread(
+        "graphics",
+        [shared_config, state, window = *window] { run_graphics(shared_config, state, window); });
 
     add_startup_texts(state->ui);
     add_welcome_lines(*state);

@@ -1,6 +1,7 @@
 #include "client/graphics/window.hpp"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
 
 #include "client/graphics/window_events.hpp"
 #include "common/log.hpp"
@@ -89,6 +90,32 @@ std::uint32_t Window::height() const {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     return static_cast<std::uint32_t>(h);
+}
+
+std::expected<std::vector<std::string>, std::string> Window::instance_extensions() const {
+    unsigned count = 0;
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, nullptr) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    std::vector<const char*> names(count);
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, names.data()) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    return std::vector<std::string>(names.begin(), names.begin() + count);
+}
+
+std::expected<VkSurfaceKHR, std::string> Window::create_surface(VkInstance instance,
+                                                                PFN_vkGetInstanceProcAddr) {
+    // SDL reaches the same libvulkan.so.1 through its own handle on it.
+    if (!vulkan_) return std::unexpected(std::string("the window was made without Vulkan support"));
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (SDL_Vulkan_CreateSurface(window_, instance, &surface) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    return surface;
+}
+
+vessik::render::DrawableSize Window::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_Vulkan_GetDrawableSize(window_, &w, &h);
+    return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
 }
 
 }  // namespace qnr::client

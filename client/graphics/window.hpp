@@ -2,14 +2,25 @@
 // The client's one window, through SDL2 (X11 or Wayland). The main thread owns
 // the event loop; the graphics thread holds a handle on the window for its
 // surface and drawable size.
+//
+// What the renderer calls runs on the graphics thread, while SDL wants its
+// video calls on the main thread. Of those calls, the extension list only
+// reads constants, surface creation hands the window's native handles to the
+// Vulkan driver (X11: an xcb connection, which is thread-safe), and the
+// drawable size reads the size SDL cached from the main thread's events.
+// Showing and hiding would be real window-system requests from the wrong
+// thread, so they do nothing: the window is shown when it is built and
+// leaves with the main thread.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/input/event.hpp"
 #include "common/error.hpp"
+#include "render/renderer/setup/window.hpp"
 
 struct SDL_Window;
 
@@ -45,13 +56,13 @@ class EventLoop final : public input::EventSource {
     EventLoop() = default;
 };
 
-class Window {
+class Window final : public vessik::render::Window {
   public:
     // Title "Quennar Client", inner size at most 3840 x 2160; full-screen on
     // monitor screen_number when asked and it exists, else the configured size
     // (or the default size when full-screen found no such monitor).
     static Result<std::shared_ptr<Window>> build(EventLoop& loop, const WindowOptions& options);
-    ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -61,6 +72,13 @@ class Window {
     // The drawable size in pixels.
     std::uint32_t width() const;
     std::uint32_t height() const;
+
+    std::expected<std::vector<std::string>, std::string> instance_extensions() const override;
+    std::expected<VkSurfaceKHR, std::string> create_surface(
+        VkInstance instance, PFN_vkGetInstanceProcAddr get_instance_proc_addr) override;
+    vessik::render::DrawableSize drawable_size() const override;
+    void show() override {}
+    void hide() override {}
 
   private:
     Window(SDL_Window* window, bool vulkan) : window_(window), vulkan_(vulkan) {}

@@ -2,19 +2,22 @@
 # Runs qnr-client under a private Xvfb with the generated assets: the window
 # must be 1280x720 and titled "Quennar Client", standard output must carry the
 # two start-up lines, and the program must end with status 0 both on
-# Logo+Escape and when the window is asked to close.
-# Usage: client_window.sh QNR_CLIENT ASSET_DIR CLOSE_HELPER
+# Logo+Escape and when the window is asked to close. The renderer runs under
+# the validation layer, whose findings must stay empty, and its frames must
+# reach the window: a screenshot of the display is kept in SCREENSHOT.
+# Usage: client_window.sh QNR_CLIENT ASSET_DIR CLOSE_HELPER SCREENSHOT
 # Exit 77 (skipped) when the assets have not been generated.
 set -u
 client=$(realpath "$1")
 assets=$(realpath -m "$2")
 close_helper=$(realpath "$3")
+screenshot=$(realpath -m "$4")
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/fonts/Gudea-Regular.bin" ]; then
     echo "SKIP: no generated assets in $assets"
     exit 77
 fi
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -55,6 +58,17 @@ for n in $(seq 90 199); do
 done
 [ -n "$display" ] || fail "could not start Xvfb"
 export DISPLAY=$display
+
+# Every run goes through the validation layer with synchronisation checks.
+validation_log="$work/validation.log"
+cat >"$work/vk_layer_settings.txt" <<SETTINGS
+khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
+khronos_validation.log_filename = $validation_log
+khronos_validation.report_flags = error,warn
+khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+SETTINGS
+export VK_LAYER_SETTINGS_PATH="$work"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 
 # Writes the configuration for one run; the argument is the window table.
 write_config() {
@@ -107,6 +121,12 @@ expect_clean_exit() {
         fail "$name: no quit hint"
     grep -q 'Input (window) system loop has completed.' "$work/$name.err" ||
         fail "$name: input loop did not complete"
+    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
+        fail "$name: the graphics system failed"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "$name: the validation layer reported findings"
+    fi
     echo "ok: $name"
 }
 
@@ -124,10 +144,27 @@ quit_with_logo_escape() {
     xdotool keyup super
 }
 
+# The colour at the window's centre, as "r,g,b" in 0..255.
+centre_colour() {
+    local x y w h
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$((X + WIDTH / 2)); y=$((Y + HEIGHT / 2))
+    convert "$screenshot" -crop "1x1+$x+$y" -depth 8 txt:- |
+        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1,\2,\3/p'
+}
+
 write_config ""
 start_client logo-escape
 expect_size 1280 720
 [ "$(xdotool getwindowname "$window")" = "Quennar Client" ] || fail "wrong title"
+# Frames are cleared to a dark blue; a window nobody draws into stays black.
+sleep 2
+import -window root "$screenshot" || fail "could not take a screenshot"
+colour=$(centre_colour)
+IFS=, read -r red green blue <<<"$colour"
+[ -n "$colour" ] && [ "$blue" -gt "$red" ] && [ "$blue" -gt 0 ] ||
+    fail "the window shows no frame (centre colour '$colour', screenshot $screenshot)"
+echo "centre colour $colour"
 quit_with_logo_escape
 expect_clean_exit logo-escape
 

@@ -80,7 +80,15 @@
     X(vkQueueWaitIdle)                \
     X(vkCmdCopyBuffer)                \
     X(vkCmdCopyBufferToImage)         \
-    X(vkCmdPipelineBarrier)
+    X(vkCmdPipelineBarrier)           \
+    X(vkCreateRenderPass)             \
+    X(vkDestroyRenderPass)            \
+    X(vkCreateFramebuffer)            \
+    X(vkDestroyFramebuffer)           \
+    X(vkCmdBeginRenderPass)           \
+    X(vkCmdEndRenderPass)             \
+    X(vkCmdSetViewport)               \
+    X(vkCmdSetScissor)
 
 // Swapchain functions: present once VK_KHR_swapchain is enabled on the device.
 #define VESSIK_VK_DEVICE_EXT_FUNCTIONS(X) \

@@ -1,0 +1,64 @@
+#include "client/graphics/graphics_thread.hpp"
+
+#include "common/log.hpp"
+
+namespace qnr::client {
+namespace {
+
+constexpr const char* kTarget = "qnr_client::graphics";
+
+}  // namespace
+
+Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& config, State& state,
+                                                                 Window& window) {
+    const vessik::render::Settings settings = config.graphics.renderer;
+    auto renderer =
+        vessik::render::Renderer::create(settings, window, state.shutdown, state.resized);
+    if (!renderer) return fail("Failed to create a new renderer", renderer.error().to_error());
+
+    // The camera must know the real drawable size before its first projection.
+    {
+        const VkExtent2D extent = (*renderer)->extent();
+        auto camera = state.camera.write();
+        camera->width = extent.width;
+        camera->height = extent.height;
+    }
+
+    // SCENE OBJECTS: the statistics overlay, camera, sky, ground and UI
+    // objects are created and plugged here, in drawing order, once they exist.
+    vessik::render::RenderParams params{};
+    params.tonemapper = static_cast<std::int32_t>(settings.tonemapper);
+    (*renderer)->set_params(params);
+    return std::move(*renderer);
+}
+
+bool is_vulkan_initialization_failure(const Error& error) {
+    // Errors keep only their texts once converted, so the chain is searched
+    // for the fixed text the render error gives this failure.
+    for (const Error* e = &error; e != nullptr; e = e->cause()) {
+        if (e->message().find("VK_ERROR_INITIALIZATION_FAILED") != std::string::npos) return true;
+    }
+    return false;
+}
+
+void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
+                  std::shared_ptr<Window> window) {
+    auto renderer = setup_graphics(*config, *state, *window);
+    if (!renderer) {
+        if (is_vulkan_initialization_failure(renderer.error())) {
+            report_error(renderer.error().context(
+                "Vulkan initialization (of something) failed. This is fatal."));
+        } else {
+            report_error(renderer.error().context("Graphics system failed"));
+        }
+        state->shutdown.store(true);
+        return;
+    }
+    QNR_LOG_TRACE(kTarget, "Graphics set-up complete; running the frame loop.");
+    if (auto ran = (*renderer)->run(); !ran) {
+        report_error(vessik::render::wrap("Failed to run renderer", ran.error())
+                         .context("Graphics system failed"));
+    }
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,28 @@
+#pragma once
+// The graphics thread: builds the renderer, plugs the scene into it and hands
+// the thread to its frame loop until the state's shutdown flag is set.
+
+#include <memory>
+
+#include "client/config.hpp"
+#include "client/graphics/window.hpp"
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+#include "render/renderer/frame/renderer.hpp"
+
+namespace qnr::client {
+
+// The renderer ready to run, or the failure of the first step that failed.
+Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& config, State& state,
+                                                                 Window& window);
+
+// Whether a set-up failure means the driver itself could not start, which
+// no setting of ours can mend.
+bool is_vulkan_initialization_failure(const Error& error);
+
+// The thread body. Reports its own failures; when set-up fails it also sets
+// the shutdown flag, since a client that cannot draw has nothing to show.
+void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
+                  std::shared_ptr<Window> window);
+
+}  // namespace qnr::client

@@ -1,0 +1,36 @@
+#pragma once
+// What scene content implements to take part in a frame. The renderer calls
+// every plug-in in the order it was plugged, so that order is also the
+// drawing order within a pass.
+
+#include <cstdint>
+
+#include "render/renderer/error.hpp"
+#include "render/renderer/frame/render_params.hpp"
+
+namespace vessik::render {
+
+// Frame statistics the plug-ins may show; filled by the timing code.
+struct RenderStats {
+    std::uint64_t frames = 0;
+    double last_frame_ms = 0.0;
+    double fence_wait_ms = 0.0;
+};
+
+class Plugin {
+  public:
+    virtual ~Plugin() = default;
+
+    // Recording happens once per swapchain image and is replayed each frame.
+    virtual void record_geometry(VkCommandBuffer) {}
+    virtual void record_transparent(VkCommandBuffer) {}
+    virtual void record_ui(VkCommandBuffer) {}
+    // Once per frame after present. True asks for every image to be re-recorded.
+    virtual RenderResult<bool> update(RenderParams&, const RenderStats&) { return false; }
+    // Once per frame, after the frame's fence: the GPU no longer reads its data.
+    virtual RenderStatus upload() { return {}; }
+    // After the swapchain was re-created at a new size.
+    virtual RenderStatus resize(std::uint32_t /*width*/, std::uint32_t /*height*/) { return {}; }
+};
+
+}  // namespace vessik::render

@@ -1,0 +1,50 @@
+#pragma once
+// The swapchain with its images and one view per image. Re-creation hands the
+// old swapchain to the driver, which may reuse its images.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/renderer/setup/device.hpp"
+#include "render/renderer/setup/instance.hpp"
+
+namespace vessik::render {
+
+using SwapchainHandle = DeviceObject<VkSwapchainKHR, &DeviceFunctions::vkDestroySwapchainKHR>;
+
+class Swapchain {
+  public:
+    // `width` and `height` are used only when the surface leaves the extent
+    // to us. `old` may be null.
+    static RenderResult<Swapchain> create(const Instance& instance, const DevicePtr& device,
+                                          VkSurfaceKHR surface, std::uint32_t width,
+                                          std::uint32_t height, Swapchain* old);
+
+    Swapchain() = default;
+    Swapchain(Swapchain&&) noexcept = default;
+    Swapchain& operator=(Swapchain&&) noexcept;
+    ~Swapchain();
+
+    VkSwapchainKHR handle() const { return swapchain_.get(); }
+    VkSurfaceFormatKHR format() const { return format_; }
+    VkPresentModeKHR present_mode() const { return present_mode_; }
+    VkExtent2D extent() const { return extent_; }
+    bool needs_gamma() const { return needs_gamma_; }
+    std::uint32_t image_count() const { return static_cast<std::uint32_t>(images_.size()); }
+    VkImage image(std::uint32_t i) const { return images_[i]; }
+    VkImageView view(std::uint32_t i) const { return views_[i].get(); }
+
+  private:
+    // Views go before the swapchain whose images they show.
+    void release();
+
+    SwapchainHandle swapchain_;
+    VkSurfaceFormatKHR format_{};
+    VkPresentModeKHR present_mode_ = VK_PRESENT_MODE_FIFO_KHR;
+    VkExtent2D extent_{};
+    bool needs_gamma_ = false;
+    std::vector<VkImage> images_;  // owned by the swapchain
+    std::vector<ImageView> views_;
+};
+
+}  // namespace vessik::render

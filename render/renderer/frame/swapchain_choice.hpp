@@ -1,0 +1,35 @@
+#pragma once
+// The decisions behind a swapchain, as pure functions of what the surface
+// offers, so every surface shape can be tried without a GPU.
+
+#include <cstdint>
+#include <span>
+
+#include "render/renderer/error.hpp"
+
+namespace vessik::render {
+
+// The first of A2B10G10R10, B8G8R8A8_SRGB, B8G8R8A8_UNORM the surface
+// offers; NoSuitableSurfaceFormat when it offers none of them.
+RenderResult<VkSurfaceFormatKHR> choose_surface_format(std::span<const VkSurfaceFormatKHR> offered);
+
+// Whether shaders must gamma-encode themselves: an sRGB colour space whose
+// format does not encode on store.
+bool needs_gamma(const VkSurfaceFormatKHR& format);
+
+// Mailbox, then FIFO relaxed, then FIFO, then immediate. FIFO is always
+// offered by a conforming surface; it is the answer when nothing else is.
+VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered);
+
+// Three images, within the surface's bounds (a maximum of 0 means none).
+std::uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps);
+
+// The surface's extent when it has one; otherwise the configured size,
+// clamped to what the surface allows.
+VkExtent2D choose_extent(const VkSurfaceCapabilitiesKHR& caps, std::uint32_t width,
+                         std::uint32_t height);
+
+const char* present_mode_name(VkPresentModeKHR mode);
+const char* color_space_name(VkColorSpaceKHR space);
+
+}  // namespace vessik::render

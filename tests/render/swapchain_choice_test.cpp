@@ -1,0 +1,84 @@
+#include "render/renderer/frame/swapchain_choice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vessik::render {
+namespace {
+
+VkSurfaceFormatKHR srgb(VkFormat format) {
+    return {format, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+}
+
+TEST(SurfaceFormat, PrefersTenBitThenSrgbThenUnorm) {
+    const std::vector<VkSurfaceFormatKHR> all = {srgb(VK_FORMAT_B8G8R8A8_UNORM),
+                                                 srgb(VK_FORMAT_B8G8R8A8_SRGB),
+                                                 srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)};
+    EXPECT_EQ(choose_surface_format(all)->format, VK_FORMAT_A2B10G10R10_UNORM_PACK32);
+    EXPECT_EQ(choose_surface_format(std::span(all).first(2))->format, VK_FORMAT_B8G8R8A8_SRGB);
+    EXPECT_EQ(choose_surface_format(std::span(all).first(1))->format, VK_FORMAT_B8G8R8A8_UNORM);
+}
+
+TEST(SurfaceFormat, NoCandidateIsAnError) {
+    const std::vector<VkSurfaceFormatKHR> offered = {srgb(VK_FORMAT_R8G8B8A8_UNORM)};
+    auto chosen = choose_surface_format(offered);
+    ASSERT_FALSE(chosen);
+    EXPECT_EQ(chosen.error().kind(), RenderError::Kind::NoSuitableSurfaceFormat);
+    EXPECT_FALSE(choose_surface_format({}));
+}
+
+TEST(SurfaceFormat, GammaInShaderOnlyWhenTheFormatDoesNotEncode) {
+    EXPECT_FALSE(needs_gamma(srgb(VK_FORMAT_B8G8R8A8_SRGB)));
+    EXPECT_TRUE(needs_gamma(srgb(VK_FORMAT_B8G8R8A8_UNORM)));
+    EXPECT_TRUE(needs_gamma(srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)));
+    EXPECT_FALSE(needs_gamma({VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_HDR10_HLG_EXT}));
+}
+
+TEST(PresentMode, FollowsThePreferenceOrder) {
+    struct Case {
+        std::vector<VkPresentModeKHR> offered;
+        VkPresentModeKHR chosen;
+    };
+    const Case cases[] = {
+        {{VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_MAILBOX_KHR}, VK_PRESENT_MODE_MAILBOX_KHR},
+        {{VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR},
+         VK_PRESENT_MODE_FIFO_RELAXED_KHR},
+        {{VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_FIFO_KHR}, VK_PRESENT_MODE_FIFO_KHR},
+        {{VK_PRESENT_MODE_IMMEDIATE_KHR}, VK_PRESENT_MODE_IMMEDIATE_KHR},
+        {{}, VK_PRESENT_MODE_FIFO_KHR},
+    };
+    for (const Case& c : cases) EXPECT_EQ(choose_present_mode(c.offered), c.chosen);
+}
+
+TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
+    struct Case {
+        std::uint32_t min, max, chosen;
+    };
+    const Case cases[] = {{2, 0, 3}, {1, 8, 3}, {1, 2, 2}, {4, 0, 4}, {4, 8, 4}};
+    for (const Case& c : cases) {
+        VkSurfaceCapabilitiesKHR caps{};
+        caps.minImageCount = c.min;
+        caps.maxImageCount = c.max;
+        EXPECT_EQ(choose_image_count(caps), c.chosen) << c.min << ".." << c.max;
+    }
+}
+
+TEST(Extent, SurfaceSizeWinsElseConfiguredSizeWithinBounds) {
+    VkSurfaceCapabilitiesKHR caps{};
+    caps.currentExtent = {1280, 720};
+    EXPECT_EQ(choose_extent(caps, 800, 600).width, 1280u);
+    EXPECT_EQ(choose_extent(caps, 800, 600).height, 720u);
+
+    caps.currentExtent = {UINT32_MAX, UINT32_MAX};
+    caps.minImageExtent = {1, 1};
+    caps.maxImageExtent = {4096, 1024};
+    EXPECT_EQ(choose_extent(caps, 800, 600).width, 800u);
+    EXPECT_EQ(choose_extent(caps, 800, 600).height, 600u);
+    // Outside the bounds the swapchain could not be made.
+    EXPECT_EQ(choose_extent(caps, 0, 5000).width, 1u);
+    EXPECT_EQ(choose_extent(caps, 0, 5000).height, 1024u);
+}
+
+}  // namespace
+}  // namespace vessik::render
