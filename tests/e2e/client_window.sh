@@ -70,7 +70,8 @@ SETTINGS
 export VK_LAYER_SETTINGS_PATH="$work"
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 
-# Writes the configuration for one run; the argument is the window table.
+# Writes the configuration for one run; the arguments are the window table
+# and further lines of the renderer table.
 write_config() {
     cat >"$work/qnr.toml" <<TOML
 code_log_level = "trace"
@@ -79,6 +80,7 @@ code_log_fileline = false
 $1
 [graphics.renderer]
 asset_path = "$assets"
+${2:-}
 [network]
 server_socket_addr = "127.0.0.1:5555"
 TOML
@@ -144,12 +146,9 @@ quit_with_logo_escape() {
     xdotool keyup super
 }
 
-# The colour at the window's centre, as "r,g,b" in 0..255.
-centre_colour() {
-    local x y w h
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    x=$((X + WIDTH / 2)); y=$((Y + HEIGHT / 2))
-    convert "$screenshot" -crop "1x1+$x+$y" -depth 8 txt:- |
+# The colour of one pixel of a screenshot, as "r,g,b" in 0..255.
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
         sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1,\2,\3/p'
 }
 
@@ -160,11 +159,25 @@ expect_size 1280 720
 # Frames are cleared to a dark blue; a window nobody draws into stays black.
 sleep 2
 import -window root "$screenshot" || fail "could not take a screenshot"
-colour=$(centre_colour)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+colour=$(pixel "$screenshot" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))
 IFS=, read -r red green blue <<<"$colour"
 [ -n "$colour" ] && [ "$blue" -gt "$red" ] && [ "$blue" -gt 0 ] ||
     fail "the window shows no frame (centre colour '$colour', screenshot $screenshot)"
 echo "centre colour $colour"
+
+# A resize re-creates the swapchain; frames go on and fill the new size.
+resized_shot="${screenshot%.png}-resized.png"
+xdotool windowsize --sync "$window" 640 400 || fail "could not resize the window"
+sleep 1
+import -window root "$resized_shot" || fail "could not take a screenshot"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 400 ] || fail "window is ${WIDTH}x$HEIGHT after resizing"
+for spot in "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))" "$((X + WIDTH - 1)) $((Y + HEIGHT - 1))"; do
+    # shellcheck disable=SC2086
+    seen=$(pixel "$resized_shot" $spot)
+    [ "$seen" = "$colour" ] || fail "no frame at ($spot) after resizing: '$seen' ($resized_shot)"
+done
 quit_with_logo_escape
 expect_clean_exit logo-escape
 
@@ -179,3 +192,21 @@ start_client missing-monitor
 expect_size 800 600
 quit_with_logo_escape
 expect_clean_exit missing-monitor
+
+# A renderer that cannot be made (here: a layer that does not exist) is
+# reported, and the client ends by itself.
+write_config "" 'vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]'
+(cd "$work" && exec "$client" qnr.toml >"$work/no-renderer.out" 2>"$work/no-renderer.err") &
+client_pid=$!
+for _ in $(seq 100); do
+    kill -0 "$client_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$client_pid" 2>/dev/null && fail "no-renderer: client still running 10 s after the graphics failure"
+wait "$client_pid"
+status=$?
+client_pid=
+[ "$status" -eq 0 ] || fail "no-renderer: exit status $status"
+grep -q '^error: Graphics system failed: Failed to create a new renderer' "$work/no-renderer.err" ||
+    fail "no-renderer: no report of the failed renderer"
+echo "ok: no-renderer"

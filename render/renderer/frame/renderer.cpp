@@ -157,6 +157,8 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
             QNR_LOG_ERROR(kRendererTarget,
                           "Swapchain image acquisition timed out (but we keep trying)");
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // A window that never offers an image must not keep the client alive.
+            if (shutdown_.load()) return false;
             continue;
         }
         if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
