@@ -28,7 +28,8 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& c
     // objects are created and plugged here, in drawing order, once they exist.
     vessik::render::RenderParams params{};
     params.tonemapper = static_cast<std::int32_t>(settings.tonemapper);
-    (*renderer)->set_params(params);
+    if (auto set = (*renderer)->set_params(params); !set)
+        return fail("Failed to set renderer params", set.error().to_error());
     return std::move(*renderer);
 }
 

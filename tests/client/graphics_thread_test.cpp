@@ -18,9 +18,9 @@ TEST(GraphicsThread, DriverInitializationFailureIsFoundAnywhereInTheChain) {
     EXPECT_TRUE(is_vulkan_initialization_failure(init));
     EXPECT_TRUE(is_vulkan_initialization_failure(init.context("outer")));
 
-    const Error other = vessik::render::wrap(
-        "Failed to create a new renderer",
-        RenderError::vulkan(VK_ERROR_LAYER_NOT_PRESENT, "vkCreateInstance"));
+    const Error other =
+        vessik::render::wrap("Failed to create a new renderer",
+                             RenderError::vulkan(VK_ERROR_LAYER_NOT_PRESENT, "vkCreateInstance"));
     EXPECT_FALSE(is_vulkan_initialization_failure(other));
     EXPECT_FALSE(is_vulkan_initialization_failure(
         vessik::render::wrap("x", RenderError::of(RenderError::Kind::NoSuitableDevice))));

@@ -1,10 +1,13 @@
 #include "render/renderer/frame/renderer.hpp"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "common/log.hpp"
 #include "render/renderer/frame/swapchain_choice.hpp"
+#include "render/renderer/memory/backend.hpp"
+#include "render/renderer/upload.hpp"
 
 namespace vessik::render {
 namespace {
@@ -21,20 +24,41 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     auto setup = VulkanSetup::create(settings, &window);
     if (!setup) return render_fail(setup.error());
     r->setup_ = std::move(*setup);
+    const DevicePtr& device = r->setup_.device;
+    r->memory_ = std::make_unique<MemoryManager>(std::make_shared<VulkanMemoryBackend>(device),
+                                                 device->physical().memory, device->limits());
 
     if (auto built = r->build_swapchain(); !built) return render_fail(built.error());
     QNR_LOG_DEBUG(kRendererTarget, "Present mode {} with {} swapchain images",
                   present_mode_name(r->swapchain_.present_mode()), r->swapchain_.image_count());
 
-    auto fence = create_fence(r->setup_.device);
+    auto staging = create_staging_buffer(device, *r->memory_);
+    if (!staging) return render_fail(staging.error());
+    r->staging_.emplace(std::move(*staging));
+
+    auto fence = create_fence(device);
     if (!fence) return render_fail(fence.error());
     r->frame_fence_ = std::move(*fence);
+
+    // One element at the uniform stride, as every uniform record is stored.
+    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+    const VkDeviceSize params_size =
+        element_stride(sizeof(RenderParams), element_alignment(device->limits(), usage));
+    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage, false,
+                                            "Render Parameter Uniforms");
+    if (!params) return render_fail(params.error());
+    r->params_buffer_.emplace(std::move(*params));
+    if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
     return r;
 }
 
 Renderer::~Renderer() {
     // Nothing may be destroyed while the GPU still uses it, whatever way run ended.
     if (setup_.device) setup_.device->fns().vkDeviceWaitIdle(setup_.device->handle());
+}
+
+RenderStatus Renderer::set_params(const RenderParams& params) {
+    return params_buffer_->write_one(0, params);
 }
 
 RenderStatus Renderer::build_swapchain() {
@@ -139,6 +163,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
     const DevicePtr& device = setup_.device;
     const DeviceFunctions& fn = device->fns();
 
+    if (auto flushed = memory_->flush(); !flushed) return render_fail(flushed.error());
     // Taken before re-creating, so a resize that lands meanwhile is not lost.
     if (resized_.exchange(false)) {
         auto done = recreate();
@@ -212,16 +237,6 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
     if (presented != VK_SUCCESS)
         return render_fail(RenderError::vulkan(presented, "vkQueuePresentKHR"));
 
-    bool again = false;
-    for (const auto& plugin : plugins_) {
-        auto wants = plugin->update(params_, stats_);
-        if (!wants) return render_fail(wants.error());
-        again = again || *wants;
-    }
-    if (again) rerecord_.assign(rerecord_.size(), true);
-    // The buffer just submitted may still run; it is re-recorded next turn.
-    if (auto r = record_flagged(image); !r) return render_fail(r.error());
-
     const auto wait_start = Clock::now();
     if (auto r = vk_check(fn.vkWaitForFences(device->handle(), 1, &fence, VK_TRUE, UINT64_MAX),
                           "vkWaitForFences");
@@ -229,6 +244,23 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
         return render_fail(r.error());
     stats_.fence_wait_ms =
         std::chrono::duration<double, std::milli>(Clock::now() - wait_start).count();
+
+    // The live record in mapped memory. The fence was waited for first, so
+    // no frame reads the record while the plug-ins change it.
+    std::byte* mapped = params_buffer_->block().mapped();
+    if (mapped == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
+    RenderParams& live = *std::launder(reinterpret_cast<RenderParams*>(mapped));
+    params_buffer_->block().mark_dirty();
+    bool again = false;
+    for (const auto& plugin : plugins_) {
+        auto wants = plugin->update(live, stats_);
+        if (!wants) return render_fail(wants.error());
+        again = again || *wants;
+    }
+    if (again) rerecord_.assign(rerecord_.size(), true);
+    // The image just shown is re-recorded last, when it is next acquired, so
+    // the recording work is spread over the turns.
+    if (auto r = record_flagged(image); !r) return render_fail(r.error());
 
     for (const auto& plugin : plugins_) {
         if (auto r = plugin->upload(); !r) return render_fail(r.error());
@@ -240,6 +272,7 @@ RenderStatus Renderer::run() {
     const DevicePtr& device = setup_.device;
     window_.show();
     if (auto r = record_flagged(std::nullopt); !r) return r;
+    memory_->log_usage();
     const std::optional<Clock::duration> min_frame =
         settings_.fps_cap == 0
             ? std::nullopt

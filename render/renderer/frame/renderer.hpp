@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "render/renderer/buffer.hpp"
 #include "render/renderer/commander.hpp"
 #include "render/renderer/frame/clear_pass.hpp"
 #include "render/renderer/frame/plugin.hpp"
@@ -33,8 +34,9 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     void plug(std::shared_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
-    // Copies the record the plug-ins will see and change each frame.
-    void set_params(const RenderParams& params) { params_ = params; }
+    // Copies the record into the "Render Parameter Uniforms" buffer, where
+    // the plug-ins change it in place each frame.
+    RenderStatus set_params(const RenderParams& params);
 
     // The frame loop: success once the shutdown flag is seen, else the first error.
     RenderStatus run();
@@ -43,6 +45,10 @@ class Renderer {
     const VkViewport& viewport() const { return viewport_; }
     bool needs_gamma() const { return swapchain_.needs_gamma(); }
     const DevicePtr& device() const { return setup_.device; }
+    MemoryManager& memory() { return *memory_; }
+    Commander& commander() { return *commander_; }
+    HostVisibleBuffer& staging() { return *staging_; }
+    const HostVisibleBuffer& params_buffer() const { return *params_buffer_; }
 
   private:
     Renderer(const Settings& settings, Window& window, const std::atomic<bool>& shutdown,
@@ -65,8 +71,10 @@ class Renderer {
 
     // Declared in construction order, so they are destroyed in reverse.
     VulkanSetup setup_;
+    std::unique_ptr<MemoryManager> memory_;
     Swapchain swapchain_;
     std::optional<Commander> commander_;
+    std::optional<HostVisibleBuffer> staging_;
     ClearPass pass_;
     Fence frame_fence_;
     // One per image: a present may still wait on the previous one when the
@@ -75,8 +83,7 @@ class Renderer {
     std::vector<bool> rerecord_;
     VkViewport viewport_{};
     VkRect2D scissor_{};
-
-    RenderParams params_{};
+    std::optional<HostVisibleBuffer> params_buffer_;
     RenderStats stats_{};
     std::vector<std::shared_ptr<Plugin>> plugins_;
 };
