@@ -18,6 +18,8 @@ RenderStatus write_elements(const Block& block, std::uint64_t buffer_size, std::
             "Write of elements {}..{} of {} bytes each past the end of a {}-byte buffer", first,
             first + count, stride, buffer_size)));
     }
+    // An empty write may come with a null source, which memcpy must not see.
+    if (count == 0) return {};
     const auto* src = static_cast<const std::byte*>(records);
     if (stride == record_size) {
         std::memcpy(base + first * stride, src, record_size * count);

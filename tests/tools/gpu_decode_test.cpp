@@ -122,10 +122,18 @@ class GpuDecoder {
         std::swap(device_, o.device_);
         std::swap(queue_, o.queue_);
         std::swap(pool_, o.pool_);
+        std::swap(buffers_, o.buffers_);
+        std::swap(images_, o.images_);
+        std::swap(memories_, o.memories_);
         return *this;
     }
     ~GpuDecoder() {
-        if (device_) vk_.vkDestroyDevice(device_, nullptr);  // frees what it owns with it
+        // Vulkan wants every child gone before its device.
+        for (VkBuffer b : buffers_) vk_.vkDestroyBuffer(device_, b, nullptr);
+        for (VkImage i : images_) vk_.vkDestroyImage(device_, i, nullptr);
+        for (VkDeviceMemory m : memories_) vk_.vkFreeMemory(device_, m, nullptr);
+        if (pool_) vk_.vkDestroyCommandPool(device_, pool_, nullptr);
+        if (device_) vk_.vkDestroyDevice(device_, nullptr);
         if (instance_) vk_.vkDestroyInstance(instance_, nullptr);
         if (lib_) dlclose(lib_);
     }
@@ -211,6 +219,8 @@ class GpuDecoder {
         VkDeviceMemory m;
         vk_.vkAllocateMemory(device_, &ai, nullptr, &m);
         vk_.vkBindBufferMemory(device_, b, m, 0);
+        buffers_.push_back(b);
+        memories_.push_back(m);
         vk_.vkMapMemory(device_, m, 0, VK_WHOLE_SIZE, 0, &mapped_);
         return b;
     }
@@ -236,6 +246,8 @@ class GpuDecoder {
         VkDeviceMemory m;
         vk_.vkAllocateMemory(device_, &ai, nullptr, &m);
         vk_.vkBindImageMemory(device_, img, m, 0);
+        images_.push_back(img);
+        memories_.push_back(m);
         return img;
     }
 
@@ -260,6 +272,9 @@ class GpuDecoder {
     VkQueue queue_ = VK_NULL_HANDLE;
     VkCommandPool pool_ = VK_NULL_HANDLE;
     void* mapped_ = nullptr;
+    std::vector<VkBuffer> buffers_;
+    std::vector<VkImage> images_;
+    std::vector<VkDeviceMemory> memories_;
 };
 
 // Translucent ramps above, opaque spots of four colours below (what mode 1
