@@ -8,6 +8,7 @@
 # Usage: client_window.sh QNR_CLIENT ASSET_DIR CLOSE_HELPER SCREENSHOT
 # Exit 77 (skipped) when the assets have not been generated.
 set -u
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 client=$(realpath "$1")
 assets=$(realpath -m "$2")
 close_helper=$(realpath "$3")
@@ -39,25 +40,7 @@ fail() {
     exit 1
 }
 
-# A private display: the first free number from 90 on.
-display=
-for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            sleep 0.1
-        done
-        if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-            display=":$n"
-            break
-        fi
-        xvfb_pid=
-    fi
-done
-[ -n "$display" ] || fail "could not start Xvfb"
-export DISPLAY=$display
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 # Every run goes through the validation layer with synchronisation checks.
 validation_log="$work/validation.log"
