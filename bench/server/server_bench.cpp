@@ -7,8 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
 #include "net/packets/frame.hpp"
 #include "server/log.hpp"
+#include "server/options.hpp"
 #include "server/session_table.hpp"
 #include "server/simulation.hpp"
 
@@ -19,14 +22,7 @@ using qnr::server::Clock;
 using Bytes = std::vector<std::uint8_t>;
 
 vessik::net::PeerAddress loopback(std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    vessik::net::PeerAddress out;
-    std::memcpy(&out.storage, &sa, sizeof sa);
-    out.length = sizeof sa;
-    return out;
+    return *qnr::server::parse_socket_address(fmt::format("127.0.0.1:{}", port));
 }
 
 class NullOutbox final : public qnr::server::Outbox {

@@ -10,9 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
+#include "server/options.hpp"
 #include "server/session_table.hpp"
 
 namespace server_test {
@@ -22,14 +25,7 @@ using qnr::messages::Packet;
 using qnr::server::Clock;
 
 inline vessik::net::PeerAddress loopback(std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    vessik::net::PeerAddress out;
-    std::memcpy(&out.storage, &sa, sizeof sa);
-    out.length = sizeof sa;
-    return out;
+    return *qnr::server::parse_socket_address(fmt::format("127.0.0.1:{}", port));
 }
 
 struct Sent {
