@@ -122,13 +122,6 @@ expect_size() {
     echo "$geometry" | grep -q "Height: $2\$" || fail "window height is not $2: $geometry"
 }
 
-quit_with_logo_escape() {
-    xdotool windowfocus --sync "$window"
-    xdotool keydown super
-    xdotool key Escape
-    xdotool keyup super
-}
-
 # The colour of one pixel of a screenshot, as "r,g,b" in 0..255.
 pixel() {
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
@@ -161,7 +154,7 @@ for spot in "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))" "$((X + WIDTH - 1)) $((Y + 
     seen=$(pixel "$resized_shot" $spot)
     [ "$seen" = "$colour" ] || fail "no frame at ($spot) after resizing: '$seen' ($resized_shot)"
 done
-quit_with_logo_escape
+logo_escape "$window"
 expect_clean_exit logo-escape
 
 start_client close
@@ -173,7 +166,7 @@ expect_clean_exit close
 write_config $'fullscreen = true\nscreen_number = 7'
 start_client missing-monitor
 expect_size 800 600
-quit_with_logo_escape
+logo_escape "$window"
 expect_clean_exit missing-monitor
 
 # A renderer that cannot be made (here: a layer that does not exist) is
