@@ -57,6 +57,9 @@ RenderResult<Commander> Commander::create(const DevicePtr& device, std::uint32_t
                              VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT);
     if (!frame) return render_fail(frame.error());
     out.frame_pool_ = std::move(*frame);
+    auto graphics_buffers = allocate_buffers(device, out.frame_pool_.get(), 1);
+    if (!graphics_buffers) return render_fail(graphics_buffers.error());
+    out.graphics_buffer_ = graphics_buffers->front();
     if (auto ok = out.reset_frame_buffers(frame_buffers); !ok) return render_fail(ok.error());
     return out;
 }
@@ -75,20 +78,28 @@ RenderStatus Commander::reset_frame_buffers(std::uint32_t count) {
 }
 
 RenderStatus Commander::run_upload(const std::function<void(VkCommandBuffer)>& record) {
+    return run_once(upload_buffer_, device_->transfer_queue(), record);
+}
+
+RenderStatus Commander::run_graphics(const std::function<void(VkCommandBuffer)>& record) {
+    return run_once(graphics_buffer_, device_->graphics_queue(), record);
+}
+
+RenderStatus Commander::run_once(VkCommandBuffer buffer, VkQueue queue,
+                                 const std::function<void(VkCommandBuffer)>& record) {
     const DeviceFunctions& vk = device_->fns();
-    if (auto ok = vk_check(vk.vkResetCommandBuffer(upload_buffer_, 0), "vkResetCommandBuffer");
+    if (auto ok = vk_check(vk.vkResetCommandBuffer(buffer, 0), "vkResetCommandBuffer");
         !ok) {
         return ok;
     }
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (auto ok = vk_check(vk.vkBeginCommandBuffer(upload_buffer_, &begin), "vkBeginCommandBuffer");
-        !ok) {
+    if (auto ok = vk_check(vk.vkBeginCommandBuffer(buffer, &begin), "vkBeginCommandBuffer"); !ok) {
         return ok;
     }
-    record(upload_buffer_);
-    if (auto ok = vk_check(vk.vkEndCommandBuffer(upload_buffer_), "vkEndCommandBuffer"); !ok) {
+    record(buffer);
+    if (auto ok = vk_check(vk.vkEndCommandBuffer(buffer), "vkEndCommandBuffer"); !ok) {
         return ok;
     }
 
@@ -97,8 +108,8 @@ RenderStatus Commander::run_upload(const std::function<void(VkCommandBuffer)>& r
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &upload_buffer_;
-    if (auto ok = vk_check(vk.vkQueueSubmit(device_->transfer_queue(), 1, &submit, fence->get()),
+    submit.pCommandBuffers = &buffer;
+    if (auto ok = vk_check(vk.vkQueueSubmit(queue, 1, &submit, fence->get()),
                            "vkQueueSubmit");
         !ok) {
         return ok;

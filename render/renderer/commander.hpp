@@ -30,6 +30,10 @@ class Commander {
     // Records through `record` into the upload command buffer, submits it to
     // the transfer queue and waits for it to finish.
     RenderStatus run_upload(const std::function<void(VkCommandBuffer)>& record);
+    // The same on the graphics queue, for one-time work that must happen
+    // there (layout changes of resources the frame uses). Its command buffer
+    // is its own, so it never disturbs the recorded frame buffers.
+    RenderStatus run_graphics(const std::function<void(VkCommandBuffer)>& record);
 
     RenderStatus copy_buffer(VkBuffer source, VkBuffer destination,
                              std::span<const VkBufferCopy> regions);
@@ -39,12 +43,15 @@ class Commander {
 
   private:
     Commander() = default;
+    RenderStatus run_once(VkCommandBuffer buffer, VkQueue queue,
+                          const std::function<void(VkCommandBuffer)>& record);
 
     DevicePtr device_;
     CommandPool upload_pool_;
     VkCommandBuffer upload_buffer_ = VK_NULL_HANDLE;  // freed with its pool
     CommandPool frame_pool_;
     std::vector<VkCommandBuffer> frame_buffers_;
+    VkCommandBuffer graphics_buffer_ = VK_NULL_HANDLE;  // one-shot work, freed with its pool
 };
 
 }  // namespace vessik::render

@@ -10,8 +10,6 @@
 
 namespace vessik::render {
 
-using RenderPass = DeviceObject<VkRenderPass, &DeviceFunctions::vkDestroyRenderPass>;
-using Framebuffer = DeviceObject<VkFramebuffer, &DeviceFunctions::vkDestroyFramebuffer>;
 
 inline constexpr VkClearColorValue kClearColour = {{0.02f, 0.02f, 0.05f, 1.0f}};
 

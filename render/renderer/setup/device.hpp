@@ -90,6 +90,15 @@ using Fence = DeviceObject<VkFence, &DeviceFunctions::vkDestroyFence>;
 using CommandPool = DeviceObject<VkCommandPool, &DeviceFunctions::vkDestroyCommandPool>;
 using BufferView = DeviceObject<VkBufferView, &DeviceFunctions::vkDestroyBufferView>;
 using ImageView = DeviceObject<VkImageView, &DeviceFunctions::vkDestroyImageView>;
+using ShaderModule = DeviceObject<VkShaderModule, &DeviceFunctions::vkDestroyShaderModule>;
+using Pipeline = DeviceObject<VkPipeline, &DeviceFunctions::vkDestroyPipeline>;
+using PipelineLayout = DeviceObject<VkPipelineLayout, &DeviceFunctions::vkDestroyPipelineLayout>;
+using DescriptorSetLayout =
+    DeviceObject<VkDescriptorSetLayout, &DeviceFunctions::vkDestroyDescriptorSetLayout>;
+using Sampler = DeviceObject<VkSampler, &DeviceFunctions::vkDestroySampler>;
+using QueryPool = DeviceObject<VkQueryPool, &DeviceFunctions::vkDestroyQueryPool>;
+using RenderPass = DeviceObject<VkRenderPass, &DeviceFunctions::vkDestroyRenderPass>;
+using Framebuffer = DeviceObject<VkFramebuffer, &DeviceFunctions::vkDestroyFramebuffer>;
 
 // The six pool sizes in the order the settings list them.
 std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& settings);

@@ -88,7 +88,32 @@
     X(vkCmdBeginRenderPass)           \
     X(vkCmdEndRenderPass)             \
     X(vkCmdSetViewport)               \
-    X(vkCmdSetScissor)
+    X(vkCmdSetScissor)                \
+    X(vkCreateShaderModule)           \
+    X(vkDestroyShaderModule)          \
+    X(vkCreateGraphicsPipelines)      \
+    X(vkDestroyPipeline)              \
+    X(vkCreatePipelineLayout)         \
+    X(vkDestroyPipelineLayout)        \
+    X(vkCreateDescriptorSetLayout)    \
+    X(vkDestroyDescriptorSetLayout)   \
+    X(vkAllocateDescriptorSets)       \
+    X(vkUpdateDescriptorSets)         \
+    X(vkCreateSampler)                \
+    X(vkDestroySampler)               \
+    X(vkCmdBindPipeline)              \
+    X(vkCmdBindDescriptorSets)        \
+    X(vkCmdBindVertexBuffers)         \
+    X(vkCmdBindIndexBuffer)           \
+    X(vkCmdDraw)                      \
+    X(vkCmdDrawIndexed)               \
+    X(vkCmdPushConstants)             \
+    X(vkCreateQueryPool)              \
+    X(vkDestroyQueryPool)             \
+    X(vkCmdResetQueryPool)            \
+    X(vkCmdWriteTimestamp)            \
+    X(vkGetQueryPoolResults)          \
+    X(vkCmdCopyImageToBuffer)
 
 // Swapchain functions: present once VK_KHR_swapchain is enabled on the device.
 #define VESSIK_VK_DEVICE_EXT_FUNCTIONS(X) \
