@@ -7,15 +7,9 @@
 
 #include "render/renderer/error.hpp"
 #include "render/renderer/frame/render_params.hpp"
+#include "render/renderer/stats.hpp"
 
 namespace vessik::render {
-
-// Frame statistics the plug-ins may show; filled by the timing code.
-struct RenderStats {
-    std::uint64_t frames = 0;
-    double last_frame_ms = 0.0;
-    double fence_wait_ms = 0.0;
-};
 
 class Plugin {
   public:

@@ -1,6 +1,5 @@
 #include "render/renderer/frame/renderer.hpp"
 
-#include <chrono>
 #include <new>
 #include <thread>
 
@@ -14,6 +13,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kAcquireTimeoutNs = 4'000'000'000;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+RenderResult<QueryPool> create_timestamp_pool(const DevicePtr& device) {
+    VkQueryPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
+    info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    info.queryCount = kTimestampCount;
+    VkQueryPool pool = VK_NULL_HANDLE;
+    if (auto r = vk_check(device->fns().vkCreateQueryPool(device->handle(), &info, nullptr, &pool),
+                          "vkCreateQueryPool");
+        !r)
+        return render_fail(r.error());
+    return QueryPool(device, pool);
+}
 
 }  // namespace
 
@@ -39,6 +55,10 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     auto fence = create_fence(device);
     if (!fence) return render_fail(fence.error());
     r->frame_fence_ = std::move(*fence);
+    auto timestamps = create_timestamp_pool(device);
+    if (!timestamps) return render_fail(timestamps.error());
+    r->timestamps_ = std::move(*timestamps);
+    r->timing_supported_ = device->physical().graphics_timestamp_bits > 0;
 
     // One element at the uniform stride, as every uniform record is stored.
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
@@ -49,6 +69,16 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     if (!params) return render_fail(params.error());
     r->params_buffer_.emplace(std::move(*params));
     if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
+
+    auto passes = RenderPasses::create(device, r->swapchain_.format().format);
+    if (!passes) return render_fail(passes.error());
+    r->passes_.emplace(std::move(*passes));
+    auto fullscreen = FullscreenPipelines::create(
+        device, r->setup_.descriptor_pool.get(), *r->passes_, *r->params_buffer_,
+        settings.reversed_depth_buffer, r->swapchain_.needs_gamma());
+    if (!fullscreen) return render_fail(fullscreen.error());
+    r->fullscreen_.emplace(std::move(*fullscreen));
+    if (auto built = r->build_targets(); !built) return render_fail(built.error());
     return r;
 }
 
@@ -59,6 +89,20 @@ Renderer::~Renderer() {
 
 RenderStatus Renderer::set_params(const RenderParams& params) {
     return params_buffer_->write_one(0, params);
+}
+
+RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription& description) {
+    (void)description;
+    return render_fail(RenderError::general("create_pipeline: no resource manager yet"));
+}
+
+RenderResult<DescriptorSetBundle> Renderer::create_descriptor_set(
+    std::span<const DescriptorBinding> bindings) {
+    return build_descriptor_set(setup_.device, setup_.descriptor_pool.get(), bindings);
+}
+
+RenderResult<Sampler> Renderer::create_sampler(const VkSamplerCreateInfo& info) {
+    return build_sampler(setup_.device, info);
 }
 
 RenderStatus Renderer::build_swapchain() {
@@ -77,10 +121,6 @@ RenderStatus Renderer::build_swapchain() {
     } else if (auto reset = commander_->reset_frame_buffers(images); !reset) {
         return render_fail(reset.error());
     }
-
-    auto pass = ClearPass::create(device, swapchain_);
-    if (!pass) return render_fail(pass.error());
-    pass_ = std::move(*pass);
 
     render_finished_.clear();
     for (std::uint32_t i = 0; i < images; ++i) {
@@ -102,6 +142,21 @@ RenderStatus Renderer::build_swapchain() {
     return {};
 }
 
+RenderStatus Renderer::build_targets() {
+    // The framebuffers name the old targets' views, so they go first.
+    framebuffers_.reset();
+    targets_.reset();
+    auto targets =
+        RenderTargets::create(setup_.device, *memory_, *commander_, swapchain_.extent());
+    if (!targets) return render_fail(targets.error());
+    targets_.emplace(std::move(*targets));
+    auto framebuffers = Framebuffers::create(setup_.device, *passes_, *targets_, swapchain_);
+    if (!framebuffers) return render_fail(framebuffers.error());
+    framebuffers_.emplace(std::move(*framebuffers));
+    fullscreen_->write_targets(*targets_);
+    return {};
+}
+
 RenderResult<bool> Renderer::recreate() {
     const DevicePtr& device = setup_.device;
     VkSurfaceCapabilitiesKHR caps{};
@@ -119,7 +174,13 @@ RenderResult<bool> Renderer::recreate() {
     if (auto idle = vk_check(device->fns().vkDeviceWaitIdle(device->handle()), "vkDeviceWaitIdle");
         !idle)
         return render_fail(idle.error());
+    const VkFormat format = swapchain_.format().format;
     if (auto built = build_swapchain(); !built) return render_fail(built.error());
+    // The passes, and every pipeline made for them, assume the first format.
+    if (swapchain_.format().format != format) {
+        return render_fail(RenderError::general("the surface changed its format"));
+    }
+    if (auto built = build_targets(); !built) return render_fail(built.error());
     const VkExtent2D extent = swapchain_.extent();
     for (const auto& plugin : plugins_) {
         if (auto resized = plugin->resize(extent.width, extent.height); !resized)
@@ -137,15 +198,66 @@ RenderStatus Renderer::record(std::uint32_t image) {
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     if (auto r = vk_check(fn.vkBeginCommandBuffer(cmd, &begin), "vkBeginCommandBuffer"); !r)
         return r;
+    const VkQueryPool queries = timestamps_.get();
+    auto stamp = [&](std::uint32_t query) {
+        if (timing_supported_)
+            fn.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, queries, query);
+    };
+    if (timing_supported_) fn.vkCmdResetQueryPool(cmd, queries, 0, kTimestampCount);
+    stamp(0);
+
+    // The acquire semaphore is waited for at the colour-output stage, so the
+    // layout change starts from there to be ordered after it.
+    VkImageMemoryBarrier to_colour{};
+    to_colour.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    to_colour.srcAccessMask = 0;
+    to_colour.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    to_colour.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    to_colour.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    to_colour.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    to_colour.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    to_colour.image = swapchain_.image(image);
+    to_colour.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0,
+                            nullptr, 1, &to_colour);
+
     fn.vkCmdSetViewport(cmd, 0, 1, &viewport_);
     fn.vkCmdSetScissor(cmd, 0, 1, &scissor_);
-    // SCENE PASSES: the geometry, shading, transparent, blur, post and UI
-    // passes replace this single clearing pass.
-    pass_.record(cmd, image, [&](VkCommandBuffer c) {
-        for (const auto& p : plugins_) p->record_geometry(c);
-        for (const auto& p : plugins_) p->record_transparent(c);
-        for (const auto& p : plugins_) p->record_ui(c);
-    });
+
+    const VkExtent2D extent = swapchain_.extent();
+    for (std::uint32_t p = 0; p < kPassCount; ++p) {
+        const Pass pass = static_cast<Pass>(p);
+        record_barriers_before(fn, cmd, pass, *targets_);
+        stamp(2 + 2 * p);
+        begin_pass(fn, cmd, *passes_, *framebuffers_, pass, image, extent,
+                   settings_.reversed_depth_buffer);
+        switch (pass) {
+            case Pass::Geometry:
+                for (const auto& plugin : plugins_) plugin->record_geometry(cmd);
+                break;
+            case Pass::Transparent:
+                for (const auto& plugin : plugins_) plugin->record_transparent(cmd);
+                break;
+            case Pass::Ui:
+                for (const auto& plugin : plugins_) plugin->record_ui(cmd);
+                break;
+            default:
+                fullscreen_->record(cmd, pass);
+                break;
+        }
+        fn.vkCmdEndRenderPass(cmd);
+        stamp(3 + 2 * p);
+    }
+
+    VkImageMemoryBarrier to_present = to_colour;
+    to_present.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    to_present.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    to_present.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    to_present.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                            VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 0, nullptr, 1, &to_present);
+    stamp(1);
     if (auto r = vk_check(fn.vkEndCommandBuffer(cmd), "vkEndCommandBuffer"); !r) return r;
     rerecord_[image] = false;
     return {};
@@ -159,11 +271,10 @@ RenderStatus Renderer::record_flagged(std::optional<std::uint32_t> skip) {
     return {};
 }
 
-RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
+RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_ms) {
     const DevicePtr& device = setup_.device;
     const DeviceFunctions& fn = device->fns();
 
-    if (auto flushed = memory_->flush(); !flushed) return render_fail(flushed.error());
     // Taken before re-creating, so a resize that lands meanwhile is not lost.
     if (resized_.exchange(false)) {
         auto done = recreate();
@@ -171,6 +282,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
         if (!*done) resized_.store(true);
         return false;
     }
+    if (auto flushed = memory_->flush(); !flushed) return render_fail(flushed.error());
 
     std::uint32_t image = 0;
     for (;;) {
@@ -229,21 +341,24 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
     present.pSwapchains = &swapchain;
     present.pImageIndices = &image;
     const VkResult presented = fn.vkQueuePresentKHR(device->present_queue(), &present);
-    if (presented == VK_ERROR_OUT_OF_DATE_KHR || presented == VK_SUBOPTIMAL_KHR) {
+    bool out_of_date = false;
+    if (presented == VK_ERROR_OUT_OF_DATE_KHR) {
         // Re-creation waits for the device, so the submitted frame ends first.
-        resized_.store(true);
-        return false;
-    }
-    if (presented != VK_SUCCESS)
+        out_of_date = true;
+    } else if (presented != VK_SUCCESS && presented != VK_SUBOPTIMAL_KHR) {
         return render_fail(RenderError::vulkan(presented, "vkQueuePresentKHR"));
+    }
 
     const auto wait_start = Clock::now();
     if (auto r = vk_check(fn.vkWaitForFences(device->handle(), 1, &fence, VK_TRUE, UINT64_MAX),
                           "vkWaitForFences");
         !r)
         return render_fail(r.error());
-    stats_.fence_wait_ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - wait_start).count();
+    fence_wait_ms = ms_between(wait_start, Clock::now());
+    if (out_of_date) {
+        resized_.store(true);
+        return false;
+    }
 
     // The live record in mapped memory. The fence was waited for first, so
     // no frame reads the record while the plug-ins change it.
@@ -268,6 +383,28 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted) {
     return true;
 }
 
+RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_point previous_start,
+                                       double fence_wait_ms) {
+    std::array<std::uint32_t, kTimestampCount> stamps{};
+    if (timing_supported_) {
+        const DevicePtr& device = setup_.device;
+        if (auto r = vk_check(device->fns().vkGetQueryPoolResults(
+                                  device->handle(), timestamps_.get(), 0, kTimestampCount,
+                                  sizeof(stamps), stamps.data(), sizeof(std::uint32_t),
+                                  VK_QUERY_RESULT_WAIT_BIT),
+                              "vkGetQueryPoolResults");
+            !r)
+            return r;
+    }
+    const auto now = Clock::now();
+    const double frame_ms = ms_between(previous_start, start);
+    const double cpu_ms = ms_between(start, now) - fence_wait_ms;
+    const FrameTiming timing = frame_timing(frame_ms, cpu_ms, stamps,
+                                            setup_.device->physical().properties.limits.timestampPeriod);
+    windows_.add(timing, stats_, now);
+    return {};
+}
+
 RenderStatus Renderer::run() {
     const DevicePtr& device = setup_.device;
     window_.show();
@@ -280,9 +417,11 @@ RenderStatus Renderer::run() {
                   std::chrono::duration<double>(1.0 / settings_.fps_cap)));
 
     std::uint32_t submitted = 0;
+    Clock::time_point previous_start = Clock::now();
     for (;;) {
         const auto start = Clock::now();
-        auto completed = frame(submitted);
+        double fence_wait_ms = 0.0;
+        auto completed = frame(submitted, fence_wait_ms);
         if (!completed) {
             // Leave the device idle so the caller can drop everything safely.
             device->fns().vkDeviceWaitIdle(device->handle());
@@ -298,11 +437,13 @@ RenderStatus Renderer::run() {
             return {};
         }
         if (!*completed) continue;
-        ++stats_.frames;
+        if (auto r = take_statistics(start, previous_start, fence_wait_ms); !r) {
+            device->fns().vkDeviceWaitIdle(device->handle());
+            return r;
+        }
+        previous_start = start;
         if (min_frame && Clock::now() - start < *min_frame)
             std::this_thread::sleep_until(start + *min_frame);
-        stats_.last_frame_ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 }
 

@@ -5,6 +5,7 @@
 // re-created. Exactly one frame is in flight.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,10 +13,13 @@
 
 #include "render/renderer/buffer.hpp"
 #include "render/renderer/commander.hpp"
-#include "render/renderer/frame/clear_pass.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/frame/swapchain.hpp"
+#include "render/renderer/fullscreen.hpp"
+#include "render/renderer/passes/passes.hpp"
+#include "render/renderer/pipeline.hpp"
 #include "render/renderer/setup/mod.hpp"
+#include "render/renderer/stats.hpp"
 #include "render/settings.hpp"
 
 namespace vessik::render {
@@ -41,28 +45,45 @@ class Renderer {
     // The frame loop: success once the shutdown flag is seen, else the first error.
     RenderStatus run();
 
+    // Services for plug-ins.
+    RenderResult<PipelineBundle> create_pipeline(const PipelineDescription& description);
+    RenderResult<DescriptorSetBundle> create_descriptor_set(
+        std::span<const DescriptorBinding> bindings);
+    RenderResult<Sampler> create_sampler(const VkSamplerCreateInfo& info);
+
     VkExtent2D extent() const { return swapchain_.extent(); }
     const VkViewport& viewport() const { return viewport_; }
     bool needs_gamma() const { return swapchain_.needs_gamma(); }
+    bool reversed_depth() const { return settings_.reversed_depth_buffer; }
     const DevicePtr& device() const { return setup_.device; }
     MemoryManager& memory() { return *memory_; }
     Commander& commander() { return *commander_; }
     HostVisibleBuffer& staging() { return *staging_; }
     const HostVisibleBuffer& params_buffer() const { return *params_buffer_; }
+    const RenderStats& stats() const { return stats_; }
+    const RenderTargets& targets() const { return *targets_; }
+    VkRenderPass render_pass(Pass pass) const { return passes_->get(pass); }
 
   private:
     Renderer(const Settings& settings, Window& window, const std::atomic<bool>& shutdown,
              std::atomic<bool>& resized)
         : settings_(settings), window_(window), shutdown_(shutdown), resized_(resized) {}
 
-    // Swapchain, pass, per-image objects and viewport at the surface's size.
+    // Swapchain, per-image objects and viewport at the surface's size.
     RenderStatus build_swapchain();
+    // Targets at the swapchain's extent, their framebuffers and the library
+    // passes' image sets pointed at them.
+    RenderStatus build_targets();
     // False when the surface has no area yet (minimised) and nothing was made.
     RenderResult<bool> recreate();
     RenderStatus record(std::uint32_t image);
     RenderStatus record_flagged(std::optional<std::uint32_t> skip);
     // One turn of the loop; false when the turn was cut short to re-create.
-    RenderResult<bool> frame(std::uint32_t& submitted);
+    RenderResult<bool> frame(std::uint32_t& submitted, double& fence_wait_ms);
+    // Reads this frame's timestamps and adds the frame to the statistics.
+    RenderStatus take_statistics(std::chrono::steady_clock::time_point start,
+                                 std::chrono::steady_clock::time_point previous_start,
+                                 double fence_wait_ms);
 
     Settings settings_;
     Window& window_;
@@ -75,16 +96,22 @@ class Renderer {
     Swapchain swapchain_;
     std::optional<Commander> commander_;
     std::optional<HostVisibleBuffer> staging_;
-    ClearPass pass_;
     Fence frame_fence_;
     // One per image: a present may still wait on the previous one when the
     // next submit signals, and a semaphore must not be signalled while waited on.
     std::vector<Semaphore> render_finished_;
+    QueryPool timestamps_;
+    bool timing_supported_ = false;
     std::vector<bool> rerecord_;
     VkViewport viewport_{};
     VkRect2D scissor_{};
     std::optional<HostVisibleBuffer> params_buffer_;
+    std::optional<RenderPasses> passes_;
+    std::optional<FullscreenPipelines> fullscreen_;
+    std::optional<RenderTargets> targets_;
+    std::optional<Framebuffers> framebuffers_;
     RenderStats stats_{};
+    StatsWindows windows_;
     std::vector<std::shared_ptr<Plugin>> plugins_;
 };
 

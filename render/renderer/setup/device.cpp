@@ -1,5 +1,6 @@
 #include "render/renderer/setup/device.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace vessik::render {
@@ -76,14 +77,25 @@ Device::~Device() {
 }
 
 std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
+    // The settings are lower bounds: the pool always holds at least what the
+    // renderer and the game's scene allocate, since drivers that enforce the
+    // pool's counts would otherwise fail the first allocation beyond them.
+    const PoolNeeds& need = kPoolNeeds;
     return {{
-        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, s.max_uniform_buffers},
-        {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, s.max_uniform_texel_buffers},
-        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, s.max_dynamic_uniform_buffers},
-        {VK_DESCRIPTOR_TYPE_SAMPLER, s.max_samplers},
-        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, s.max_sampled_images},
-        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, s.max_combined_image_samplers},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, std::max(s.max_uniform_buffers, need.uniform_buffers)},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+         std::max(s.max_uniform_texel_buffers, need.uniform_texel_buffers)},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC,
+         std::max(s.max_dynamic_uniform_buffers, need.dynamic_uniform_buffers)},
+        {VK_DESCRIPTOR_TYPE_SAMPLER, std::max(s.max_samplers, need.samplers)},
+        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, std::max(s.max_sampled_images, need.sampled_images)},
+        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+         std::max(s.max_combined_image_samplers, need.combined_image_samplers)},
     }};
+}
+
+std::uint32_t descriptor_pool_max_sets(const Settings& s) {
+    return std::max(s.max_descriptor_sets, kPoolNeeds.sets);
 }
 
 RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
@@ -95,7 +107,7 @@ RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
     }
     VkDescriptorPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-    info.maxSets = settings.max_descriptor_sets;
+    info.maxSets = descriptor_pool_max_sets(settings);
     info.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
     VkDescriptorPool pool = VK_NULL_HANDLE;

@@ -200,6 +200,8 @@ RenderResult<PhysicalDevice> choose_physical_device(const Instance& instance, Vk
             continue;
         }
         PhysicalDevice chosen{device, facts->properties, facts->memory, *queues};
+        chosen.graphics_timestamp_bits =
+            facts->queue_families[queues->graphics.family].timestampValidBits;
         for (const auto& line : device_report(chosen.properties, chosen.queues, chosen.memory)) {
             QNR_LOG_INFO(kPhysicalTarget, "{}", line);
         }

@@ -56,6 +56,8 @@ struct PhysicalDevice {
     VkPhysicalDeviceProperties properties{};
     VkPhysicalDeviceMemoryProperties memory{};
     QueueIndices queues;
+    // 0 when the graphics queue cannot write timestamps.
+    std::uint32_t graphics_timestamp_bits = 0;
 };
 
 // Reads what one device offers. With a null surface (headless use) nothing

@@ -1,0 +1,57 @@
+#pragma once
+// The seven render passes of a frame, made once, and their framebuffers,
+// re-made with the targets. A pass that reads an earlier pass's output keeps
+// that image as an input attachment in shader-read layout while the library
+// shaders sample it, so the image's layout is the same inside and around
+// the pass and the passes themselves never change a layout.
+
+#include <array>
+#include <vector>
+
+#include "render/renderer/frame/swapchain.hpp"
+#include "render/renderer/passes/targets.hpp"
+
+namespace vessik::render {
+
+enum class Pass : std::uint8_t { Geometry, Shading, Transparent, Blur1, Blur2, Post, Ui };
+inline constexpr std::size_t kPassCount = 7;
+
+// Colour attachments a pipeline drawing in the pass must blend into.
+std::uint32_t colour_attachment_count(Pass pass);
+
+class RenderPasses {
+  public:
+    static RenderResult<RenderPasses> create(const DevicePtr& device, VkFormat swapchain_format);
+
+    VkRenderPass get(Pass pass) const { return passes_[static_cast<std::size_t>(pass)].get(); }
+
+  private:
+    std::array<RenderPass, kPassCount> passes_;
+};
+
+class Framebuffers {
+  public:
+    static RenderResult<Framebuffers> create(const DevicePtr& device, const RenderPasses& passes,
+                                             const RenderTargets& targets,
+                                             const Swapchain& swapchain);
+
+    // The pass's framebuffer for swapchain image `image`.
+    VkFramebuffer get(Pass pass, std::uint32_t image) const;
+
+  private:
+    // Passes that never touch the swapchain have one framebuffer; the post
+    // and UI passes have one per swapchain image.
+    std::array<std::vector<Framebuffer>, kPassCount> framebuffers_;
+};
+
+// Records the image barriers that must precede `pass` (one vkCmdPipelineBarrier
+// per group of images that share their masks).
+void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
+                            const RenderTargets& targets);
+
+// Begins `pass` with its clear values over the whole extent.
+void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
+                const Framebuffers& framebuffers, Pass pass, std::uint32_t image,
+                VkExtent2D extent, bool reversed_depth);
+
+}  // namespace vessik::render

@@ -1,0 +1,49 @@
+#pragma once
+// The six images every frame renders through. They have the swapchain's
+// extent, so they are re-made with it; each gets a dedicated allocation
+// because re-making them in a shared chunk would fragment it.
+
+#include <array>
+
+#include "render/renderer/commander.hpp"
+#include "render/renderer/image_wrap.hpp"
+
+namespace vessik::render {
+
+enum class Target : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur };
+inline constexpr std::size_t kTargetCount = 6;
+
+struct TargetSpec {
+    const char* name;
+    VkFormat format;
+};
+inline constexpr std::array<TargetSpec, kTargetCount> kTargetSpecs = {{
+    {"Depth Buffer", VK_FORMAT_D32_SFLOAT},
+    {"Diffuse g-buffer", VK_FORMAT_A2B10G10R10_UNORM_PACK32},
+    {"Normals g-buffer", VK_FORMAT_A2B10G10R10_UNORM_PACK32},
+    {"Materials g-buffer", VK_FORMAT_R8G8B8A8_UNORM},
+    {"Shading Target", VK_FORMAT_R16G16B16A16_SFLOAT},
+    {"Blur Target", VK_FORMAT_R16G16B16A16_SFLOAT},
+}};
+
+class RenderTargets {
+  public:
+    // Creates the targets and moves the depth buffer into the depth-attachment
+    // layout once, on the graphics queue: every frame's geometry pass expects
+    // it there, and afterwards the UI pass leaves it there.
+    static RenderResult<RenderTargets> create(const DevicePtr& device, MemoryManager& memory,
+                                              Commander& commander, VkExtent2D extent);
+
+    const ImageWrap& image(Target t) const { return images_[static_cast<std::size_t>(t)]; }
+    VkImageView view(Target t) const { return views_[static_cast<std::size_t>(t)].get(); }
+    VkExtent2D extent() const { return extent_; }
+
+  private:
+    RenderTargets() = default;
+
+    VkExtent2D extent_{};
+    std::vector<ImageWrap> images_;
+    std::vector<ImageView> views_;
+};
+
+}  // namespace vessik::render

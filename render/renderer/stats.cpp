@@ -1,0 +1,44 @@
+#include "render/renderer/stats.hpp"
+
+namespace vessik::render {
+
+FrameTiming frame_timing(double frame_ms, double cpu_ms,
+                         std::span<const std::uint32_t, kTimestampCount> stamps,
+                         float timestamp_period_ns) {
+    auto span_ms = [&](std::size_t start, std::size_t end) {
+        if (stamps[end] < stamps[start]) return 0.0f;
+        const double ticks = static_cast<double>(stamps[end] - stamps[start]);
+        return static_cast<float>(ticks * timestamp_period_ns * 1e-6);
+    };
+    FrameTiming t{};
+    t[0] = static_cast<float>(frame_ms);
+    t[1] = cpu_ms > 0.0 ? static_cast<float>(cpu_ms) : 0.0f;
+    t[2] = span_ms(0, 1);
+    for (std::size_t pass = 0; pass < 7; ++pass) t[3 + pass] = span_ms(2 + 2 * pass, 3 + 2 * pass);
+    return t;
+}
+
+bool StatsWindows::add(const FrameTiming& timing, RenderStats& stats,
+                       std::chrono::steady_clock::time_point now) {
+    for (std::size_t i = 0; i < kFigureCount; ++i) {
+        short_running_[i] += timing[i];
+        long_running_[i] += timing[i];
+    }
+    ++frames_;
+    bool published = false;
+    if (frames_ % kLongWindow == 0) {
+        stats.long_sums = long_running_;
+        long_running_ = {};
+        stats.last_update = now;
+        published = true;
+    }
+    if (frames_ % kShortWindow == 0) {
+        stats.short_sums = short_running_;
+        short_running_ = {};
+        stats.last_update = now;
+        published = true;
+    }
+    return published;
+}
+
+}  // namespace vessik::render

@@ -1,0 +1,47 @@
+#pragma once
+// Frame timing: CPU figures from the frame loop, GPU figures from the 16
+// timestamps each command buffer writes, summed and published in windows of
+// 60 and 600 frames so that what the overlay shows changes slowly.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace vessik::render {
+
+inline constexpr std::uint32_t kTimestampCount = 16;
+inline constexpr std::size_t kFigureCount = 10;
+inline constexpr std::uint64_t kShortWindow = 60;
+inline constexpr std::uint64_t kLongWindow = 600;
+
+// Milliseconds: frame, cpu, render, geometry, shading, trans, blur1, blur2, post, ui.
+using FrameTiming = std::array<float, kFigureCount>;
+
+struct RenderStats {
+    std::chrono::steady_clock::time_point last_update{};
+    std::array<float, kFigureCount> short_sums{};
+    std::array<float, kFigureCount> long_sums{};
+};
+
+// The GPU part of a frame's figures from its 16 timestamps: a span whose end
+// is below its start (the 32-bit counter wrapped) counts as 0.
+FrameTiming frame_timing(double frame_ms, double cpu_ms,
+                         std::span<const std::uint32_t, kTimestampCount> stamps,
+                         float timestamp_period_ns);
+
+class StatsWindows {
+  public:
+    // Adds one frame; publishes into `stats` on multiples of 60 and 600.
+    // Returns true when it published.
+    bool add(const FrameTiming& timing, RenderStats& stats,
+             std::chrono::steady_clock::time_point now);
+    std::uint64_t frames() const { return frames_; }
+
+  private:
+    std::uint64_t frames_ = 0;
+    std::array<float, kFigureCount> short_running_{};
+    std::array<float, kFigureCount> long_running_{};
+};
+
+}  // namespace vessik::render

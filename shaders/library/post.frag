@@ -1,0 +1,52 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Scene-referred colour to display values: the chosen tonemapper, then sRGB
+// encoding where the swapchain does not encode by itself.
+
+layout(constant_id = 0) const int surface_needs_gamma = 0;
+
+layout(set = 0, binding = 0) uniform sampler2D shadingTex;
+#include "render_params.glsl"
+
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 out_colour;
+
+float srgb_encode(float x) {
+    return x <= 0.0031308 ? 12.92 * x : 1.055 * pow(x, 1.0 / 2.4) - 0.055;
+}
+
+float srgb_decode(float h) {
+    return h < 0.04045 ? h / 12.92 : pow((h + 0.055) / 1.055, 2.4);
+}
+
+float hlg(float s) {
+    float h = s <= 1.0 ? 0.5 * sqrt(max(s, 0.0))
+                       : min(1.0, 0.17883277 * log(s - 0.28466892) + 0.55991073);
+    return srgb_decode(h);
+}
+
+vec3 falsecolor(vec3 s) {
+    const vec3 colours[6] = vec3[](vec3(0, 0, 1), vec3(0, 1, 1), vec3(0, 1, 0), vec3(1, 1, 0),
+                                   vec3(1, 0, 0), vec3(1, 0, 1));
+    float lum = dot(s, vec3(0.2126729, 0.7151522, 0.0721750));
+    float level = trunc(log2(lum / 0.18));
+    // GLSL leaves % of negative integers undefined; mod() floors.
+    int k = int(mod(level, 6.0));
+    return colours[clamp(k, 0, 5)];
+}
+
+void main() {
+    vec3 s = texture(shadingTex, uv).rgb;
+    vec3 t;
+    switch (ubo.tonemapper) {
+        case 0: t = clamp(s, 0.0, 1.0); break;
+        case 2: t = 1.0 - exp(-s); break;
+        case 3: t = vec3(hlg(s.r), hlg(s.g), hlg(s.b)); break;
+        case 4: t = falsecolor(s); break;
+        default: t = s / (s + 1.0); break;
+    }
+    if (surface_needs_gamma != 0) {
+        t = vec3(srgb_encode(t.r), srgb_encode(t.g), srgb_encode(t.b));
+    }
+    out_colour = vec4(t, 1.0);
+}
