@@ -75,6 +75,12 @@ Device::~Device() {
     fns_.vkDestroyDevice(device_, nullptr);
 }
 
+VkFormatProperties Device::format_properties(VkFormat format) const {
+    VkFormatProperties properties{};
+    instance_->fns().vkGetPhysicalDeviceFormatProperties(physical_.handle, format, &properties);
+    return properties;
+}
+
 std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
     return {{
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, s.max_uniform_buffers},
