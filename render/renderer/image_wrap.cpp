@@ -119,14 +119,13 @@ void ImageWrap::destroy() {
     memory_ = std::monostate{};
 }
 
-RenderResult<ImageView> ImageWrap::view() const {
+RenderResult<ImageView> ImageWrap::view(const VkComponentMapping& components) const {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = image_;
     info.viewType = kind_ == ImageKind::Cubemap ? VK_IMAGE_VIEW_TYPE_CUBE : VK_IMAGE_VIEW_TYPE_2D;
     info.format = format_;
-    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                       VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    info.components = components;
     info.subresourceRange = image_range(kind_, mip_levels_);
     VkImageView view = VK_NULL_HANDLE;
     if (auto ok =
@@ -138,10 +137,8 @@ RenderResult<ImageView> ImageWrap::view() const {
     return ImageView(device_, view);
 }
 
-void ImageWrap::transition(VkCommandBuffer commands, VkAccessFlags src_access,
-                           VkAccessFlags dst_access, VkImageLayout old_layout,
-                           VkImageLayout new_layout, VkPipelineStageFlags src_stage,
-                           VkPipelineStageFlags dst_stage) const {
+VkImageMemoryBarrier ImageWrap::barrier(VkAccessFlags src_access, VkAccessFlags dst_access,
+                                        VkImageLayout old_layout, VkImageLayout new_layout) const {
     VkImageMemoryBarrier barrier{};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = src_access;
@@ -152,8 +149,16 @@ void ImageWrap::transition(VkCommandBuffer commands, VkAccessFlags src_access,
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image_;
     barrier.subresourceRange = image_range(kind_, mip_levels_);
+    return barrier;
+}
+
+void ImageWrap::transition(VkCommandBuffer commands, VkAccessFlags src_access,
+                           VkAccessFlags dst_access, VkImageLayout old_layout,
+                           VkImageLayout new_layout, VkPipelineStageFlags src_stage,
+                           VkPipelineStageFlags dst_stage) const {
+    const VkImageMemoryBarrier b = barrier(src_access, dst_access, old_layout, new_layout);
     device_->fns().vkCmdPipelineBarrier(commands, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr,
-                                        1, &barrier);
+                                        1, &b);
 }
 
 }  // namespace vessik::render

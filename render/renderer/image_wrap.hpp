@@ -15,6 +15,10 @@ namespace vessik::render {
 
 enum class ImageKind : std::uint8_t { Depth, Colour2D, Cubemap };
 
+inline constexpr VkComponentMapping kIdentityComponents{
+    VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+    VK_COMPONENT_SWIZZLE_IDENTITY};
+
 std::uint32_t image_layers(ImageKind kind);
 VkImageAspectFlags image_aspect(ImageKind kind);
 // The whole image: every mip level and layer of its aspect.
@@ -45,9 +49,15 @@ class ImageWrap {
     ImageKind kind() const { return kind_; }
     const std::string& name() const { return name_; }
 
-    // Cube view for cubemaps, 2D otherwise; identity swizzle; the whole image.
-    RenderResult<ImageView> view() const;
+    // Cube view for cubemaps, 2D otherwise; the whole image. Textures stored
+    // in another channel order than their format pass the swizzle that puts
+    // the channels back.
+    RenderResult<ImageView> view(const VkComponentMapping& components = kIdentityComponents) const;
 
+    // One barrier over the whole image, queue families ignored; callers that
+    // hand the image between queue families fill those in.
+    VkImageMemoryBarrier barrier(VkAccessFlags src_access, VkAccessFlags dst_access,
+                                 VkImageLayout old_layout, VkImageLayout new_layout) const;
     // Records one barrier over the whole image.
     void transition(VkCommandBuffer commands, VkAccessFlags src_access, VkAccessFlags dst_access,
                     VkImageLayout old_layout, VkImageLayout new_layout,

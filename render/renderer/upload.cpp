@@ -39,14 +39,48 @@ RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& up, const void* records,
         std::memcpy(staging + i * stride, src + i * record_size, record_size);
     }
     up.staging.block().mark_dirty();
-    if (auto ok = up.memory.flush(); !ok) return render_fail(ok.error());
+    if (auto ok = copy_from_staging(up, *buffer, size); !ok) return render_fail(ok.error());
+    return buffer;
+}
+
+RenderStatus copy_from_staging(Uploader& up, const Buffer& destination, VkDeviceSize size) {
+    if (auto ok = up.memory.flush(); !ok) return ok;
+    const DeviceFunctions& vk = up.device->fns();
+    const auto handover = ownership_transfer(up.device->queue_indices());
+    // Release and acquire name the same range and families; the acquire's
+    // own access scope is what makes the copied bytes visible to drawing.
+    VkBufferMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    barrier.buffer = destination.handle();
+    barrier.offset = 0;
+    barrier.size = size;
+    if (handover) {
+        barrier.srcQueueFamilyIndex = handover->from;
+        barrier.dstQueueFamilyIndex = handover->to;
+    }
 
     const VkBufferCopy region{0, 0, size};
-    if (auto ok = up.commander.copy_buffer(up.staging.handle(), buffer->handle(), {&region, 1});
-        !ok) {
-        return render_fail(ok.error());
-    }
-    return buffer;
+    auto copied = up.commander.run_upload([&](VkCommandBuffer commands) {
+        vk.vkCmdCopyBuffer(commands, up.staging.handle(), destination.handle(), 1, &region);
+        if (!handover) return;
+        VkBufferMemoryBarrier release = barrier;
+        release.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        release.dstAccessMask = 0;
+        vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 1, &release, 0,
+                                nullptr);
+    });
+    if (!copied || !handover) return copied;
+    return up.commander.run_graphics([&](VkCommandBuffer commands) {
+        // Buffers serve many stages (vertex input, shaders, transfers); the
+        // acquire happens once per upload, so the widest scope costs nothing.
+        VkBufferMemoryBarrier acquire = barrier;
+        acquire.srcAccessMask = 0;
+        acquire.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT;
+        vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                                VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 1, &acquire, 0,
+                                nullptr);
+    });
 }
 
 }  // namespace vessik::render

@@ -26,6 +26,12 @@ struct Uploader {
     HostVisibleBuffer& staging;
 };
 
+// Flushes the staging buffer and copies its first `size` bytes into
+// `destination` on the transfer queue. Where the graphics queue is of another
+// family, the transfer queue releases the buffer and the graphics queue
+// acquires it, so that drawing reads what the copy wrote. Waits for both.
+RenderStatus copy_from_staging(Uploader& uploader, const Buffer& destination, VkDeviceSize size);
+
 // Creates a device-local buffer of `count` records (stride rule of its usage)
 // and fills it. A General error when it would not fit the staging buffer.
 RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& uploader, const void* records,

@@ -5,75 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 
 #include "common/log.hpp"
 #include "render/renderer/image_wrap.hpp"
-#include "render/renderer/setup/enumerate.hpp"
 #include "render/renderer/setup/mod.hpp"
 #include "render/renderer/upload.hpp"
+#include "tests/render/lavapipe_support.hpp"
 
 namespace vessik::render {
 namespace {
-
-constexpr const char* kValidation = "VK_LAYER_KHRONOS_validation";
-
-bool validation_layer_present() {
-    auto loader = Loader::open();
-    if (!loader) return false;
-    auto layers = enumerate<VkLayerProperties>(
-        "vkEnumerateInstanceLayerProperties", [&](std::uint32_t* n, auto* data) {
-            return (*loader)->global().vkEnumerateInstanceLayerProperties(n, data);
-        });
-    if (!layers) return false;
-    for (const auto& l : *layers) {
-        if (std::string_view(l.layerName) == kValidation) return true;
-    }
-    return false;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Routes the validation layer's findings to a file of this test's own.
-class ValidationLog {
-  public:
-    ValidationLog() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qnr_render_validation_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        log_ = dir_ / "validation.log";
-        std::filesystem::remove(log_);
-        std::ofstream settings(dir_ / "vk_layer_settings.txt");
-        settings << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-                 << "khronos_validation.log_filename = " << log_.string() << "\n"
-                 << "khronos_validation.report_flags = error,warn\n"
-                 << "khronos_validation.enables = "
-                    "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
-        settings.close();
-        ::setenv("VK_LAYER_SETTINGS_PATH", dir_.c_str(), 1);
-    }
-    ~ValidationLog() {
-        ::unsetenv("VK_LAYER_SETTINGS_PATH");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string findings() const {
-        return std::filesystem::exists(log_) ? read_file(log_) : std::string();
-    }
-
-  private:
-    std::filesystem::path dir_;
-    std::filesystem::path log_;
-};
 
 struct Vertex {
     float position[3];

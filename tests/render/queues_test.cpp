@@ -99,5 +99,37 @@ TEST(QueueChoice, DeviceRequestsOneEntryPerFamily) {
               (std::vector<QueueFamilyRequest>{{0, 1}, {2, 2}}));
 }
 
+// Uploads hand their resources from the transfer family to the graphics
+// family only when the chosen queues sit in different families.
+TEST(QueueChoice, OwnershipTransferOnlyAcrossFamilies) {
+    struct Case {
+        const char* device;
+        std::vector<VkQueueFamilyProperties> families;
+        std::vector<bool> present;
+        std::optional<OwnershipTransfer> expected;
+    };
+    const Case cases[] = {
+        {"one family, one queue (lavapipe)", {family(G | T | C, 1)}, {true}, std::nullopt},
+        {"one family, separate queues", {family(G | T | C, 16)}, {true}, std::nullopt},
+        {"dedicated transfer family",
+         {family(G | T | C, 16), family(T, 2), family(C | T, 8)},
+         {true, false, false},
+         OwnershipTransfer{1, 0}},
+        {"transfer family listed first",
+         {family(T | C, 2), family(G | T | C, 1)},
+         {false, true},
+         OwnershipTransfer{0, 1}},
+        {"graphics family that cannot present",
+         {family(G | T, 1), family(T, 2)},
+         {false, true},
+         OwnershipTransfer{1, 0}},
+    };
+    for (const auto& c : cases) {
+        auto q = choose_queues(c.families, c.present);
+        ASSERT_TRUE(q) << c.device;
+        EXPECT_EQ(ownership_transfer(*q), c.expected) << c.device;
+    }
+}
+
 }  // namespace
 }  // namespace vessik::render

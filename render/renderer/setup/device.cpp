@@ -76,6 +76,12 @@ Device::~Device() {
     fns_.vkDestroyDevice(device_, nullptr);
 }
 
+VkFormatProperties Device::format_properties(VkFormat format) const {
+    VkFormatProperties properties{};
+    instance_->fns().vkGetPhysicalDeviceFormatProperties(physical_.handle, format, &properties);
+    return properties;
+}
+
 std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
     // The settings are lower bounds: the pool always holds at least what the
     // renderer and the game's scene allocate, since drivers that enforce the

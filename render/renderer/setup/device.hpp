@@ -33,6 +33,9 @@ class Device {
     VkQueue graphics_queue() const { return graphics_; }
     VkQueue present_queue() const { return present_; }
     VkQueue transfer_queue() const { return transfer_; }
+    // What the device can do with a format (instance-level query, asked
+    // here because the loaders of assets only hold the device).
+    VkFormatProperties format_properties(VkFormat format) const;
 
   private:
     Device() = default;

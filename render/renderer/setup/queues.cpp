@@ -99,4 +99,9 @@ std::vector<QueueFamilyRequest> queue_requests(const QueueIndices& queues) {
     return out;
 }
 
+std::optional<OwnershipTransfer> ownership_transfer(const QueueIndices& queues) {
+    if (queues.transfer.family == queues.graphics.family) return std::nullopt;
+    return OwnershipTransfer{queues.transfer.family, queues.graphics.family};
+}
+
 }  // namespace vessik::render

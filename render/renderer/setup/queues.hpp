@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,5 +41,16 @@ struct QueueFamilyRequest {
     bool operator==(const QueueFamilyRequest&) const = default;
 };
 std::vector<QueueFamilyRequest> queue_requests(const QueueIndices& queues);
+
+// Exclusive resources belong to one queue family at a time. What the transfer
+// queue fills in another family than the graphics queue's must be released by
+// the transfer queue and acquired by the graphics queue before drawing uses
+// it; queues of one family share ownership and need nothing.
+struct OwnershipTransfer {
+    std::uint32_t from = 0;  // the transfer family
+    std::uint32_t to = 0;    // the graphics family
+    bool operator==(const OwnershipTransfer&) const = default;
+};
+std::optional<OwnershipTransfer> ownership_transfer(const QueueIndices& queues);
 
 }  // namespace vessik::render

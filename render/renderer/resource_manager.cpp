@@ -1,0 +1,318 @@
+#include "render/renderer/resource_manager.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "common/log.hpp"
+#include "common/read_file.hpp"
+#include "common/zstd_file.hpp"
+#include "dds/dds.hpp"
+#include "dds/format_match.hpp"
+
+namespace vessik::render {
+namespace {
+
+constexpr std::uint32_t kSpirvMagic = 0x07230203;
+// Magic, header and DX10 header before the texture data.
+constexpr std::uint64_t kDdsHeaders = 4 + dds::kHeaderSize + 20;
+
+template <class T, class Load>
+RenderResult<std::shared_ptr<const T>> cached(
+    std::map<std::string, std::shared_ptr<const T>, std::less<>>& cache, std::string_view name,
+    Load&& load) {
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    auto loaded = load();
+    if (!loaded) return render_fail(loaded.error());
+    auto shared = std::make_shared<const T>(std::move(*loaded));
+    cache.emplace(std::string(name), shared);
+    return shared;
+}
+
+RenderError zstd_error(const qnr::zstd::FileError& error) {
+    return RenderError::io(error.error.chained());
+}
+
+bool is_depth_format(VkFormat format) {
+    switch (format) {
+        case VK_FORMAT_D16_UNORM:
+        case VK_FORMAT_D32_SFLOAT:
+        case VK_FORMAT_D24_UNORM_S8_UINT:
+        case VK_FORMAT_D32_SFLOAT_S8_UINT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The shapes an ImageWrap can hold: one 2D image or one cube, within the
+// device's limits, in a format it can sample.
+RenderResult<ImageKind> texture_kind(const Device& device, const dds::Dds& file, VkFormat format,
+                                     std::string_view name) {
+    if (file.depth() != 1 || file.array_size() != 1) {
+        return render_fail(RenderError::general(
+            fmt::format("Texture {} has depth {} and {} array layers; only single 2D images and "
+                        "cube maps load",
+                        name, file.depth(), file.array_size())));
+    }
+    const ImageKind kind = file.is_cubemap() ? ImageKind::Cubemap : ImageKind::Colour2D;
+    const std::uint32_t limit = kind == ImageKind::Cubemap ? device.limits().maxImageDimensionCube
+                                                           : device.limits().maxImageDimension2D;
+    if (file.width() > limit || file.height() > limit) {
+        return render_fail(
+            RenderError::general(fmt::format("Texture {} is {} x {}, beyond the device's {}", name,
+                                             file.width(), file.height(), limit)));
+    }
+    const VkFormatProperties properties = device.format_properties(format);
+    if (is_depth_format(format) ||
+        !(properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT)) {
+        QNR_LOG_DEBUG(kResourceTarget, "Texture {}: the device cannot sample format {} here", name,
+                      static_cast<int>(format));
+        return render_fail(RenderError::Kind::UnsupportedFormat);
+    }
+    return kind;
+}
+
+}  // namespace
+
+RenderResult<std::vector<TextureCopy>> plan_texture_copies(const dds::Dds& file,
+                                                           std::uint64_t staging_size) {
+    const auto storage = file.storage();
+    if (!storage) return render_fail(RenderError::Kind::UnsupportedFormat);
+    const std::uint64_t block =
+        storage->block_compressed ? storage->block_bytes : storage->bits_per_pixel / 8;
+    // Copies start at multiples of the texel block, and of four on queues
+    // that only transfer.
+    const std::uint64_t alignment = std::lcm<std::uint64_t>(4, std::max<std::uint64_t>(1, block));
+    std::vector<TextureCopy> copies;
+    std::uint64_t end = 0;
+    for (std::uint32_t layer = 0; layer < file.layers(); ++layer) {
+        for (std::uint32_t level = 0; level < file.mip_levels(); ++level) {
+            auto source = file.level_offset(layer, level);
+            auto size = file.level_size(level);
+            if (!source || !size) {
+                return render_fail(RenderError::wrap(
+                    RenderError::Kind::Dds, (source ? size.error() : source.error()).text()));
+            }
+            const std::uint64_t at = (end + alignment - 1) / alignment * alignment;
+            if (at > staging_size || *size > staging_size - at) {
+                return render_fail(RenderError::general(fmt::format(
+                    "Texture of {} x {} with {} levels and {} layers does not fit "
+                    "the {}-byte staging buffer",
+                    file.width(), file.height(), file.mip_levels(), file.layers(), staging_size)));
+            }
+            TextureCopy copy;
+            copy.source = *source;
+            copy.size = *size;
+            copy.region.bufferOffset = at;
+            copy.region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
+            copy.region.imageExtent = {std::max(1u, file.width() >> level),
+                                       std::max(1u, file.height() >> level), 1};
+            copies.push_back(copy);
+            end = at + *size;
+        }
+    }
+    return copies;
+}
+
+RenderStatus require_vertex_type(const GpuMesh& mesh, mesh::VertexType type) {
+    if (mesh.vertex_type != type) return render_fail(RenderError::Kind::WrongVertexType);
+    return {};
+}
+
+ResourceManager::ResourceManager(Uploader uploader, std::filesystem::path asset_path)
+    : uploader_(std::move(uploader)), asset_path_(std::move(asset_path)) {}
+
+RenderResult<std::shared_ptr<const ShaderModule>> ResourceManager::shader(std::string_view name) {
+    return cached(shaders_, name, [&] { return read_shader(name); });
+}
+
+RenderResult<std::shared_ptr<const GpuMesh>> ResourceManager::load_mesh(
+    std::string_view subdirectory, std::string_view name) {
+    return cached(meshes_, name, [&] { return read_mesh(subdirectory, name); });
+}
+
+RenderResult<std::shared_ptr<const Texture>> ResourceManager::load_texture(std::string_view name) {
+    return cached(textures_, name, [&] { return read_texture(name); });
+}
+
+RenderResult<std::shared_ptr<const DeviceLocalBuffer>> ResourceManager::load_buffer(
+    VkBufferUsageFlags usage, std::string_view name) {
+    return cached(buffers_, name, [&] { return read_buffer(usage, name); });
+}
+
+RenderResult<ImageView> ResourceManager::image_view(const Texture& texture) {
+    return texture.image.view(texture.components);
+}
+
+RenderResult<BufferView> ResourceManager::buffer_view(const DeviceLocalBuffer& buffer,
+                                                      VkFormat format) {
+    return buffer.view(format);
+}
+
+RenderResult<ShaderModule> ResourceManager::read_shader(std::string_view name) const {
+    const auto path = asset_path_ / "shaders" / (std::string(name) + ".spv");
+    auto bytes = qnr::read_file(path);
+    if (!bytes) return render_fail(RenderError::io(bytes.error()));
+    // The driver reads whatever it is handed as SPIR-V, so a file that is not
+    // one stops here.
+    std::uint32_t magic = 0;
+    if (bytes->size() >= 4) std::memcpy(&magic, bytes->data(), 4);
+    if (bytes->size() % 4 != 0 || magic != kSpirvMagic) {
+        return render_fail(RenderError::io(
+            fmt::format("{} is not a SPIR-V module ({} bytes)", path.string(), bytes->size())));
+    }
+    std::vector<std::uint32_t> words(bytes->size() / 4);
+    std::memcpy(words.data(), bytes->data(), bytes->size());
+
+    const Device& device = *uploader_.device;
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = bytes->size();
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (auto ok =
+            vk_check(device.fns().vkCreateShaderModule(device.handle(), &info, nullptr, &module),
+                     "vkCreateShaderModule");
+        !ok) {
+        return render_fail(ok.error());
+    }
+    return ShaderModule(uploader_.device, module);
+}
+
+RenderResult<GpuMesh> ResourceManager::read_mesh(std::string_view subdirectory,
+                                                 std::string_view name) {
+    const auto path =
+        asset_path_ / "meshes" / std::string(subdirectory) / (std::string(name) + ".mesh");
+    auto file = mesh::read_mesh_file(path);
+    if (!file) return render_fail(RenderError::wrap(RenderError::Kind::Mesh, file.error().text()));
+    const mesh::VertexType type = file->vertex_type();
+
+    auto vertices = upload_bytes(uploader_, file->vertex_bytes().data(), mesh::vertex_stride(type),
+                                 file->vertex_count(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true,
+                                 std::string(name) + " Vertex Buffer");
+    if (!vertices) return render_fail(vertices.error());
+    auto indices = upload_bytes(uploader_, file->index_bytes().data(), sizeof(std::uint16_t),
+                                file->index_count(), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, true,
+                                std::string(name) + " Index Buffer");
+    if (!indices) return render_fail(indices.error());
+
+    return GpuMesh{std::move(*vertices),
+                   std::move(*indices),
+                   static_cast<std::uint32_t>(file->index_count()),
+                   type,
+                   file->bounding_sphere,
+                   file->bounding_cuboid,
+                   std::move(file->strings),
+                   std::move(file->floats),
+                   std::move(file->vec4s)};
+}
+
+RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
+    const auto path = asset_path_ / "textures" / (std::string(name) + ".dds.zst");
+    // Anything larger could not be staged; the limit also keeps a small
+    // hostile file from inflating without bound.
+    auto bytes = qnr::zstd::read_file(path, kDdsHeaders + uploader_.staging.size());
+    if (!bytes) return render_fail(zstd_error(bytes.error()));
+    auto file = dds::Dds::decode(*bytes);
+    if (!file) return render_fail(RenderError::wrap(RenderError::Kind::Dds, file.error().text()));
+    auto match = dds::match_format(*file);
+    if (!match) return render_fail(RenderError::Kind::UnsupportedFormat);
+
+    const Device& device = *uploader_.device;
+    auto kind = texture_kind(device, *file, match->format, name);
+    if (!kind) return render_fail(kind.error());
+    auto copies = plan_texture_copies(*file, uploader_.staging.size());
+    if (!copies) return render_fail(copies.error());
+
+    std::byte* staging = uploader_.staging.block().mapped();
+    if (staging == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
+    for (const TextureCopy& copy : *copies) {
+        std::memcpy(staging + copy.region.bufferOffset, file->data.data() + copy.source, copy.size);
+    }
+    uploader_.staging.block().mark_dirty();
+    if (auto ok = uploader_.memory.flush(); !ok) return render_fail(ok.error());
+
+    auto image = ImageWrap::create(uploader_.device, uploader_.memory, match->format,
+                                   {file->width(), file->height()}, file->mip_levels(), *kind,
+                                   VK_IMAGE_TILING_OPTIMAL,
+                                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                   true, false, "texture " + std::string(name));
+    if (!image) return render_fail(image.error());
+
+    std::vector<VkBufferImageCopy> regions;
+    regions.reserve(copies->size());
+    for (const TextureCopy& copy : *copies) regions.push_back(copy.region);
+
+    // With separate families the transfer queue releases the image in the
+    // same layout change the graphics queue then acquires it with; both
+    // barriers must name the same layouts and families.
+    const auto handover = ownership_transfer(device.queue_indices());
+    VkImageMemoryBarrier ready = image->barrier(
+        VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    if (handover) {
+        ready.srcQueueFamilyIndex = handover->from;
+        ready.dstQueueFamilyIndex = handover->to;
+    }
+    const DeviceFunctions& vk = device.fns();
+    auto copied = uploader_.commander.run_upload([&](VkCommandBuffer commands) {
+        image->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                          VK_PIPELINE_STAGE_TRANSFER_BIT);
+        vk.vkCmdCopyBufferToImage(commands, uploader_.staging.handle(), image->handle(),
+                                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                  static_cast<std::uint32_t>(regions.size()), regions.data());
+        if (!handover) return;
+        VkImageMemoryBarrier release = ready;
+        release.dstAccessMask = 0;
+        vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1,
+                                &release);
+    });
+    if (!copied) return render_fail(copied.error());
+    // Vertex and fragment shaders both sample textures, so both stages wait.
+    auto readied = uploader_.commander.run_graphics([&](VkCommandBuffer commands) {
+        VkImageMemoryBarrier acquire = ready;
+        if (handover) acquire.srcAccessMask = 0;
+        vk.vkCmdPipelineBarrier(
+            commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
+            nullptr, 0, nullptr, 1, &acquire);
+    });
+    if (!readied) return render_fail(readied.error());
+    QNR_LOG_DEBUG(kResourceTarget, "Loaded texture {} ({} x {}, {} levels, {} layers)", name,
+                  file->width(), file->height(), file->mip_levels(), file->layers());
+    return Texture{std::move(*image), match->components};
+}
+
+RenderResult<DeviceLocalBuffer> ResourceManager::read_buffer(VkBufferUsageFlags usage,
+                                                             std::string_view name) {
+    const auto path = asset_path_ / "buffers" / (std::string(name) + ".raw.zst");
+    // Decoded bytes go straight into the mapped staging memory; the decoder's
+    // limit stops a file that would not fit before the writer runs out.
+    ByteWriter writer = uploader_.staging.writer();
+    auto size = qnr::zstd::decode_file(
+        path,
+        [&](std::span<const std::uint8_t> piece) -> qnr::Status {
+            if (auto ok = writer.write_all(std::as_bytes(piece)); !ok) {
+                return qnr::fail(ok.error().text());
+            }
+            return {};
+        },
+        uploader_.staging.size());
+    if (!size) return render_fail(zstd_error(size.error()));
+    if (*size == 0) {
+        return render_fail(RenderError::general(fmt::format("Buffer {} is empty", name)));
+    }
+
+    auto buffer = DeviceLocalBuffer::create(uploader_.device, uploader_.memory, *size, usage, true,
+                                            "buffer " + std::string(name));
+    if (!buffer) return render_fail(buffer.error());
+    if (auto ok = copy_from_staging(uploader_, *buffer, *size); !ok) return render_fail(ok.error());
+    return std::move(*buffer);
+}
+
+}  // namespace vessik::render
