@@ -77,6 +77,15 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         auto sampler = build_sampler(device, library_sampler_info());
         if (!sampler) return render_fail(sampler.error());
         stage.sampler = std::move(*sampler);
+        if (spec.pass == Pass::Shading) {
+            VkSamplerCreateInfo nearest = library_sampler_info();
+            nearest.magFilter = VK_FILTER_NEAREST;
+            nearest.minFilter = VK_FILTER_NEAREST;
+            nearest.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+            auto depth_sampler = build_sampler(device, nearest);
+            if (!depth_sampler) return render_fail(depth_sampler.error());
+            stage.depth_sampler = std::move(*depth_sampler);
+        }
 
         std::vector<DescriptorBinding> image_bindings;
         for (std::uint32_t b = 0; b < spec.images; ++b) {
@@ -132,8 +141,11 @@ void FullscreenPipelines::write_targets(const RenderTargets& targets) {
     }};
     for (std::size_t i = 0; i < stages_.size(); ++i) {
         for (std::uint32_t b = 0; b < sources[i].size(); ++b) {
-            write_image_descriptor(device_, stages_[i].images.set, b, stages_[i].sampler.get(),
-                                   targets.view(sources[i][b]));
+            const Target source = sources[i][b];
+            const VkSampler sampler = source == Target::Depth ? stages_[i].depth_sampler.get()
+                                                              : stages_[i].sampler.get();
+            write_image_descriptor(device_, stages_[i].images.set, b, sampler,
+                                   targets.view(source));
         }
     }
 }

@@ -28,6 +28,9 @@ class FullscreenPipelines {
   private:
     struct Stage {
         Sampler sampler;
+        // Depth is read texel for texel: filtering it would blend surfaces
+        // at silhouettes, and many devices cannot filter D32 at all.
+        Sampler depth_sampler;
         DescriptorSetBundle images;
         DescriptorSetBundle params;
         PipelineBundle pipeline;

@@ -51,6 +51,8 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     auto staging = create_staging_buffer(device, *r->memory_);
     if (!staging) return render_fail(staging.error());
     r->staging_.emplace(std::move(*staging));
+    r->resources_.emplace(Uploader{device, *r->memory_, *r->commander_, *r->staging_},
+                          settings.asset_path);
 
     auto fence = create_fence(device);
     if (!fence) return render_fail(fence.error());
@@ -92,8 +94,17 @@ RenderStatus Renderer::set_params(const RenderParams& params) {
 }
 
 RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription& description) {
-    (void)description;
-    return render_fail(RenderError::general("create_pipeline: no resource manager yet"));
+    auto vertex = resources_->shader(description.vertex_shader);
+    if (!vertex) return render_fail(vertex.error());
+    auto fragment = resources_->shader(description.fragment_shader);
+    if (!fragment) return render_fail(fragment.error());
+    const Pass pass = description.pass == PassSelector::Geometry      ? Pass::Geometry
+                      : description.pass == PassSelector::Transparent ? Pass::Transparent
+                                                                       : Pass::Ui;
+    const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
+                                settings_.reversed_depth_buffer};
+    return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(),
+                          target);
 }
 
 RenderResult<DescriptorSetBundle> Renderer::create_descriptor_set(

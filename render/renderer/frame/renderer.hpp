@@ -18,6 +18,7 @@
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
+#include "render/renderer/resource_manager.hpp"
 #include "render/renderer/setup/mod.hpp"
 #include "render/renderer/stats.hpp"
 #include "render/settings.hpp"
@@ -50,6 +51,24 @@ class Renderer {
     RenderResult<DescriptorSetBundle> create_descriptor_set(
         std::span<const DescriptorBinding> bindings);
     RenderResult<Sampler> create_sampler(const VkSamplerCreateInfo& info);
+    RenderResult<std::shared_ptr<const GpuMesh>> load_mesh(std::string_view subdirectory,
+                                                           std::string_view name) {
+        return resources_->load_mesh(subdirectory, name);
+    }
+    RenderResult<std::shared_ptr<const Texture>> load_texture(std::string_view name) {
+        return resources_->load_texture(name);
+    }
+    RenderResult<std::shared_ptr<const DeviceLocalBuffer>> load_buffer(VkBufferUsageFlags usage,
+                                                                       std::string_view name) {
+        return resources_->load_buffer(usage, name);
+    }
+    RenderResult<ImageView> image_view(const Texture& texture) const {
+        return ResourceManager::image_view(texture);
+    }
+    RenderResult<BufferView> buffer_view(const DeviceLocalBuffer& buffer, VkFormat format) const {
+        return ResourceManager::buffer_view(buffer, format);
+    }
+    ResourceManager& resources() { return *resources_; }
 
     VkExtent2D extent() const { return swapchain_.extent(); }
     const VkViewport& viewport() const { return viewport_; }
@@ -96,6 +115,7 @@ class Renderer {
     Swapchain swapchain_;
     std::optional<Commander> commander_;
     std::optional<HostVisibleBuffer> staging_;
+    std::optional<ResourceManager> resources_;
     Fence frame_fence_;
     // One per image: a present may still wait on the previous one when the
     // next submit signals, and a semaphore must not be signalled while waited on.

@@ -7,12 +7,11 @@ namespace {
 
 constexpr VkImageLayout kColour = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
 constexpr VkImageLayout kDepth = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
 
 // Where an attachment's image comes from.
 enum class Source : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur, Swapchain };
 
-enum class Role : std::uint8_t { DepthAttachment, Colour, Input };
+enum class Role : std::uint8_t { DepthAttachment, Colour };
 
 struct AttachmentSpec {
     Source source;
@@ -27,6 +26,12 @@ constexpr auto LOAD = VK_ATTACHMENT_LOAD_OP_LOAD;
 constexpr auto STORE = VK_ATTACHMENT_STORE_OP_STORE;
 constexpr auto DONT_CARE = VK_ATTACHMENT_STORE_OP_DONT_CARE;
 
+// The images a pass samples (the g-buffer in shading, the source of a blur
+// or of post) are not among its attachments: the store operation at the end
+// of a subpass is a write that nothing orders after the fragment shader's
+// sampled reads, so an image that is read there through a sampler must not
+// also be an attachment of the pass. The barriers before the pass put those
+// images into shader-read layout instead.
 std::vector<AttachmentSpec> attachments_of(Pass pass) {
     using S = Source;
     switch (pass) {
@@ -36,23 +41,16 @@ std::vector<AttachmentSpec> attachments_of(Pass pass) {
                     {S::Normals, CLEAR, STORE, kColour, Role::Colour},
                     {S::Materials, CLEAR, STORE, kColour, Role::Colour}};
         case Pass::Shading:
-            return {{S::Depth, LOAD, STORE, kRead, Role::Input},
-                    {S::Diffuse, LOAD, DONT_CARE, kRead, Role::Input},
-                    {S::Normals, LOAD, DONT_CARE, kRead, Role::Input},
-                    {S::Materials, LOAD, DONT_CARE, kRead, Role::Input},
-                    {S::Shading, CLEAR, STORE, kColour, Role::Colour}};
+            return {{S::Shading, CLEAR, STORE, kColour, Role::Colour}};
         case Pass::Transparent:
             return {{S::Depth, LOAD, DONT_CARE, kDepth, Role::DepthAttachment},
                     {S::Shading, LOAD, STORE, kColour, Role::Colour}};
         case Pass::Blur1:
-            return {{S::Shading, LOAD, STORE, kRead, Role::Input},
-                    {S::Blur, CLEAR, STORE, kColour, Role::Colour}};
+            return {{S::Blur, CLEAR, STORE, kColour, Role::Colour}};
         case Pass::Blur2:
-            return {{S::Blur, LOAD, STORE, kRead, Role::Input},
-                    {S::Shading, LOAD, STORE, kColour, Role::Colour}};
+            return {{S::Shading, LOAD, STORE, kColour, Role::Colour}};
         case Pass::Post:
-            return {{S::Shading, LOAD, DONT_CARE, kRead, Role::Input},
-                    {S::Swapchain, CLEAR, STORE, kColour, Role::Colour}};
+            return {{S::Swapchain, CLEAR, STORE, kColour, Role::Colour}};
         case Pass::Ui:
             return {{S::Depth, CLEAR, DONT_CARE, kDepth, Role::DepthAttachment},
                     {S::Swapchain, LOAD, STORE, kColour, Role::Colour}};
@@ -97,7 +95,7 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
     for (std::size_t p = 0; p < kPassCount; ++p) {
         const auto specs = attachments_of(static_cast<Pass>(p));
         std::vector<VkAttachmentDescription> descriptions;
-        std::vector<VkAttachmentReference> colour_refs, input_refs;
+        std::vector<VkAttachmentReference> colour_refs;
         std::optional<VkAttachmentReference> depth_ref;
         for (std::uint32_t i = 0; i < specs.size(); ++i) {
             const AttachmentSpec& a = specs[i];
@@ -114,13 +112,10 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
             switch (a.role) {
                 case Role::DepthAttachment: depth_ref = VkAttachmentReference{i, a.layout}; break;
                 case Role::Colour: colour_refs.push_back({i, a.layout}); break;
-                case Role::Input: input_refs.push_back({i, a.layout}); break;
             }
         }
         VkSubpassDescription subpass{};
         subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-        subpass.inputAttachmentCount = static_cast<std::uint32_t>(input_refs.size());
-        subpass.pInputAttachments = input_refs.data();
         subpass.colorAttachmentCount = static_cast<std::uint32_t>(colour_refs.size());
         subpass.pColorAttachments = colour_refs.data();
         subpass.pDepthStencilAttachment = depth_ref ? &*depth_ref : nullptr;
@@ -211,6 +206,7 @@ struct BarrierRow {
 };
 
 constexpr VkImageLayout kUndefined = VK_IMAGE_LAYOUT_UNDEFINED;
+constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
 constexpr VkPipelineStageFlags kTop = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
 constexpr VkPipelineStageFlags kOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
 constexpr VkPipelineStageFlags kFragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;

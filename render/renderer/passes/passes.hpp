@@ -1,9 +1,9 @@
 #pragma once
 // The seven render passes of a frame, made once, and their framebuffers,
-// re-made with the targets. A pass that reads an earlier pass's output keeps
-// that image as an input attachment in shader-read layout while the library
-// shaders sample it, so the image's layout is the same inside and around
-// the pass and the passes themselves never change a layout.
+// re-made with the targets. Every attachment keeps one layout inside and
+// around its pass, so the passes never change a layout: the barriers
+// recorded before each pass do, and they also move the images a pass
+// samples into shader-read layout.
 
 #include <array>
 #include <vector>
