@@ -39,6 +39,12 @@ vec3 ggx(vec3 N, vec3 V, vec3 L, float roughness, vec3 F0) {
 
 void main() {
     float d = texture(depth_tex, uv).r;
+    // Nothing was drawn here (empty sky): the g-buffer holds its clear values,
+    // which light to black, so the lighting is skipped.
+    if (d == depth_far) {
+        out_colour = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
     vec4 clip = vec4(uv * 2.0 - 1.0, (d - depth_near) / (depth_far - depth_near), 1.0);
     vec4 position = ubo.inv_projection * clip;
     vec3 V = normalize(-position.xyz);
