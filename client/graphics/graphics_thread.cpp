@@ -1,6 +1,10 @@
 #include "client/graphics/graphics_thread.hpp"
 
+#include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/frame_log.hpp"
+#include "client/graphics/graybox_gfx.hpp"
+#include "client/graphics/horizon_gfx.hpp"
+#include "client/graphics/terrain_gfx.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -10,8 +14,9 @@ constexpr const char* kTarget = "qnr_client::graphics";
 
 }  // namespace
 
-Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& config, State& state,
-                                                                 Window& window) {
+Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
+    const Config& config, const std::shared_ptr<State>& state_handle, Window& window) {
+    State& state = *state_handle;
     const vessik::render::Settings settings = config.graphics.renderer;
     auto renderer =
         vessik::render::Renderer::create(settings, window, state.shutdown, state.resized);
@@ -25,12 +30,47 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& c
         camera->height = extent.height;
     }
 
-    // SCENE OBJECTS: the statistics overlay, camera, sky, ground and UI
-    // objects are created and plugged here, in drawing order, once they exist.
+    // SCENE OBJECTS: the statistics overlay, ground and UI objects are
+    // created and plugged here too, at their places in the order below.
+    vessik::render::Renderer& r = **renderer;
+    auto camera = CameraGfx::create(r, state_handle);
+    if (!camera) return fail("Failed to create camera", std::move(camera.error()));
+    const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
+    const VkDescriptorSet camera_set = (*camera)->descriptor_set();
+
+    auto horizon = HorizonGfx::create(r, camera_layout, camera_set);
+    if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
+    auto terrain = TerrainGfx::create(r, camera_layout, camera_set);
+    if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
+    auto grayboxes =
+        GrayboxGfx::create(r, state_handle, camera_layout, camera_set, kStartupGrayboxCapacity);
+    if (!grayboxes)
+        return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
+    for (const StartupGraybox& placed : kStartupGrayboxes) {
+        Mat4 model = identity_matrix();
+        model[12] = placed.translation[0];
+        model[13] = placed.translation[1];
+        model[14] = placed.translation[2];
+        auto box = Graybox::create(r, placed.colour, kStartupGrayboxParams, model,
+                                   kStartupGrayboxMesh);
+        if (!box) return fail("failed to create a graybox", std::move(box.error()));
+        if (auto added = (*grayboxes)->add(std::move(*box)); !added)
+            return fail("failed to add a graybox", std::move(added.error()));
+    }
+
+    // Computed as the camera's update computes them, so the very first frame
+    // is shaded with a real white level rather than a zero it divides by.
     vessik::render::RenderParams params{};
+    if (auto first = (*camera)->compute_params(params); !first)
+        return fail("Failed to set renderer params", first.error().to_error());
     params.tonemapper = static_cast<std::int32_t>(settings.tonemapper);
-    if (auto set = (*renderer)->set_params(params); !set)
+    if (auto set = r.set_params(params); !set)
         return fail("Failed to set renderer params", set.error().to_error());
+
+    r.plug(*camera);
+    r.plug(*grayboxes);
+    r.plug(*horizon);
+    r.plug(*terrain);
     return std::move(*renderer);
 }
 
@@ -45,7 +85,7 @@ bool is_vulkan_initialization_failure(const Error& error) {
 
 void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
                   std::shared_ptr<Window> window) {
-    auto renderer = setup_graphics(*config, *state, *window);
+    auto renderer = setup_graphics(*config, state, *window);
     if (!renderer) {
         if (is_vulkan_initialization_failure(renderer.error())) {
             report_error(renderer.error().context(

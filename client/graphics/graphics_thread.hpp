@@ -13,8 +13,8 @@
 namespace qnr::client {
 
 // The renderer ready to run, or the failure of the first step that failed.
-Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& config, State& state,
-                                                                 Window& window);
+Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
+    const Config& config, const std::shared_ptr<State>& state_handle, Window& window);
 
 // Whether a set-up failure means the driver itself could not start, which
 // no setting of ours can mend.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/graphics/camera.hpp"
+#include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/window.hpp"
 #include "client/terrain.hpp"
@@ -231,6 +232,74 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     }
     EXPECT_EQ(checked, 16);
     r.device()->fns().vkDeviceWaitIdle(r.device()->handle());
+}
+
+// A copy of the asset directory made of links, less one file.
+class AssetsWithout {
+  public:
+    explicit AssetsWithout(const std::filesystem::path& missing) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qnr_assets_without_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
+            if (!entry.is_regular_file()) continue;
+            const auto relative = std::filesystem::relative(entry.path(), kAssets);
+            if (relative == missing) continue;
+            std::filesystem::create_directories((dir_ / relative).parent_path());
+            std::filesystem::create_symlink(entry.path(), dir_ / relative);
+        }
+    }
+    ~AssetsWithout() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    AssetsWithout(const AssetsWithout&) = delete;
+    AssetsWithout& operator=(const AssetsWithout&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {
+    struct Case {
+        const char* missing;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"buffers/sample_terrain.raw.zst",
+         "Failed to create terrain: Failed to load uniform texel buffer for terrain: "},
+        {"textures/lawn_normal_BC7.dds.zst",
+         "Failed to create terrain: Failed to load texture: lawn_normal_BC7: "},
+        {"shaders/terrain.vert.spv",
+         "Failed to create terrain: Failed to create render pipeline for terrain rendering: "},
+        {"shaders/horizon.frag.spv",
+         "Failed to create horizon: Failed to create render pipeline for horizon: "},
+        {"shaders/graybox.vert.spv",
+         "Failed to create graybox rendering: Failed to create pipeline for graybox rendering: "},
+        {"meshes/graybox/cube_graybox.mesh",
+         "failed to create a graybox: Failed to load mesh for graybox: "},
+    };
+    Config full;
+    full.graphics.renderer = settings_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // The state reads its own terrain and fonts from the full set; only
+        // the renderer looks in the one with a file missing.
+        auto state = State::create(full);
+        ASSERT_TRUE(state) << state.error().chained();
+        const AssetsWithout assets(c.missing);
+        auto config = std::make_shared<Config>(full);
+        config->graphics.renderer.asset_path = assets.path().string();
+
+        ::testing::internal::CaptureStderr();
+        run_graphics(config, *state, window_);
+        const std::string reported = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(reported.find(std::string("error: Graphics system failed: ") + c.chain),
+                  std::string::npos)
+            << reported;
+        EXPECT_TRUE((*state)->shutdown.load());
+    }
 }
 
 }  // namespace
