@@ -44,15 +44,14 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
     auto grayboxes =
         GrayboxGfx::create(r, state_handle, camera_layout, camera_set, kStartupGrayboxCapacity);
-    if (!grayboxes)
-        return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
+    if (!grayboxes) return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
     for (const StartupGraybox& placed : kStartupGrayboxes) {
         Mat4 model = identity_matrix();
         model[12] = placed.translation[0];
         model[13] = placed.translation[1];
         model[14] = placed.translation[2];
-        auto box = Graybox::create(r, placed.colour, kStartupGrayboxParams, model,
-                                   kStartupGrayboxMesh);
+        auto box =
+            Graybox::create(r, placed.colour, kStartupGrayboxParams, model, kStartupGrayboxMesh);
         if (!box) return fail("failed to create a graybox", std::move(box.error()));
         if (auto added = (*grayboxes)->add(std::move(*box)); !added)
             return fail("failed to add a graybox", std::move(added.error()));

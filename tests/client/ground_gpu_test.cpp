@@ -46,12 +46,15 @@ class GroundOnGpu : public ::testing::Test {
             GTEST_SKIP() << "No generated assets in " << kAssets;
         if (!render::validation_layer_present())
             GTEST_SKIP() << "The layer " << render::kValidation << " is not installed";
-        auto loop = EventLoop::create();
-        ASSERT_TRUE(loop) << loop.error().chained();
-        loop_ = std::move(*loop);
-        auto window = Window::build(*loop_, WindowOptions{false, 320, 240, 0});
-        ASSERT_TRUE(window) << window.error().chained();
-        window_ = std::move(*window);
+        // SDL's video subsystem starts once per process, so the window is shared.
+        if (!window_) {
+            auto loop = EventLoop::create();
+            ASSERT_TRUE(loop) << loop.error().chained();
+            loop_ = std::move(*loop).release();
+            auto window = Window::build(*loop_, WindowOptions{false, 320, 240, 0});
+            ASSERT_TRUE(window) << window.error().chained();
+            window_ = new std::shared_ptr<Window>(std::move(*window));
+        }
         settings_.asset_path = kAssets.string();
         settings_.vulkan_layers = {render::kValidation};
     }
@@ -59,8 +62,9 @@ class GroundOnGpu : public ::testing::Test {
     void TearDown() override { EXPECT_EQ(log_.findings(), ""); }
 
     render::ValidationLog log_;
-    std::unique_ptr<EventLoop> loop_;
-    std::shared_ptr<Window> window_;
+    // Kept for the whole run: closing SDL and starting it again fails.
+    static inline EventLoop* loop_ = nullptr;
+    static inline std::shared_ptr<Window>* window_ = nullptr;
     render::Settings settings_;
     std::atomic<bool> shutdown_{false};
     std::atomic<bool> resized_{false};
@@ -116,7 +120,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
 
 // Looking down onto the hills from 12 m up, away from the start-up boxes.
 TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
-    auto created = render::Renderer::create(settings_, *window_, shutdown_, resized_);
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
     ASSERT_TRUE(created) << created.error().text();
     render::Renderer& r = **created;
     const auto heights = load_terrain(kAssets, "sample_terrain");
@@ -137,11 +141,15 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
         extent.width,
         extent.height,
         camera.fov};
-    auto buffer =
-        render::HostVisibleBuffer::create(r.device(), r.memory(), sizeof(uniforms),
-                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true, "test camera");
+    // One record at the uniform stride, as the camera plug-in makes it.
+    const std::uint64_t stride = render::element_stride(
+        sizeof(uniforms),
+        render::element_alignment(r.device()->limits(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT));
+    auto buffer = render::HostVisibleBuffer::create(
+        r.device(), r.memory(), stride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true, "test camera");
     ASSERT_TRUE(buffer) << buffer.error().text();
-    ASSERT_TRUE(buffer->write_one(0, uniforms));
+    auto written = buffer->write_one(0, uniforms);
+    ASSERT_TRUE(written) << written.error().text();
     const std::array<render::DescriptorBinding, 1> binding = {
         {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
@@ -293,7 +301,7 @@ TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {
         config->graphics.renderer.asset_path = assets.path().string();
 
         ::testing::internal::CaptureStderr();
-        run_graphics(config, *state, window_);
+        run_graphics(config, *state, *window_);
         const std::string reported = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(reported.find(std::string("error: Graphics system failed: ") + c.chain),
                   std::string::npos)
