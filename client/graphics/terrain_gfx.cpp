@@ -9,7 +9,7 @@ namespace render = vessik::render;
 
 namespace {
 
-VkSamplerCreateInfo terrain_sampler(const VkPhysicalDeviceLimits& limits) {
+VkSamplerCreateInfo terrain_sampler(const VkPhysicalDeviceProperties& device) {
     VkSamplerCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     info.magFilter = VK_FILTER_LINEAR;
@@ -19,10 +19,14 @@ VkSamplerCreateInfo terrain_sampler(const VkPhysicalDeviceLimits& limits) {
     info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.mipLodBias = 0.0f;
-    info.anisotropyEnable = VK_TRUE;
+    // A software rasteriser (lavapipe) filters anisotropically one probe at a
+    // time in code; with the ground seen at grazing angles from eye height
+    // that took it from frames per second to seconds per frame. GPUs do it in
+    // the texture units, so only they get it.
+    info.anisotropyEnable = device.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU ? VK_TRUE : VK_FALSE;
     // A device that offers less than 16 would reject the sampler as invalid
     // usage; its own maximum is the closest it can do.
-    info.maxAnisotropy = std::min(16.0f, limits.maxSamplerAnisotropy);
+    info.maxAnisotropy = std::min(16.0f, device.limits.maxSamplerAnisotropy);
     info.compareEnable = VK_FALSE;
     info.compareOp = VK_COMPARE_OP_ALWAYS;
     info.minLod = 0.0f;
@@ -50,7 +54,7 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Renderer& rendere
     if (!view) return fail("Failed to get buffer view of terrain buffer", view.error().to_error());
     t->heights_view_ = std::move(*view);
 
-    auto sampler = renderer.create_sampler(terrain_sampler(t->device_->limits()));
+    auto sampler = renderer.create_sampler(terrain_sampler(t->device_->physical().properties));
     if (!sampler) return fail("Failed to create sampler for terrain", sampler.error().to_error());
     t->sampler_ = std::move(*sampler);
 
