@@ -10,11 +10,12 @@ layout(location = 0) out vec4 out_diffuse;
 layout(location = 1) out vec4 out_normal;
 layout(location = 2) out vec4 out_material;
 
-// Means of the lawn maps (albedo in linear units), read from their smallest mips.
-const vec3 kLawnAlbedo = vec3(0.10, 0.17, 0.05);
-const float kLawnRoughness = 0.65;
-const float kLawnAo = 0.8;
-const float kLawnCavity = 0.9;
+// Means of the lawn maps as the asset tool makes them (albedo in linear
+// units): what their last mip levels hold.
+const vec3 kLawnAlbedo = vec3(0.060, 0.116, 0.014);
+const float kLawnRoughness = 0.687;
+const float kLawnAo = 0.824;
+const float kLawnCavity = 0.825;
 
 void main() {
     vec3 up = normalize(mat3(camera.view) * vec3(0.0, -1.0, 0.0));
