@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qnr::assetgen {
 
+// Runs body(0) ... body(count - 1) on up to `threads` threads, the caller's
+// among them.
 template <class F>
-void parallel_for(int count, F&& body) {
-    unsigned hw = std::thread::hardware_concurrency();
-    int threads = static_cast<int>(std::clamp(hw, 1u, 8u));
+void parallel_for(int count, int threads, F&& body) {
     threads = std::min(threads, count);
     if (threads <= 1) {
         for (int i = 0; i < count; ++i) body(i);
@@ -26,6 +27,12 @@ void parallel_for(int count, F&& body) {
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();
     for (auto& t : pool) t.join();
+}
+
+template <class F>
+void parallel_for(int count, F&& body) {
+    const unsigned hw = std::thread::hardware_concurrency();
+    parallel_for(count, static_cast<int>(std::clamp(hw, 1u, 8u)), std::forward<F>(body));
 }
 
 }  // namespace qnr::assetgen
