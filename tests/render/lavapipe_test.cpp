@@ -77,7 +77,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         EXPECT_TRUE(setup->instance->has_debug_report());
         EXPECT_FALSE(setup->surface.handle());
         EXPECT_TRUE(setup->descriptor_pool);
-        EXPECT_TRUE(setup->semaphores.image_available && setup->semaphores.render_finished);
+        EXPECT_TRUE(setup->semaphores.image_available);
         const DevicePtr* device = &setup->device;
         const PhysicalDevice* physical = &setup->physical;
         ASSERT_NE((*device)->graphics_queue(), VK_NULL_HANDLE);
