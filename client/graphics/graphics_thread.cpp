@@ -1,6 +1,8 @@
 #include "client/graphics/graphics_thread.hpp"
 
 #include "client/graphics/camera_gfx.hpp"
+#include "client/graphics/stars.hpp"
+#include "client/graphics/suns.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -31,6 +33,12 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     vessik::render::Renderer& r = **renderer;
     auto camera = CameraGfx::create(r, state_handle);
     if (!camera) return fail("Failed to create camera", std::move(camera.error()));
+    const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
+    const VkDescriptorSet camera_set = (*camera)->descriptor_set();
+    auto stars = StarsGfx::create(r, config, state_handle, camera_layout, camera_set);
+    if (!stars) return fail("Failed to create stars", std::move(stars.error()));
+    auto suns = SunsGfx::create(r, state_handle, camera_layout, camera_set);
+    if (!suns) return fail("Failed to create suns", std::move(suns.error()));
 
     // Computed as the camera's update computes them, so the very first frame
     // is shaded with a real white level rather than a zero it divides by.
@@ -42,6 +50,8 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         return fail("Failed to set renderer params", set.error().to_error());
 
     r.plug(*camera);
+    r.plug(*stars);
+    r.plug(*suns);
     return std::move(*renderer);
 }
 
