@@ -25,7 +25,7 @@ layout(location = 2) flat out float radius;  // of the glow, pixels
 // Illuminance of a magnitude 0 star (the catalogue's unit of flux), in the
 // units the ambient level uses (lux over 179).
 const float kMagnitudeZero = 2.54e-6 / 179.0;
-const float kMaxGlow = 6.0;
+const float kMaxGlow = 4.0;
 
 void main() {
     vec3 direction = mat3(stars.sky_rotation) * pos;
@@ -38,10 +38,12 @@ void main() {
     vec2 ndc = gl_Position.xy / gl_Position.w;
     centre = (ndc * 0.5 + 0.5) * vec2(camera.width, camera.height);
 
-    // A star that would saturate its pixel spreads into a glow whose size
-    // grows with the log of its brightness, as the eye sees bright stars.
+    // A star that would saturate its pixel spreads part of its light into a
+    // glow whose size grows with the log of its brightness, as the eye sees
+    // bright stars; the point is made large enough to hold the glow's tail.
     float peak = max(colour.r, max(colour.g, colour.b));
-    radius = clamp(log2(max(peak, 1.0)) * 0.6, 0.0, kMaxGlow);
+    radius = clamp(log2(max(peak, 1.0)) * 0.35, 0.0, kMaxGlow);
     float core = sub_pixel != 0u ? 2.0 : 1.0;
-    gl_PointSize = max(core, 2.0 * ceil(radius) + 1.0 + (sub_pixel != 0u ? 1.0 : 0.0));
+    float sigma = sqrt((radius * radius * 0.5 + 0.25) * 0.5);
+    gl_PointSize = radius > 0.0 ? 2.0 * ceil(2.5 * sigma) + core : core;
 }

@@ -52,6 +52,9 @@ khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDA
 SETTINGS
 export VK_LAYER_SETTINGS_PATH="$work"
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+# No server answers here, so the sky stays at the built-in checkpoint; at
+# this instant one sun stands high and the whole sky is day blue.
+export QNR_SKY_TIME=1798002280
 
 # Writes the configuration for one run; the arguments are the window table
 # and further lines of the renderer table.
@@ -132,7 +135,7 @@ write_config ""
 start_client logo-escape
 expect_size 1280 720
 [ "$(xdotool getwindowname "$window")" = "Quennar Client" ] || fail "wrong title"
-# Frames are cleared to a dark blue; a window nobody draws into stays black.
+# By day the sky is blue everywhere; a window nobody draws into stays black.
 sleep 2
 import -window root "$screenshot" || fail "could not take a screenshot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -152,7 +155,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 for spot in "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))" "$((X + WIDTH - 1)) $((Y + HEIGHT - 1))"; do
     # shellcheck disable=SC2086
     seen=$(pixel "$resized_shot" $spot)
-    [ "$seen" = "$colour" ] || fail "no frame at ($spot) after resizing: '$seen' ($resized_shot)"
+    IFS=, read -r red green blue <<<"$seen"
+    [ -n "$seen" ] && [ "$blue" -gt "$red" ] ||
+        fail "no frame at ($spot) after resizing: '$seen' ($resized_shot)"
 done
 logo_escape "$window"
 expect_clean_exit logo-escape

@@ -5,14 +5,17 @@
 // client, fed the server's checkpoints, shows the same sky.
 //
 // Prints one line per instant: label, Unix seconds, the camera yaw and pitch
-// (radians) that look towards the dominant sun (the night looks up), both
-// suns' elevations in degrees, and the ambient level.
+// (radians) that look towards the dominant sun (at night towards the galaxy's
+// band, on the side of its centre), both suns' elevations in degrees, and the
+// ambient level.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "client/graphics/stars.hpp"
 #include "client/state/state.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 #include "server/sim_store.hpp"
@@ -40,9 +43,31 @@ Sample sample(const OrbitSim& sim, WallTime at) {
     return s;
 }
 
+// A point of the galactic plane about 30 degrees up, towards its centre
+// (+x of the galaxy's frame) where there is one.
+void face_band(const OrbitSim& sim, WallTime at, double& yaw, double& pitch) {
+    const qnr::client::StarsUniforms u = qnr::client::stars_uniforms(sim, at);
+    const qnr::client::Mat4& m = u.sky_rotation;
+    double best = 1e9;
+    for (int k = 0; k < 360; ++k) {
+        const double a = k * M_PI / 180.0;
+        const double g[3] = {std::cos(a), 0.0, std::sin(a)};
+        double w[3];
+        for (int r = 0; r < 3; ++r) w[r] = m[r] * g[0] + m[4 + r] * g[1] + m[8 + r] * g[2];
+        const double elevation = std::asin(-w[1]);
+        const double score = std::fabs(elevation - 0.5) + (g[0] < 0.0 ? 1.0 : 0.0);
+        if (score < best) {
+            best = score;
+            yaw = std::atan2(-w[0], w[2]);
+            pitch = std::clamp(elevation, 0.0, 1.2);
+        }
+    }
+}
+
 void print(const char* label, const OrbitSim& sim, const Sample& s, bool face_sun,
            double pitch_below_sun) {
     double yaw = 0.0, pitch = 0.5;
+    if (!face_sun) face_band(sim, s.at, yaw, pitch);
     if (face_sun) {
         const qnr::orbit::Vec3 p = sim.local_position(s.dominant, s.at);
         const double len = qnr::orbit::length(p);
