@@ -29,8 +29,12 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         camera->height = extent.height;
     }
 
-    // SCENE OBJECTS: the statistics overlay, ground and UI objects are
-    // created and plugged here too, at their places in the order below.
+    // Creation order: statistics overlay, camera, stars, suns, horizon,
+    // terrain, grayboxes (then the three start-up boxes), UI windows, UI
+    // images, text. Plug order: statistics, camera, grayboxes, horizon,
+    // terrain, stars, suns, windows, images, text; the camera's update must
+    // run before every other plug-in's, and the sky draws after the ground
+    // in the transparent pass. Objects not made yet take their places here.
     vessik::render::Renderer& r = **renderer;
     auto camera = CameraGfx::create(r, state_handle);
     if (!camera) return fail("Failed to create camera", std::move(camera.error()));

@@ -74,9 +74,8 @@ write_client_config "$work/qnr.toml" "$assets" info
 hold_for_angle() {
     local key=$1 angle=$2 seconds
     seconds=$(awk -v a="$angle" 'BEGIN { a = a < 0 ? -a : a; printf "%.3f", a / 1.6 }')
-    xdotool keydown "$key"
-    sleep "$seconds"
-    xdotool keyup "$key"
+    # One xdotool run, so that no process start lengthens the hold.
+    xdotool keydown "$key" sleep "$seconds" keyup "$key"
 }
 
 # The colour of one pixel as "r g b" in 0..255.

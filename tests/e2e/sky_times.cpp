@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             have_low = true;
         }
     }
-    print("high", sim, high, true, 0.35);
+    print("high", sim, high, true, 0.2);
     if (have_low) print("low", sim, low, true, 0.0);
     print("night", sim, night, false, 0.0);
     return 0;
