@@ -22,7 +22,7 @@ layout(location = 0) out vec4 out_colour;
 // The ambient level's constant night term (0.002 / 179).
 const float kNightAmbient = 0.002 / 179.0;
 // Radiance of the galaxy's brightest texels, in the ambient's units.
-const float kGalaxyRadiance = 1.5e-3;
+const float kGalaxyRadiance = 0.8e-3;
 // Sky brightness at a sunlit ambient equal to the white level.
 const float kSkyBrightness = 5.0;
 
@@ -49,9 +49,10 @@ void main() {
     float airmass = 0.5 + 0.75 * (1.0 - pow(height, 0.3));
     vec3 air = tint * level * airmass;
 
-    // The band is dimmed by the same thickening air near the horizon.
+    // The band is dimmed by the same thickening air near the horizon, and
+    // hidden by the planet below it.
     vec3 band = texture(galaxy, galaxy_direction).rgb * kGalaxyRadiance *
-                mix(0.4, 1.0, smoothstep(0.0, 0.3, height)) / camera.white;
+                mix(0.4, 1.0, smoothstep(0.0, 0.3, height)) * step(0.0, -d.y) / camera.white;
 
     out_colour = vec4(min(air + band, vec3(65504.0)), 1.0);
 }

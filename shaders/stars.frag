@@ -21,15 +21,15 @@ void main() {
     } else {
         core = all(lessThanEqual(abs(d), vec2(0.5))) ? 1.0 : 0.0;
     }
-    // A quarter of a saturating star's light goes into the glow, whose
+    // A fifth of a saturating star's light goes into the glow, whose
     // weights sum to about one over the point; its tail is what makes a
     // bright star look larger.
     float glow = 0.0;
     if (radius > 0.0) {
         float r2 = dot(d, d);
-        float s = radius * radius * 0.5 + 0.25;
+        float s = radius * radius * 0.3 + 0.25;
         glow = exp(-r2 / s) / (3.14159265 * s);
     }
-    vec3 c = colour * mix(core, glow, radius > 0.0 ? 0.25 : 0.0);
+    vec3 c = colour * mix(core, glow, radius > 0.0 ? 0.2 : 0.0);
     out_colour = vec4(min(c, vec3(65504.0)), 1.0);
 }

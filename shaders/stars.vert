@@ -25,6 +25,9 @@ layout(location = 2) flat out float radius;  // of the glow, pixels
 // Illuminance of a magnitude 0 star (the catalogue's unit of flux), in the
 // units the ambient level uses (lux over 179).
 const float kMagnitudeZero = 2.54e-6 / 179.0;
+// The eye sees a point of light brighter than a patch of the same flux: a
+// pixel-sized star on the tone curve of extended light would look too faint.
+const float kPointGain = 6.0;
 const float kMaxGlow = 4.0;
 
 void main() {
@@ -33,7 +36,12 @@ void main() {
 
     // Solid angle of one pixel at the centre of the view.
     float pixel = 2.0 * tan(camera.fov * 0.5) / float(camera.width);
-    colour = xyz_to_linear_srgb(xyz) * kMagnitudeZero / (pixel * pixel) / camera.white;
+    colour = xyz_to_linear_srgb(xyz) * (kMagnitudeZero * kPointGain) / (pixel * pixel) /
+             camera.white;
+    // The longer path through the air near the horizon dims a star; below it
+    // the planet hides it, drawn ground or not.
+    float height = -normalize(direction).y;
+    colour *= height < 0.0 ? 0.0 : mix(0.35, 1.0, smoothstep(0.0, 0.3, height));
 
     vec2 ndc = gl_Position.xy / gl_Position.w;
     centre = (ndc * 0.5 + 0.5) * vec2(camera.width, camera.height);
@@ -44,6 +52,6 @@ void main() {
     float peak = max(colour.r, max(colour.g, colour.b));
     radius = clamp(log2(max(peak, 1.0)) * 0.35, 0.0, kMaxGlow);
     float core = sub_pixel != 0u ? 2.0 : 1.0;
-    float sigma = sqrt((radius * radius * 0.5 + 0.25) * 0.5);
+    float sigma = sqrt((radius * radius * 0.3 + 0.25) * 0.5);
     gl_PointSize = radius > 0.0 ? 2.0 * ceil(2.5 * sigma) + core : core;
 }
