@@ -32,9 +32,10 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     // Creation order: statistics overlay, camera, stars, suns, horizon,
     // terrain, grayboxes (then the three start-up boxes), UI windows, UI
     // images, text. Plug order: statistics, camera, grayboxes, horizon,
-    // terrain, stars, suns, windows, images, text; the camera's update must
-    // run before every other plug-in's, and the sky draws after the ground
-    // in the transparent pass. Objects not made yet take their places here.
+    // terrain, stars, suns, windows, images, text: the camera's update runs
+    // before every other plug-in's, and within a pass the sky comes after
+    // the ground and the suns after the stars. Objects not made yet take
+    // their places here.
     vessik::render::Renderer& r = **renderer;
     auto camera = CameraGfx::create(r, state_handle);
     if (!camera) return fail("Failed to create camera", std::move(camera.error()));
