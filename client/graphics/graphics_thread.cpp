@@ -5,6 +5,8 @@
 #include "client/graphics/graybox_gfx.hpp"
 #include "client/graphics/horizon_gfx.hpp"
 #include "client/graphics/terrain_gfx.hpp"
+#include "client/graphics/stars.hpp"
+#include "client/graphics/suns.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -30,14 +32,22 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         camera->height = extent.height;
     }
 
-    // SCENE OBJECTS: the statistics overlay, ground and UI objects are
-    // created and plugged here too, at their places in the order below.
+    // Creation order: statistics overlay, camera, stars, suns, horizon,
+    // terrain, grayboxes (then the three start-up boxes), UI windows, UI
+    // images, text. Plug order: statistics, camera, grayboxes, horizon,
+    // terrain, stars, suns, windows, images, text: the camera's update runs
+    // before every other plug-in's, and within a pass the sky comes after
+    // the ground and the suns after the stars. Objects not made yet take
+    // their places here.
     vessik::render::Renderer& r = **renderer;
     auto camera = CameraGfx::create(r, state_handle);
     if (!camera) return fail("Failed to create camera", std::move(camera.error()));
     const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
     const VkDescriptorSet camera_set = (*camera)->descriptor_set();
-
+    auto stars = StarsGfx::create(r, config, state_handle, camera_layout, camera_set);
+    if (!stars) return fail("Failed to create stars", std::move(stars.error()));
+    auto suns = SunsGfx::create(r, state_handle, camera_layout, camera_set);
+    if (!suns) return fail("Failed to create suns", std::move(suns.error()));
     auto horizon = HorizonGfx::create(r, camera_layout, camera_set);
     if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
     auto terrain = TerrainGfx::create(r, camera_layout, camera_set);
@@ -70,6 +80,8 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     r.plug(*grayboxes);
     r.plug(*horizon);
     r.plug(*terrain);
+    r.plug(*stars);
+    r.plug(*suns);
     return std::move(*renderer);
 }
 
