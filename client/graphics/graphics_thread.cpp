@@ -4,9 +4,9 @@
 #include "client/graphics/frame_log.hpp"
 #include "client/graphics/graybox_gfx.hpp"
 #include "client/graphics/horizon_gfx.hpp"
-#include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/stars.hpp"
 #include "client/graphics/suns.hpp"
+#include "client/graphics/terrain_gfx.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
