@@ -129,7 +129,10 @@ void State::tick() {
         st->date_text = s->orbit_sim.date_string(now);
     }
     const Pose pose = current_pose();
-    camera.write()->set_pose(pose.x, pose.y, pose.z, pose.pitch, pose.yaw);
+    // The walker stands on the ground; the eyes are above it (up is -y).
+    // From the ground itself every ray that looks down would start on the
+    // surface and pass under it.
+    camera.write()->set_pose(pose.x, pose.y - kEyeHeight, pose.z, pose.pitch, pose.yaw);
 }
 
 }  // namespace qnr::client

@@ -79,6 +79,8 @@ class State {
 
     // The pose the camera should show now; the walker record is unchanged.
     Pose current_pose() const;
+    // How far above the walker's ground position the camera looks from.
+    static constexpr float kEyeHeight = 1.7f;
     float terrain_height_at(float x, float z) const;
     // The instant every sky query of this client is made for.
     orbit::WallTime sky_now() const { return sky_clock.now(); }

@@ -125,7 +125,8 @@ TEST(State, TickLeavesAnUnsyncedSkyAndMovesTheCamera) {
     EXPECT_EQ(state->status.read()->date_text, date);
     auto cam = state->camera.read();
     EXPECT_GT(cam->inverse_view[14], 0.25f);        // at least 20 ms at 15 units/s
-    EXPECT_EQ(cam->inverse_view[13], 30.0f);        // standing on the flat ground
+    // Standing on the flat ground (height 30), eyes above it: up is -y.
+    EXPECT_EQ(cam->inverse_view[13], 30.0f - State::kEyeHeight);
     EXPECT_EQ(state->walker.read()->pose.z, 0.0f);  // the record moves on key events only
 }
 
