@@ -6,9 +6,10 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 
 #include "net/packets/frame.hpp"
@@ -28,8 +29,6 @@ constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 // Each catch-up slice aims at this much work before the next poll.
 constexpr auto kSliceBudget = std::chrono::milliseconds(10);
 constexpr auto kSaveEvery = std::chrono::seconds(60);
-
-orbit::WallTime wall_now() { return std::chrono::system_clock::now(); }
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -55,6 +54,8 @@ private:
 };
 
 Result<std::unique_ptr<Server>> Server::create(const Options& options) {
+    auto pinned = orbit::parse_pinned_time(std::getenv("QNR_SKY_TIME"), "QNR_SKY_TIME");
+    if (!pinned) return std::unexpected(std::move(pinned.error()));
     auto random = vessik::net::system_random();
     auto identity = load_or_create_identity(options.key_file, *random);
     if (!identity) return fail("Failed to load the server key", identity.error());
@@ -62,15 +63,22 @@ Result<std::unique_ptr<Server>> Server::create(const Options& options) {
         log(LogLevel::Info, "Created a new server key in {}", options.key_file.string());
     }
     std::unique_ptr<Server> server(
-        new Server(options, std::make_shared<Identity>(std::move(*identity))));
+        new Server(options, std::make_shared<Identity>(std::move(*identity)), *pinned));
+    if (*pinned) {
+        log(LogLevel::Info, "Simulation clock pinned by QNR_SKY_TIME to {} s",
+            std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
+                .count());
+    }
     if (auto ok = server->open_descriptors(); !ok) return std::unexpected(ok.error());
     return server;
 }
 
-Server::Server(const Options& options, std::shared_ptr<Identity> identity)
+Server::Server(const Options& options, std::shared_ptr<Identity> identity,
+               std::optional<orbit::WallTime> pinned_now)
     : options_(options),
       identity_holder_(std::move(identity)),
-      simulation_(Simulation::resume(state_file_for(options.key_file))) {
+      simulation_(Simulation::resume(state_file_for(options.key_file))),
+      pinned_now_(pinned_now) {
     std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_, &identity_holder_->key);
     sessions_ = std::make_unique<SessionTable>(SessionLimits::from(options_), std::move(key),
                                                vessik::net::system_random(),
@@ -80,6 +88,10 @@ Server::Server(const Options& options, std::shared_ptr<Identity> identity)
                                                });
     catch_up_from_ = simulation_.sim().step_count();
     current_ = simulation_.current(wall_now());
+}
+
+orbit::WallTime Server::wall_now() const {
+    return pinned_now_ ? *pinned_now_ : std::chrono::system_clock::now();
 }
 
 Server::~Server() {

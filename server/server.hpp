@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/error.hpp"
 #include "net/remote/mod.hpp"
+#include "orbit/orbitsim/dates.hpp"
 #include "server/key_file.hpp"
 #include "server/options.hpp"
 #include "server/session_table.hpp"
@@ -40,7 +42,11 @@ public:
 private:
     class SocketOutbox;
 
-    Server(const Options& options, std::shared_ptr<Identity> identity);
+    Server(const Options& options, std::shared_ptr<Identity> identity,
+           std::optional<orbit::WallTime> pinned_now);
+    // The instant the simulation is kept up to: the wall clock, or the one
+    // QNR_SKY_TIME pins for tests that need the same sky on every run.
+    orbit::WallTime wall_now() const;
     Status open_descriptors();
     void drain_socket(Clock::time_point now);
     void on_tick();
@@ -57,6 +63,7 @@ private:
     int timer_ = -1;
     int stop_ = -1;
     std::atomic<bool> current_{false};
+    const std::optional<orbit::WallTime> pinned_now_;
 
     // Catch-up bookkeeping.
     std::uint64_t catch_up_from_ = 0;

@@ -1,11 +1,13 @@
 #include "orbit/orbitsim/dates.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
-
-#include <fmt/format.h>
 
 namespace qnr::orbit {
 
@@ -164,6 +166,20 @@ std::string date_string_at(const LapData& lap, std::uint32_t elapsed_seconds) {
     const TimeOfDay t = time_of_day_at(lap, elapsed_seconds);
     return fmt::format("Year {}, Day {} [{}] {:02}:{:02}:{:02}", lap.year, lap.year_day,
                        season_name(season), t.hours, t.minutes, t.seconds);
+}
+
+Result<std::optional<WallTime>> parse_pinned_time(const char* value, std::string_view variable) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    const char* end = value + std::strlen(value);
+    std::int64_t seconds = 0;
+    const auto [ptr, ec] = std::from_chars(value, end, seconds);
+    // Far enough either way that the clock's nanosecond count cannot overflow.
+    constexpr std::int64_t kLimit = std::int64_t{1} << 33;
+    if (ec != std::errc{} || ptr != end || seconds < -kLimit || seconds > kLimit) {
+        return fail("Invalid " + std::string(variable) + " \"" + value +
+                    "\": expected whole seconds since 1970-01-01 UTC");
+    }
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::seconds(seconds)));
 }
 
 }  // namespace qnr::orbit

@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/error.hpp"
 
 namespace qnr::orbit {
 
@@ -94,5 +97,10 @@ TimeOfDay time_of_day_at(const LapData& lap, std::uint32_t elapsed_seconds);
 
 // "Year 10, Day 20 [Spring] 04:14:30".
 std::string date_string_at(const LapData& lap, std::uint32_t elapsed_seconds);
+
+// An instant pinned through the environment variable `variable` for tests
+// and screenshots: whole seconds since the Unix epoch. None for an unset or
+// empty value; an error naming the variable for anything else.
+Result<std::optional<WallTime>> parse_pinned_time(const char* value, std::string_view variable);
 
 }  // namespace qnr::orbit
