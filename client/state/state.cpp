@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/state/pinned_pose.hpp"
 #include "client/state/sky_light.hpp"
 #include "common/log.hpp"
 
@@ -43,6 +44,12 @@ float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now
 Result<std::shared_ptr<State>> State::create(const Config& config) {
     auto pinned = parse_sky_time(std::getenv(kSkyTimeVariable));
     if (!pinned) return std::unexpected(std::move(pinned.error()));
+    std::optional<Pose> pose;
+    if (*pinned) {
+        auto parsed = parse_test_pose(std::getenv(kTestPoseVariable));
+        if (!parsed) return std::unexpected(std::move(parsed.error()));
+        pose = *parsed;
+    }
     const std::filesystem::path asset_dir = config.graphics.renderer.asset_path;
     auto fonts = ui::load_ui_fonts(asset_dir);
     if (!fonts) return fail("Unable to create a new UI", std::move(fonts.error()));
@@ -59,9 +66,14 @@ Result<std::shared_ptr<State>> State::create(const Config& config) {
     auto terrain = load_terrain(asset_dir, "sample_terrain");
     if (!terrain) return fail("Failed to create a new terrain", std::move(terrain.error()));
 
-    return std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender),
-                                            std::move(sim), std::move(*terrain),
-                                            SkyClock{*pinned}));
+    auto state =
+        std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender),
+                                         std::move(sim), std::move(*terrain), SkyClock{*pinned}));
+    if (pose) {
+        pose->y = state->terrain_height_at(pose->x, pose->z);
+        state->walker.write()->pose = *pose;
+    }
+    return state;
 }
 
 State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,

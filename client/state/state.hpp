@@ -61,7 +61,8 @@ class State {
     // Loads the UI fonts ("Unable to create a new UI") and the terrain
     // ("Failed to create a new terrain"), starts the sky from the built-in
     // checkpoint and prints "Max ambient is ..." on standard output. The sky
-    // clock is pinned when QNR_SKY_TIME is set (tests and screenshots).
+    // clock is pinned when QNR_SKY_TIME is set (tests and screenshots), and
+    // with it the walker's pose when QNR_TEST_POSE is set too.
     static Result<std::shared_ptr<State>> create(const Config& config);
 
     State(const State&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "client/state/pinned_pose.hpp"
 #include "client/state/sky_light.hpp"
 #include "tests/client/state_fixture.hpp"
 
@@ -98,6 +99,25 @@ TEST(SkyClock, PinnedOnlyByWholeSeconds) {
         auto parsed = parse_sky_time(bad);
         ASSERT_FALSE(parsed.has_value()) << bad;
         EXPECT_NE(parsed.error().message().find("QNR_SKY_TIME"), std::string::npos);
+    }
+}
+
+TEST(TestPose, FourFiniteNumbersWithThePitchInRange) {
+    EXPECT_FALSE(parse_test_pose(nullptr).value().has_value());
+    EXPECT_FALSE(parse_test_pose("").value().has_value());
+    auto pose = parse_test_pose("12.5,-40,0.25,7");
+    ASSERT_TRUE(pose.has_value());
+    ASSERT_TRUE(pose->has_value());
+    EXPECT_EQ((**pose).x, 12.5f);
+    EXPECT_EQ((**pose).z, -40.0f);
+    EXPECT_EQ((**pose).pitch, 0.25f);
+    // Kept within one turn, as the walker keeps its yaw.
+    EXPECT_FLOAT_EQ((**pose).yaw, 7.0f - kFullTurn);
+    for (const char* bad : {"1,2,3", "1,2,0.1,4,5", "1,,0.1,4", "1,2,0.1,4,", "a,2,0.1,4",
+                            "1,2,nan,4", "1,2,0.1,inf", "1,2,1.6,0", "1 ,2,0.1,4"}) {
+        auto parsed = parse_test_pose(bad);
+        ASSERT_FALSE(parsed.has_value()) << bad;
+        EXPECT_NE(parsed.error().message().find("QNR_TEST_POSE"), std::string::npos) << bad;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <numbers>
 #include <thread>
 
@@ -59,6 +60,24 @@ TEST(State, InitialValues) {
     // The chat window is the UI's first root.
     EXPECT_EQ(state->chat.read()->window(), 1u);
     EXPECT_EQ(state->terrain_height_at(0, 0), 30.0f);
+}
+
+// The pose variable counts only while the sky clock is pinned.
+TEST(State, TestPoseNeedsAPinnedSky) {
+    StateAssets assets;
+    ::setenv("QNR_TEST_POSE", "5,-3,0.5,1", 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(assets.make_state()->walker.read()->pose, Pose{});
+    ::setenv("QNR_SKY_TIME", "1765627200", 1);
+    const Pose placed = assets.make_state()->walker.read()->pose;
+    EXPECT_EQ(placed, (Pose{5.0f, 30.0f, -3.0f, 0.5f, 1.0f}));
+    ::setenv("QNR_TEST_POSE", "5,-3", 1);
+    auto bad = State::create(assets.config());
+    ::testing::internal::GetCapturedStdout();
+    ::unsetenv("QNR_SKY_TIME");
+    ::unsetenv("QNR_TEST_POSE");
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_NE(bad.error().message().find("QNR_TEST_POSE"), std::string::npos);
 }
 
 TEST(State, ZoomClampsTheFieldOfView) {
