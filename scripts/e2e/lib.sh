@@ -97,3 +97,33 @@ wait_for_exit() {
     kill -0 "$pid" 2>/dev/null && return 124
     wait "$pid"
 }
+
+# Puts every Vulkan program started afterwards under the validation layer
+# with synchronisation checks; errors and warnings go to DIR/validation.log
+# (sets validation_log). Returns 1 when the layer is not installed, since a
+# run without it would pass unchecked.
+enable_validation() {
+    local dir=$1 manifest
+    for manifest in /usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json \
+        /etc/vulkan/explicit_layer.d/VkLayer_khronos_validation.json; do
+        [ -f "$manifest" ] && break
+        manifest=
+    done
+    [ -n "$manifest" ] || return 1
+    validation_log="$dir/validation.log"
+    cat >"$dir/vk_layer_settings.txt" <<SETTINGS
+khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
+khronos_validation.log_filename = $validation_log
+khronos_validation.report_flags = error,warn
+khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+SETTINGS
+    export VK_LAYER_SETTINGS_PATH="$dir"
+    export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+}
+
+# Prints the validation layer's findings and returns 1 when there are any.
+validation_clean() {
+    [ -s "$validation_log" ] || return 0
+    cat "$validation_log"
+    return 1
+}

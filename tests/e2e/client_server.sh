@@ -2,7 +2,8 @@
 # The client under a private Xvfb against qnr-server on a free loopback port:
 # the session is established, the server's checkpoint is applied, and
 # Logo+Escape makes the server receive Shutdown and the client end with
-# status 0. Also prints the time from client start to "Synchronized orbit sim".
+# status 0. The client draws all the while, under the validation layer with
+# synchronisation checks, whose findings must stay empty. Also prints the time from client start to "Synchronized orbit sim".
 # Usage: client_server.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR
 # STATE_DIR keeps the server's key and simulation between runs, so only the
 # first run waits for the catch-up from 2019. Exit 77 (skipped) without assets.
@@ -49,6 +50,7 @@ if grep -q "Catching up the simulation from" "$work/server.log"; then
     wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
 fi
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+enable_validation "$work" || { echo "SKIP: the Vulkan validation layer is not installed"; exit 77; }
 write_client_config "$work/qnr.toml" "$assets" info
 
 started=$(date +%s.%N)
@@ -68,5 +70,6 @@ client_pid=
 [ "$status" -eq 0 ] || fail "client exit status $status"
 wait_for_line "$work/server.log" "ended: the client shut down" 5 || fail "the server did not receive Shutdown"
 grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"
+validation_clean || fail "the validation layer reported findings"
 echo "ok: session, checkpoint, Logo+Escape, Shutdown at the server, exit status 0"
 exit 0
