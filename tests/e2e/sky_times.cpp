@@ -4,6 +4,12 @@
 // (its saved state, caught up to now the way the server does), so the
 // client, fed the server's checkpoints, shows the same sky.
 //
+// With --from SECONDS the simulation starts from the built-in checkpoint
+// and is caught up to that instant instead, as a server whose clock is pinned
+// there keeps it; the golden images pick their instants this way, and a
+// fourth line, "both", gives an instant with both suns up and close
+// together, the camera facing the point between them.
+//
 // Prints one line per instant: label, Unix seconds, the camera yaw and pitch
 // (radians) that look towards the dominant sun (at night towards the galaxy's
 // band, on the side of its centre), both suns' elevations in degrees, and the
@@ -14,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "client/graphics/stars.hpp"
 #include "client/state/state.hpp"
@@ -83,9 +91,56 @@ void print(const char* label, const OrbitSim& sim, const Sample& s, bool face_su
 
 }  // namespace
 
+// Both suns well above the horizon and as close together as the hour
+// offers; the camera faces the middle of the pair.
+void print_both(const OrbitSim& sim, WallTime from) {
+    double best = 1e9;
+    WallTime at{};
+    qnr::orbit::Vec3 mid{};
+    for (int s = 30; s <= 3600; s += 10) {
+        const WallTime t = from + std::chrono::seconds(s);
+        const Sample x = sample(sim, t);
+        if (x.elevation[0] < 8.0 || x.elevation[1] < 8.0) continue;
+        qnr::orbit::Vec3 d[2];
+        for (std::size_t i = 0; i < 2; ++i) {
+            const qnr::orbit::Vec3 p = sim.local_position(i, t);
+            const double len = qnr::orbit::length(p);
+            d[i] = {p.x / len, p.y / len, p.z / len};
+        }
+        const double apart =
+            std::acos(std::clamp(d[0].x * d[1].x + d[0].y * d[1].y + d[0].z * d[1].z, -1.0, 1.0));
+        if (apart < best) {
+            best = apart;
+            at = t;
+            mid = {d[0].x + d[1].x, d[0].y + d[1].y, d[0].z + d[1].z};
+        }
+    }
+    if (best > 1.0) return;  // never both up within a camera's width
+    const double len = qnr::orbit::length(mid);
+    const double yaw = std::atan2(-mid.x / len, mid.z / len);
+    const double pitch = std::max(0.0, std::asin(-mid.y / len));
+    const Sample s = sample(sim, at);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+    std::printf(
+        "both %lld %.4f %.4f %.2f %.2f %.6g
+        ", static_cast<long long>(seconds), yaw, pitch,
+        s.elevation[0],
+        s.elevation[1], static_cast<double>(s.ambient));
+}
+
 int main(int argc, char** argv) {
     OrbitSim sim = OrbitSim::with_default_checkpoint();
-    if (argc > 1) {
+    std::optional<WallTime> from;
+    if (argc > 2 && std::string_view(argv[1]) == "--from") {
+        auto pinned = qnr::orbit::parse_pinned_time(argv[2], "--from");
+        if (!pinned || !*pinned) {
+            std::fprintf(stderr, "%s\n",
+                         pinned ? "--from needs seconds" : pinned.error().chained().c_str());
+            return 1;
+        }
+        from = *pinned;
+    } else if (argc > 1) {
         auto saved = qnr::server::load_state(argv[1]);
         if (!saved) {
             std::fprintf(stderr, "%s\n", saved.error().chained().c_str());
@@ -95,7 +150,7 @@ int main(int argc, char** argv) {
             if (auto applied = sim.apply_checkpoint(**saved); !applied) return 1;
         }
     }
-    const WallTime now = std::chrono::system_clock::now();
+    const WallTime now = from ? *from : std::chrono::system_clock::now();
     sim.catch_up(now);
 
     Sample high{}, low{}, night{};
@@ -117,5 +172,6 @@ int main(int argc, char** argv) {
     print("high", sim, high, true, 0.2);
     if (have_low) print("low", sim, low, true, 0.0);
     print("night", sim, night, false, 0.0);
+    if (from) print_both(sim, now);
     return 0;
 }

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The live frame against stored golden images. Each view in GOLDEN_DIR/views.txt
+# pins the sky clock (QNR_SKY_TIME) and the walker (QNR_TEST_POSE); the client
+# runs at 640x360 under a private Xvfb and the validation layer with
+# synchronisation checks, against a qnr-server of its own whose simulation
+# clock is pinned to the table's start instant. That server starts from the
+# built-in checkpoint, so its state, the checkpoint it sends, and the client's
+# catch-up to each view's instant are the same bits on every run, whatever
+# the date.
+#
+# A frame is captured once two captures a second apart agree, then compared
+# with GOLDEN_DIR/<view>.png by golden_compare (off: a channel more than 5/255
+# away; at most 0.1 % of the pixels off). A failing view leaves the frame as
+# OUT_DIR/<view>.png and the difference image as OUT_DIR/<view>-diff.png.
+# With --bless the captured frames replace the golden images instead.
+#
+# views.txt: "from SECONDS" once, then one line per view:
+#   NAME SECONDS X Z PITCH YAW [X,Y,W,H ...]
+# where the rectangles are left out of every comparison (live figures).
+# Usage: golden_frames.sh QNR_CLIENT QNR_SERVER GOLDEN_COMPARE ASSET_DIR GOLDEN_DIR OUT_DIR [--bless]
+# Exit 77 (skipped) without assets, tools or the validation layer.
+set -u
+client=$(realpath "$1")
+server=$(realpath "$2")
+compare=$(realpath "$3")
+assets=$(realpath -m "$4")
+golden_dir=$(realpath -m "$5")
+out_dir=$(realpath -m "$6")
+bless=${7:-}
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
+    echo "SKIP: no generated assets in $assets"
+    exit 77
+fi
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server_pid=
+client_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
+        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
+    done
+    exit 1
+}
+
+views="$golden_dir/views.txt"
+[ -f "$views" ] || fail "no view table $views"
+from=$(awk '$1 == "from" { print $2; exit }' "$views")
+[ -n "$from" ] || fail "$views has no 'from' line"
+mkdir -p "$out_dir"
+rm -f "$out_dir"/*.png
+
+# A fresh key and state in the scratch directory: the server integrates from
+# the built-in checkpoint up to the pinned instant, a few seconds' work.
+QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" "$work/server.log" ||
+    fail "qnr-server did not start"
+wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+enable_validation "$work" || { echo "SKIP: the Vulkan validation layer is not installed"; exit 77; }
+write_client_config "$work/qnr.toml" "$assets" info
+cat >>"$work/qnr.toml" <<TOML
+[window]
+width = 640
+height = 360
+TOML
+
+# Captures the window into FILE.
+capture() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+
+failed=()
+shoot() {
+    local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
+    shift 6
+    local masks=() r
+    for r in "$@"; do masks+=(--mask "$r"); done
+    local frame="$out_dir/$name.png"
+    (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" \
+        exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_window "$client_pid" || fail "$name: no client window"
+    wait_for_line "$work/$name.err" "Synchronized orbit sim" 60 || fail "$name: no checkpoint was applied"
+    # The first frames after the checkpoint may still show the sky before
+    # it; a frame is taken once it stands still.
+    sleep 2
+    capture "$work/$name-a.png" || fail "$name: no screenshot"
+    local steady=
+    for _ in $(seq 10); do
+        sleep 1
+        capture "$work/$name-b.png" || fail "$name: no screenshot"
+        if "$compare" --exact "${masks[@]}" "$work/$name-a.png" "$work/$name-b.png" \
+            "$work/$name-unsteady.png" >/dev/null; then
+            steady=1
+            break
+        fi
+        mv "$work/$name-b.png" "$work/$name-a.png"
+    done
+    [ -n "$steady" ] || fail "$name: the frame kept changing"
+    mv "$work/$name-a.png" "$frame"
+
+    logo_escape "$window"
+    wait_for_exit "$client_pid" 30
+    local status=$?
+    client_pid=
+    [ "$status" -eq 0 ] || fail "$name: client exit status $status"
+    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
+        fail "$name: the graphics system failed"
+    validation_clean || fail "$name: the validation layer reported findings"
+
+    if [ "$bless" = "--bless" ]; then
+        cp "$frame" "$golden_dir/$name.png"
+        echo "blessed: $golden_dir/$name.png"
+        return
+    fi
+    [ -f "$golden_dir/$name.png" ] || { failed+=("$name (no golden image)"); return; }
+    if "$compare" "${masks[@]}" "$golden_dir/$name.png" "$frame" "$out_dir/$name-diff.png"; then
+        rm -f "$frame"
+        echo "ok: $name"
+    else
+        failed+=("$name")
+    fi
+}
+
+while read -r name at x z pitch yaw rest; do
+    case $name in "" | "#"* | from) continue ;; esac
+    # Word splitting of the rectangles is wanted.
+    # shellcheck disable=SC2086
+    shoot "$name" "$at" "$x" "$z" "$pitch" "$yaw" $rest
+done <"$views"
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAIL: frames differ from their golden images: ${failed[*]}"
+    echo "frames and difference images are in $out_dir; scripts/bless-goldens replaces the goldens"
+    exit 1
+fi
+echo "ok: every frame matches its golden image"
+exit 0
