@@ -7,8 +7,8 @@
 // With --from SECONDS the simulation starts from the built-in checkpoint
 // and is caught up to that instant instead, as a server whose clock is pinned
 // there keeps it; the golden images pick their instants this way, and a
-// fourth line, "both", gives an instant with both suns up and close
-// together, the camera facing the point between them.
+// fourth line, "both", gives an instant of the coming weeks with both suns
+// up and close together, the camera facing the point between them.
 //
 // Prints one line per instant: label, Unix seconds, the camera yaw and pitch
 // (radians) that look towards the dominant sun (at night towards the galaxy's
@@ -93,12 +93,15 @@ void print(const char* label, const OrbitSim& sim, const Sample& s, bool face_su
 
 // Both suns well above the horizon and as close together as the hour
 // offers; the camera faces the middle of the pair.
-void print_both(const OrbitSim& sim, WallTime from) {
+void print_both(OrbitSim sim, WallTime from) {
     double best = 1e9;
-    WallTime at{};
+    Sample at{};
     qnr::orbit::Vec3 mid{};
-    for (int s = 30; s <= 3600; s += 10) {
+    // The suns' separation changes with the seasons, not within an hour:
+    // an hour of each of the coming weeks is searched.
+    for (int s = 30; s <= 40 * 86400; s += s % 86400 < 3600 ? 30 : 86400 - 3600) {
         const WallTime t = from + std::chrono::seconds(s);
+        if (s % 86400 == 30) sim.catch_up(t);
         const Sample x = sample(sim, t);
         if (x.elevation[0] < 8.0 || x.elevation[1] < 8.0) continue;
         qnr::orbit::Vec3 d[2];
@@ -111,22 +114,20 @@ void print_both(const OrbitSim& sim, WallTime from) {
             std::acos(std::clamp(d[0].x * d[1].x + d[0].y * d[1].y + d[0].z * d[1].z, -1.0, 1.0));
         if (apart < best) {
             best = apart;
-            at = t;
+            at = x;
             mid = {d[0].x + d[1].x, d[0].y + d[1].y, d[0].z + d[1].z};
         }
     }
-    if (best > 1.0) return;  // never both up within a camera's width
+    // A camera sees about 90 degrees across and 60 up.
+    if (best > 1.2) return;
     const double len = qnr::orbit::length(mid);
     const double yaw = std::atan2(-mid.x / len, mid.z / len);
     const double pitch = std::max(0.0, std::asin(-mid.y / len));
-    const Sample s = sample(sim, at);
+    const Sample& s = at;
     const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
-    std::printf(
-        "both %lld %.4f %.4f %.2f %.2f %.6g
-        ", static_cast<long long>(seconds), yaw, pitch,
-        s.elevation[0],
-        s.elevation[1], static_cast<double>(s.ambient));
+        std::chrono::duration_cast<std::chrono::seconds>(at.at.time_since_epoch()).count();
+    std::printf("both %lld %.4f %.4f %.2f %.2f %.6g\n", static_cast<long long>(seconds), yaw, pitch,
+                s.elevation[0], s.elevation[1], static_cast<double>(s.ambient));
 }
 
 int main(int argc, char** argv) {
