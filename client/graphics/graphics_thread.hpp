@@ -13,8 +13,9 @@
 namespace qnr::client {
 
 // The renderer ready to run, or the failure of the first step that failed.
-Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(const Config& config, State& state,
-                                                                 Window& window);
+// The scene objects keep a handle on the state for the renderer's life.
+Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
+    const Config& config, const std::shared_ptr<State>& state_handle, Window& window);
 
 // Whether a set-up failure means the driver itself could not start, which
 // no setting of ours can mend.
