@@ -15,9 +15,21 @@ struct LineSpec {
 
 // Pen heights inside the panel; the gaps after lines 12 and 14 group them.
 constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines{{
-    {22, 14, 5},  {36, 14, 1},  {50, 14, 1},  {64, 14, 1},  {78, 14, 1},
-    {92, 14, 1},  {106, 14, 1}, {120, 14, 1}, {134, 14, 1}, {148, 14, 5},
-    {162, 14, 5}, {176, 14, 5}, {197, 14, 1}, {211, 14, 1}, {232, 14, 4},
+    {22, 14, 5},
+    {36, 14, 1},
+    {50, 14, 1},
+    {64, 14, 1},
+    {78, 14, 1},
+    {92, 14, 1},
+    {106, 14, 1},
+    {120, 14, 1},
+    {134, 14, 1},
+    {148, 14, 5},
+    {162, 14, 5},
+    {176, 14, 5},
+    {197, 14, 1},
+    {211, 14, 1},
+    {232, 14, 4},
 }};
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
@@ -43,7 +55,9 @@ ui::Window panel_window() {
 }
 
 // A per-frame average: at least five characters, zeros after the sign.
-std::string milliseconds(float value) { return fmt::format("{:05.2f}", value); }
+std::string milliseconds(float value) {
+    return fmt::format("{:05.2f}", value);
+}
 
 }  // namespace
 
@@ -51,18 +65,12 @@ std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
     const auto [f, c, r, g, s, t, b1, b2, p, u] = sums;
     const float over = r - (g + s + t + b1 + b2 + p + u);
     return {
-        fmt::format("FPS: {:4.1f}", 60000.0f / f),
-        "    geometry: " + milliseconds(g / 60.0f),
-        "    shading:  " + milliseconds(s / 60.0f),
-        "    trans:    " + milliseconds(t / 60.0f),
-        "    blur1:    " + milliseconds(b1 / 60.0f),
-        "    blur2:    " + milliseconds(b2 / 60.0f),
-        "    post:     " + milliseconds(p / 60.0f),
-        "    ui:       " + milliseconds(u / 60.0f),
-        "    over:     " + milliseconds(over / 60.0f),
-        "  ||render:   " + milliseconds(r / 60.0f),
-        "  ||cpu:      " + milliseconds(c / 60.0f),
-        "frame:        " + milliseconds(f / 60.0f),
+        fmt::format("FPS: {:4.1f}", 60000.0f / f),     "    geometry: " + milliseconds(g / 60.0f),
+        "    shading:  " + milliseconds(s / 60.0f),    "    trans:    " + milliseconds(t / 60.0f),
+        "    blur1:    " + milliseconds(b1 / 60.0f),   "    blur2:    " + milliseconds(b2 / 60.0f),
+        "    post:     " + milliseconds(p / 60.0f),    "    ui:       " + milliseconds(u / 60.0f),
+        "    over:     " + milliseconds(over / 60.0f), "  ||render:   " + milliseconds(r / 60.0f),
+        "  ||cpu:      " + milliseconds(c / 60.0f),    "frame:        " + milliseconds(f / 60.0f),
     };
 }
 
@@ -87,9 +95,8 @@ std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state) {
     };
     gfx->panel_ = added(ui.add(panel_window(), std::nullopt));
     for (std::size_t i = 0; i < kPanelLines; ++i) {
-        gfx->lines_[i] =
-            added(ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour),
-                         gfx->panel_));
+        gfx->lines_[i] = added(
+            ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour), gfx->panel_));
     }
     gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
     return gfx;

@@ -20,7 +20,8 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
     gfx->device_ = renderer.device();
 
     auto sampler = renderer.create_sampler(ui_sampler_info());
-    if (!sampler) return fail("Failed to create sampler for text rendering", sampler.error().to_error());
+    if (!sampler)
+        return fail("Failed to create sampler for text rendering", sampler.error().to_error());
     gfx->sampler_ = std::move(*sampler);
 
     const std::filesystem::path& assets = renderer.resources().asset_path();
@@ -42,7 +43,8 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
         }
         gfx->fonts_[font] = std::move(*atlas);
         auto texture = renderer.load_texture(name);
-        if (!texture) return fail("Failed to load " + name + " font texture", texture.error().to_error());
+        if (!texture)
+            return fail("Failed to load " + name + " font texture", texture.error().to_error());
         gfx->textures_[font] = std::move(*texture);
         auto view = renderer.image_view(*gfx->textures_[font]);
         if (!view) {
@@ -52,10 +54,9 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
         gfx->views_[font] = std::move(*view);
     }
 
-    auto buffer = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(),
-                                                kMaxGlyphVertices * sizeof(GlyphVertex),
-                                                VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true,
-                                                "Text Glyph Vertices");
+    auto buffer = vr::HostVisibleBuffer::create(
+        renderer.device(), renderer.memory(), kMaxGlyphVertices * sizeof(GlyphVertex),
+        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, "Text Glyph Vertices");
     if (!buffer) {
         return fail("Failed to create host visible buffer for font glyph vertices",
                     buffer.error().to_error());
@@ -83,10 +84,10 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
     description.fragment_shader = "text.frag";
     description.fragment_specialization = vr::Specialization::of(
         ui_fragment_constants(renderer.reversed_depth(), renderer.needs_gamma()));
-    description.vertex_input = vr::VertexInput{
-        sizeof(GlyphVertex),
-        {{0, 0, VK_FORMAT_R32_UINT, 0}, {1, 0, VK_FORMAT_R32_UINT, 4},
-         {2, 0, VK_FORMAT_R32_UINT, 8}}};
+    description.vertex_input = vr::VertexInput{sizeof(GlyphVertex),
+                                               {{0, 0, VK_FORMAT_R32_UINT, 0},
+                                                {1, 0, VK_FORMAT_R32_UINT, 4},
+                                                {2, 0, VK_FORMAT_R32_UINT, 8}}};
     description.blend_modes = {vr::BlendMode::Alpha};
     description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float)}};
     description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;

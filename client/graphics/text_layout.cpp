@@ -45,8 +45,7 @@ void append_quad(std::vector<GlyphVertex>& out, float left, float top, float rig
     const GlyphVertex top_right{pack(x1, y0), pack(u1, v0), style};
     const GlyphVertex bottom_right{pack(x1, y1), pack(u1, v1), style};
     // Counter-clockwise on screen, the pipeline's front face.
-    out.insert(out.end(),
-               {top_left, bottom_left, top_right, top_right, bottom_left, bottom_right});
+    out.insert(out.end(), {top_left, bottom_left, top_right, top_right, bottom_left, bottom_right});
 }
 
 }  // namespace
@@ -58,7 +57,9 @@ std::uint16_t encode_screen_fraction(float fraction) {
     return to_u16(f * 45535.0f + 10000.0f);
 }
 
-std::uint16_t encode_atlas_coordinate(float pixels) { return to_u16(pixels * 10.0f + 10000.0f); }
+std::uint16_t encode_atlas_coordinate(float pixels) {
+    return to_u16(pixels * 10.0f + 10000.0f);
+}
 
 std::uint32_t glyph_style(const ui::Text& text, float opacity, float margin, float scale) {
     const float alpha = static_cast<float>(text.alpha) / 255.0f * opacity * 255.0f;
@@ -87,9 +88,13 @@ TextLayout layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float he
         const auto* text = std::get_if<ui::Text>(&**element);
         if (text == nullptr) continue;
 
-        TextDraw draw{placement.order, static_cast<std::uint32_t>(out.vertices.size()), 0,
-                      placement.x,     placement.y,
-                      placement.width, placement.height};
+        TextDraw draw{placement.order,
+                      static_cast<std::uint32_t>(out.vertices.size()),
+                      0,
+                      placement.x,
+                      placement.y,
+                      placement.width,
+                      placement.height};
         const float w = placement.width;
         const float h = placement.height;
         // A window squeezed to nothing, or a font slot that does not exist,
@@ -101,10 +106,10 @@ TextLayout layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float he
         const FontAtlas& atlas = fonts[text->font];
         const float s = static_cast<float>(text->size) / atlas.line_height;
         const float m = atlas.margin * s;
-        float pen_x = text->x_rel * w + (text->x_from_end ? w : 0.0f) +
-                      static_cast<float>(text->x_px);
-        const float pen_y = text->y_rel * h + (text->y_from_end ? h : 0.0f) +
-                            static_cast<float>(text->y_px);
+        float pen_x =
+            text->x_rel * w + (text->x_from_end ? w : 0.0f) + static_cast<float>(text->x_px);
+        const float pen_y =
+            text->y_rel * h + (text->y_from_end ? h : 0.0f) + static_cast<float>(text->y_px);
         const std::uint32_t style = glyph_style(*text, placement.opacity, atlas.margin, s);
 
         const std::string_view chars = text->text;

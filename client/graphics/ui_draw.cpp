@@ -1,6 +1,5 @@
 #include "client/graphics/ui_draw.hpp"
 
-
 namespace qnr::client {
 
 std::array<float, 2> element_depth_range(const VkViewport& full, std::uint64_t order) {
@@ -22,9 +21,9 @@ std::optional<ElementDraw> element_draw(const ui::Rect& rect, float min_depth, f
     if (!usable) return std::nullopt;
     ElementDraw draw;
     draw.viewport = VkViewport{rect.x, rect.y, rect.width, rect.height, min_depth, max_depth};
-    draw.scissor = VkRect2D{{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y)},
-                            {static_cast<std::uint32_t>(rect.width),
-                             static_cast<std::uint32_t>(rect.height)}};
+    draw.scissor =
+        VkRect2D{{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y)},
+                 {static_cast<std::uint32_t>(rect.width), static_cast<std::uint32_t>(rect.height)}};
     return draw;
 }
 
@@ -63,9 +62,8 @@ std::array<std::uint32_t, 2> ui_fragment_constants(bool reversed_depth, bool nee
 void restore_full_window(const vessik::render::DeviceFunctions& fn, VkCommandBuffer cmd,
                          const VkViewport& full) {
     fn.vkCmdSetViewport(cmd, 0, 1, &full);
-    const VkRect2D scissor{{0, 0},
-                           {static_cast<std::uint32_t>(full.width),
-                            static_cast<std::uint32_t>(full.height)}};
+    const VkRect2D scissor{
+        {0, 0}, {static_cast<std::uint32_t>(full.width), static_cast<std::uint32_t>(full.height)}};
     fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
 }
 

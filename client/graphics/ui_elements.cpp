@@ -86,14 +86,14 @@ Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Renderer& renderer,
 void WindowGfx::record_ui(VkCommandBuffer cmd) {
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
-    record_elements<ui::Window>(
-        fn, cmd, state_->ui, viewport_,
-        [&](const ui::Window& window, const ui::UiPlacement& placement) {
-            const WindowPush push = window_push(window, placement);
-            fn.vkCmdPushConstants(cmd, pipeline_.layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
-                                  sizeof(push), &push);
-            fn.vkCmdDraw(cmd, 6, 1, 0, 0);
-        });
+    record_elements<ui::Window>(fn, cmd, state_->ui, viewport_,
+                                [&](const ui::Window& window, const ui::UiPlacement& placement) {
+                                    const WindowPush push = window_push(window, placement);
+                                    fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
+                                                          VK_SHADER_STAGE_VERTEX_BIT, 0,
+                                                          sizeof(push), &push);
+                                    fn.vkCmdDraw(cmd, 6, 1, 0, 0);
+                                });
     restore_full_window(fn, cmd, viewport_);
 }
 
@@ -136,8 +136,8 @@ Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Renderer& renderer,
     vr::write_image_descriptor(gfx->device_, gfx->set_.set, 0, gfx->sampler_.get(),
                                gfx->view_.get());
 
-    vr::PipelineDescription description = ui_pipeline(renderer, "ui_image", sizeof(ImagePush),
-                                                      VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+    vr::PipelineDescription description =
+        ui_pipeline(renderer, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
     description.set_layouts = {gfx->set_.layout.get()};
     auto pipeline = renderer.create_pipeline(description);
     if (!pipeline) {
@@ -154,14 +154,14 @@ void UiImageGfx::record_ui(VkCommandBuffer cmd) {
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,
                                &set_.set, 0, nullptr);
-    record_elements<ui::Image>(
-        fn, cmd, state_->ui, viewport_,
-        [&](const ui::Image& image, const ui::UiPlacement& placement) {
-            const ImagePush push = image_push(image, placement);
-            fn.vkCmdPushConstants(cmd, pipeline_.layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
-                                  sizeof(push), &push);
-            fn.vkCmdDraw(cmd, 4, 1, 0, 0);
-        });
+    record_elements<ui::Image>(fn, cmd, state_->ui, viewport_,
+                               [&](const ui::Image& image, const ui::UiPlacement& placement) {
+                                   const ImagePush push = image_push(image, placement);
+                                   fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
+                                                         VK_SHADER_STAGE_VERTEX_BIT, 0,
+                                                         sizeof(push), &push);
+                                   fn.vkCmdDraw(cmd, 4, 1, 0, 0);
+                               });
     // The text drawn next sets its own viewports, but whatever is plugged
     // after the UI must not inherit the last image's.
     restore_full_window(fn, cmd, viewport_);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The UI on screen: the client under a private Xvfb, against qnr-server with
+# a two-second heartbeat, once with each depth convention. After the first
+# heartbeat ("thump..." in the chat) and the first published statistics,
+# the title, the chat window and the statistics panel must all show, and
+# the validation layer (synchronisation checks on) must have nothing to say.
+# The screenshots stay in SHOT_DIR (ui-reversed.png, ui-normal.png).
+# Usage: client_ui.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR SHOT_DIR
+# Exit 77 (skipped) without assets or tools.
+set -u
+client=$(realpath "$1")
+server=$(realpath "$2")
+assets=$(realpath -m "$3")
+state_dir=$(realpath -m "$4")
+shots=$(realpath -m "$5")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+if [ ! -f "$assets/fonts/Inconsolata-Regular.bin" ] || [ ! -f "$assets/shaders/text.frag.spv" ]; then
+    echo "SKIP: no generated assets in $assets"
+    exit 77
+fi
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server_pid=
+client_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err "$work"/*.log; do
+        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
+    done
+    exit 1
+}
+
+mkdir -p "$state_dir" "$shots"
+start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" \
+    --heartbeat-interval 2 || fail "qnr-server did not start"
+if grep -q "Catching up the simulation from" "$work/server.log"; then
+    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
+fi
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+
+validation_log="$work/validation.log"
+cat >"$work/vk_layer_settings.txt" <<SETTINGS
+khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
+khronos_validation.log_filename = $validation_log
+khronos_validation.report_flags = error,warn
+khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+SETTINGS
+export VK_LAYER_SETTINGS_PATH="$work"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+
+# The brightest red, green or blue (0 to 255) inside a rectangle of a picture.
+brightest() {
+    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*maxima)]' info:
+}
+
+run_with_depth() {
+    local name=$1 reversed=$2 shot="$shots/ui-$1.png"
+    write_client_config "$work/qnr.toml" "$assets" info
+    sed -i "/^\[graphics.renderer\]/a reversed_depth_buffer = $reversed" "$work/qnr.toml"
+    (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_window "$client_pid" || fail "$name: no client window"
+    wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
+    # Two heartbeats, and at the frame rates of a software renderer well
+    # over the 60 frames the first statistics need.
+    sleep 8
+    import -window root "$shot" || fail "$name: no screenshot"
+    logo_escape "$window"
+    wait_for_exit "$client_pid" 20
+    local status=$?
+    client_pid=
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
+        fail "$name: the graphics system failed"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "$name: the validation layer reported findings"
+    fi
+    # The window is 1280 x 720 at the screen's top-left corner. Each region
+    # holds text only the UI draws: title, statistics panel, chat lines and
+    # the frame's title bar.
+    local region level
+    for region in 300x40+8+0 160x250+1110+8 460x130+10+580 470x14+6+564; do
+        level=$(brightest "$shot" "$region")
+        [ "$level" -gt 100 ] || fail "$name: nothing drawn in $region (brightest $level, $shot)"
+    done
+    echo "ok: $name ($shot)"
+}
+
+run_with_depth reversed true
+run_with_depth normal false
+exit 0
