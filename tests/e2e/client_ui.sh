@@ -60,9 +60,16 @@ SETTINGS
 export VK_LAYER_SETTINGS_PATH="$work"
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 
-# The brightest red, green or blue (0 to 255) inside a rectangle of a picture.
-brightest() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*maxima)]' info:
+# How much the grey level varies inside a rectangle of a picture (standard
+# deviation, 0 to 255): text has edges, an empty panel or sky has few.
+variation() {
+    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
+}
+
+# How much greener than red and blue the greenest pixel of a rectangle is (0
+# to 255): the statistics panel draws its frame-rate lines in green.
+greenness() {
+    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
 }
 
 run_with_depth() {
@@ -72,11 +79,17 @@ run_with_depth() {
     (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
     wait_for_window "$client_pid" || fail "$name: no client window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
-    # Two heartbeats, and at the frame rates of a software renderer well
-    # over the 60 frames the first statistics need.
-    sleep 8
-    import -window root "$shot" || fail "$name: no screenshot"
+    # A few heartbeats; then the first statistics, which need 60 frames: a
+    # software renderer on a busy machine may take half a minute for them.
+    sleep 6
+    local waited
+    for waited in $(seq 0 3 120); do
+        import -window root "$shot" || fail "$name: no screenshot"
+        [ "$(greenness "$shot" "160x250+$((X + 1110))+$((Y + 8))")" -gt 40 ] && break
+        sleep 3
+    done
     logo_escape "$window"
     wait_for_exit "$client_pid" 20
     local status=$?
@@ -88,13 +101,17 @@ run_with_depth() {
         cat "$validation_log"
         fail "$name: the validation layer reported findings"
     fi
-    # The window is 1280 x 720 at the screen's top-left corner. Each region
+    # The window is 1280 x 720 at (X, Y). Each region
     # holds text only the UI draws: title, statistics panel, chat lines and
     # the frame's title bar.
-    local region level
-    for region in 300x40+8+0 160x250+1110+8 460x130+10+580 470x14+6+564; do
-        level=$(brightest "$shot" "$region")
-        [ "$level" -gt 100 ] || fail "$name: nothing drawn in $region (brightest $level, $shot)"
+    local size_at size left top region level
+    level=$(greenness "$shot" "160x250+$((X + 1110))+$((Y + 8))")
+    [ "$level" -gt 40 ] || fail "$name: no statistics in the panel (greenness $level, $shot)"
+    for size_at in "300x40 8 0" "460x130 10 580" "470x14 6 564"; do
+        read -r size left top <<<"$size_at"
+        region="$size+$((X + left))+$((Y + top))"
+        level=$(variation "$shot" "$region")
+        [ "$level" -gt 6 ] || fail "$name: nothing drawn in $region (variation $level, $shot)"
     done
     echo "ok: $name ($shot)"
 }
