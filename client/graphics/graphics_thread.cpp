@@ -1,5 +1,6 @@
 #include "client/graphics/graphics_thread.hpp"
 
+#include "client/graphics/frame_log.hpp"
 #include "client/graphics/stats.hpp"
 #include "client/graphics/text.hpp"
 #include "client/graphics/ui_elements.hpp"
@@ -78,8 +79,11 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
         state->shutdown.store(true);
         return;
     }
+    (*renderer)->plug(std::make_shared<FrameLog>());
     QNR_LOG_TRACE(kTarget, "Graphics set-up complete; running the frame loop.");
-    if (auto ran = (*renderer)->run(); !ran) {
+    auto ran = (*renderer)->run();
+    QNR_LOG_DEBUG(kTarget, "Frame loop ended after {} frames", (*renderer)->frames());
+    if (!ran) {
         report_error(vessik::render::wrap("Failed to run renderer", ran.error())
                          .context("Graphics system failed"));
     }

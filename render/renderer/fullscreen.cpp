@@ -133,21 +133,20 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
 
 void FullscreenPipelines::write_targets(const RenderTargets& targets) {
     using T = Target;
-    const std::array<std::vector<Target>, 4> sources = {{
-        {T::Depth, T::Diffuse, T::Normals, T::Materials},
-        {T::Shading},
-        {T::Blur},
-        {T::Shading},
-    }};
-    for (std::size_t i = 0; i < stages_.size(); ++i) {
-        for (std::uint32_t b = 0; b < sources[i].size(); ++b) {
-            const Target source = sources[i][b];
-            const VkSampler sampler = source == Target::Depth ? stages_[i].depth_sampler.get()
-                                                              : stages_[i].sampler.get();
-            write_image_descriptor(device_, stages_[i].images.set, b, sampler,
-                                   targets.view(source));
-        }
-    }
+    write_image(Pass::Shading, 0, targets.view(T::Depth));
+    write_image(Pass::Shading, 1, targets.view(T::Diffuse));
+    write_image(Pass::Shading, 2, targets.view(T::Normals));
+    write_image(Pass::Shading, 3, targets.view(T::Materials));
+    write_image(Pass::Blur1, 0, targets.view(T::Shading));
+    write_image(Pass::Blur2, 0, targets.view(T::Blur));
+    write_image(Pass::Post, 0, targets.view(T::Shading));
+}
+
+void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageView view) {
+    const Stage& stage = stages_[index(pass)];
+    const bool depth = pass == Pass::Shading && binding == 0;
+    write_image_descriptor(device_, stage.images.set, binding,
+                           depth ? stage.depth_sampler.get() : stage.sampler.get(), view);
 }
 
 void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass) const {

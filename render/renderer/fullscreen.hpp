@@ -22,6 +22,9 @@ class FullscreenPipelines {
 
     // Points every image set at the current targets.
     void write_targets(const RenderTargets& targets);
+    // Points one image binding of a pass's set at `view` (the depth binding of
+    // the shading pass is read unfiltered).
+    void write_image(Pass pass, std::uint32_t binding, VkImageView view);
     // Binds and draws the pass's triangle; `pass` is shading, a blur or post.
     void record(VkCommandBuffer cmd, Pass pass) const;
 

@@ -3,7 +3,7 @@
 namespace vessik::render {
 
 FrameTiming frame_timing(double frame_ms, double cpu_ms,
-                         std::span<const std::uint32_t, kTimestampCount> stamps,
+                         std::span<const std::uint64_t, kTimestampCount> stamps,
                          float timestamp_period_ns) {
     auto span_ms = [&](std::size_t start, std::size_t end) {
         if (stamps[end] < stamps[start]) return 0.0f;

@@ -24,10 +24,10 @@ struct RenderStats {
     std::array<float, kFigureCount> long_sums{};
 };
 
-// The GPU part of a frame's figures from its 16 timestamps: a span whose end
-// is below its start (the 32-bit counter wrapped) counts as 0.
+// A frame's figures from its CPU times and its 16 timestamps: a span whose
+// end is below its start (the counter wrapped) counts as 0.
 FrameTiming frame_timing(double frame_ms, double cpu_ms,
-                         std::span<const std::uint32_t, kTimestampCount> stamps,
+                         std::span<const std::uint64_t, kTimestampCount> stamps,
                          float timestamp_period_ns);
 
 class StatsWindows {

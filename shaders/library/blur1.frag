@@ -10,8 +10,12 @@ layout(set = 0, binding = 0) uniform sampler2D samplerColor;
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_colour;
 
-vec3 bright(vec2 offset) {
-    vec3 c = texture(samplerColor, uv + offset).rgb;
+// Taps fall on texel centres, so a clamped texel fetch gives what the
+// clamp-to-edge sampler would, without the filtering work.
+ivec2 last_texel;
+
+vec3 bright(ivec2 texel) {
+    vec3 c = texelFetch(samplerColor, clamp(texel, ivec2(0), last_texel), 0).rgb;
     float m = c.g / (c.g + 6.0);
     m = clamp(m * ubo.bloom_strength + ubo.blur_level, 0.0, 1.0);
     c *= m;
@@ -19,11 +23,12 @@ vec3 bright(vec2 offset) {
 }
 
 void main() {
-    vec2 texel = 1.0 / vec2(textureSize(samplerColor, 0));
-    vec3 result = bright(vec2(0.0)) * weights[0];
+    last_texel = textureSize(samplerColor, 0) - 1;
+    ivec2 centre = ivec2(gl_FragCoord.xy);
+    vec3 result = bright(centre) * weights[0];
     for (int i = 1; i < 6; ++i) {
-        result += bright(vec2(texel.x * i, 0.0)) * weights[i] * ubo.bloom_cliff;
-        result += bright(vec2(-texel.x * i, 0.0)) * weights[i] * ubo.bloom_cliff;
+        result += bright(centre + ivec2(i, 0)) * weights[i] * ubo.bloom_cliff;
+        result += bright(centre - ivec2(i, 0)) * weights[i] * ubo.bloom_cliff;
     }
     out_colour = vec4(min(result, vec3(65504.0)), 1.0);
 }

@@ -10,14 +10,19 @@ layout(set = 0, binding = 0) uniform sampler2D samplerColor;
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_colour;
 
+// Taps fall on texel centres, so a clamped texel fetch gives what the
+// clamp-to-edge sampler would, without the filtering work.
+vec3 tap(ivec2 texel, ivec2 last_texel) {
+    return texelFetch(samplerColor, clamp(texel, ivec2(0), last_texel), 0).rgb;
+}
+
 void main() {
-    vec2 texel = 1.0 / vec2(textureSize(samplerColor, 0));
-    vec3 result = texture(samplerColor, uv).rgb * weights[0];
+    ivec2 last_texel = textureSize(samplerColor, 0) - 1;
+    ivec2 centre = ivec2(gl_FragCoord.xy);
+    vec3 result = tap(centre, last_texel) * weights[0];
     for (int i = 1; i < 6; ++i) {
-        result += texture(samplerColor, uv + vec2(0.0, texel.y * i)).rgb * weights[i] *
-                  ubo.bloom_cliff;
-        result += texture(samplerColor, uv - vec2(0.0, texel.y * i)).rgb * weights[i] *
-                  ubo.bloom_cliff;
+        result += tap(centre + ivec2(0, i), last_texel) * weights[i] * ubo.bloom_cliff;
+        result += tap(centre - ivec2(0, i), last_texel) * weights[i] * ubo.bloom_cliff;
     }
     out_colour = vec4(result, 1.0);
 }

@@ -36,7 +36,8 @@ vec3 falsecolor(vec3 s) {
 }
 
 void main() {
-    vec3 s = texture(shadingTex, uv).rgb;
+    // The shading target has the frame's size: one texel per fragment.
+    vec3 s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
     vec3 t;
     switch (ubo.tonemapper) {
         case 0: t = clamp(s, 0.0, 1.0); break;

@@ -38,18 +38,28 @@ vec3 ggx(vec3 N, vec3 V, vec3 L, float roughness, vec3 F0) {
 }
 
 void main() {
-    float d = texture(depth_tex, uv).r;
+    // Every target has the frame's size, so each fragment reads exactly its
+    // own texel: the same value the sampler would return at the texel's
+    // centre, without the filtering work.
+    ivec2 texel = ivec2(gl_FragCoord.xy);
+    float d = texelFetch(depth_tex, texel, 0).r;
+    // Nothing was drawn here (empty sky): the g-buffer holds its clear values,
+    // which light to black, so the lighting is skipped.
+    if (d == depth_far) {
+        out_colour = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
     vec4 clip = vec4(uv * 2.0 - 1.0, (d - depth_near) / (depth_far - depth_near), 1.0);
     vec4 position = ubo.inv_projection * clip;
     vec3 V = normalize(-position.xyz);
 
-    vec4 material = texture(materials_tex, uv);
+    vec4 material = texelFetch(materials_tex, texel, 0);
     float roughness = material.r;
     float metallicity = material.g;
     float ao = material.b;
     float cavity = material.a;
-    vec3 albedo = texture(diffuse_tex, uv).rgb;
-    vec3 N = normalize(texture(normals_tex, uv).rgb * 2.0 - 1.0);
+    vec3 albedo = texelFetch(diffuse_tex, texel, 0).rgb;
+    vec3 N = normalize(texelFetch(normals_tex, texel, 0).rgb * 2.0 - 1.0);
 
     vec3 diffuse = albedo * (1.0 - metallicity) * ao;
     vec3 colour = ubo.ambient * diffuse;

@@ -77,7 +77,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         EXPECT_TRUE(setup->instance->has_debug_report());
         EXPECT_FALSE(setup->surface.handle());
         EXPECT_TRUE(setup->descriptor_pool);
-        EXPECT_TRUE(setup->semaphores.image_available && setup->semaphores.render_finished);
+        EXPECT_TRUE(setup->semaphores.image_available);
         const DevicePtr* device = &setup->device;
         const PhysicalDevice* physical = &setup->physical;
         ASSERT_NE((*device)->graphics_queue(), VK_NULL_HANDLE);
@@ -194,8 +194,17 @@ TEST_F(Lavapipe, ValidationFindingsReachTheFile) {
         if (!physical) GTEST_SKIP() << physical.error().text();
         auto device = Device::create(*instance, *physical);
         ASSERT_TRUE(device) << device.error().text();
-        settings.max_descriptor_sets = 0;  // invalid usage: a pool must allow one set
-        auto pool = create_descriptor_pool(*device, settings);
+        // Invalid usage: a pool must allow at least one set.
+        VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1};
+        VkDescriptorPoolCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+        info.maxSets = 0;
+        info.poolSizeCount = 1;
+        info.pPoolSizes = &size;
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        const auto& fn = (*device)->fns();
+        if (fn.vkCreateDescriptorPool((*device)->handle(), &info, nullptr, &pool) == VK_SUCCESS)
+            fn.vkDestroyDescriptorPool((*device)->handle(), pool, nullptr);
     }
     EXPECT_NE(validation.findings().find("maxSets"), std::string::npos) << validation.findings();
 }

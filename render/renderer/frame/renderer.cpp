@@ -396,13 +396,15 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
 
 RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_point previous_start,
                                        double fence_wait_ms) {
-    std::array<std::uint32_t, kTimestampCount> stamps{};
+    // 64-bit results: drivers may saturate rather than wrap a timestamp that
+    // does not fit 32 bits, which would make every span 0.
+    std::array<std::uint64_t, kTimestampCount> stamps{};
     if (timing_supported_) {
         const DevicePtr& device = setup_.device;
         if (auto r = vk_check(device->fns().vkGetQueryPoolResults(
                                   device->handle(), timestamps_.get(), 0, kTimestampCount,
-                                  sizeof(stamps), stamps.data(), sizeof(std::uint32_t),
-                                  VK_QUERY_RESULT_WAIT_BIT),
+                                  sizeof(stamps), stamps.data(), sizeof(std::uint64_t),
+                                  VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
                               "vkGetQueryPoolResults");
             !r)
             return r;

@@ -80,6 +80,8 @@ class Renderer {
     HostVisibleBuffer& staging() { return *staging_; }
     const HostVisibleBuffer& params_buffer() const { return *params_buffer_; }
     const RenderStats& stats() const { return stats_; }
+    // Frames completed by run so far.
+    std::uint64_t frames() const { return windows_.frames(); }
     const RenderTargets& targets() const { return *targets_; }
     VkRenderPass render_pass(Pass pass) const { return passes_->get(pass); }
 

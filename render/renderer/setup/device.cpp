@@ -155,9 +155,7 @@ RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled) {
 RenderResult<FrameSemaphores> create_frame_semaphores(const DevicePtr& device) {
     auto available = create_semaphore(device);
     if (!available) return render_fail(available.error());
-    auto finished = create_semaphore(device);
-    if (!finished) return render_fail(finished.error());
-    return FrameSemaphores{std::move(*available), std::move(*finished)};
+    return FrameSemaphores{std::move(*available)};
 }
 
 }  // namespace vessik::render

@@ -129,10 +129,10 @@ RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
 RenderResult<Semaphore> create_semaphore(const DevicePtr& device);
 RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled = false);
 
-// The two semaphores of the frame loop.
+// The acquire semaphore of the frame loop. Render-finished semaphores are
+// one per swapchain image and live with the swapchain.
 struct FrameSemaphores {
     Semaphore image_available;
-    Semaphore render_finished;
 };
 RenderResult<FrameSemaphores> create_frame_semaphores(const DevicePtr& device);
 

@@ -2,7 +2,7 @@
 // Everything the renderer makes once, before its first GPU allocation, in the
 // order it is made: instance (with the debug report), window surface,
 // physical device, logical device with its queues, descriptor pool and the
-// two frame semaphores. Members are declared in that order so they are
+// frame's acquire semaphore. Members are declared in that order so they are
 // destroyed in the reverse one.
 
 #include "render/renderer/setup/device.hpp"

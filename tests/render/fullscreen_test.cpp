@@ -1,0 +1,512 @@
+// The library's full-screen passes run on lavapipe over small images of
+// known values and are read back: tonemapping and sRGB encoding, the bloom's
+// bright filter, and deferred shading against the same formulas on the CPU.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "lavapipe_support.hpp"
+#include "render/renderer/fullscreen.hpp"
+#include "render/renderer/frame/render_params.hpp"
+#include "render/renderer/memory/backend.hpp"
+#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/upload.hpp"
+
+namespace vessik::render {
+namespace {
+
+// Output format of the post pass in these tests: floats, so that no
+// quantisation hides an error.
+constexpr VkFormat kOutputFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
+
+float half_to_float(std::uint16_t h) {
+    const int sign = h >> 15;
+    const int exponent = (h >> 10) & 0x1f;
+    const int mantissa = h & 0x3ff;
+    float value;
+    if (exponent == 0) {
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    } else if (exponent == 31) {
+        value = mantissa ? NAN : INFINITY;
+    } else {
+        value = std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
+    }
+    return sign ? -value : value;
+}
+
+std::uint16_t float_to_half(float f) {
+    // Round to nearest for the normal range the tests use.
+    if (f == 0.0f) return 0;
+    const std::uint16_t sign = f < 0 ? 0x8000 : 0;
+    f = std::fabs(f);
+    int exponent = 0;
+    const float m = std::frexp(f, &exponent);  // f = m * 2^exponent, m in [0.5, 1)
+    const int e = exponent + 14;
+    const int mantissa = static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f));
+    if (mantissa == 1024) return static_cast<std::uint16_t>(sign | ((e + 1) << 10));
+    return static_cast<std::uint16_t>(sign | (e << 10) | mantissa);
+}
+
+using Rgb = std::array<float, 3>;
+
+std::uint32_t pack_a2b10g10r10(const Rgb& c) {
+    auto q = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 1023.0f));
+    };
+    return q(c[0]) | q(c[1]) << 10 | q(c[2]) << 20 | 3u << 30;
+}
+Rgb unpack_a2b10g10r10(std::uint32_t p) {
+    return {(p & 1023) / 1023.0f, ((p >> 10) & 1023) / 1023.0f, ((p >> 20) & 1023) / 1023.0f};
+}
+
+class Fullscreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+        if (!validation_layer_present()) {
+            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
+        }
+        validation_.emplace();
+        Settings settings;
+        settings.vulkan_layers = {kValidation};
+        auto setup = VulkanSetup::create(settings, nullptr);
+        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
+            GTEST_SKIP() << "No suitable Vulkan device on this machine";
+        }
+        ASSERT_TRUE(setup) << setup.error().to_error().chained();
+        setup_.emplace(std::move(*setup));
+        memory_ = std::make_unique<MemoryManager>(
+            std::make_shared<VulkanMemoryBackend>(setup_->device), setup_->physical.memory,
+            setup_->physical.properties.limits);
+        auto staging = create_staging_buffer(setup_->device, *memory_);
+        ASSERT_TRUE(staging) << staging.error().text();
+        staging_.emplace(std::move(*staging));
+        auto commander = Commander::create(setup_->device, 1);
+        ASSERT_TRUE(commander) << commander.error().text();
+        commander_.emplace(std::move(*commander));
+        const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+        auto params = HostVisibleBuffer::create(
+            device(), *memory_,
+            element_stride(sizeof(RenderParams), element_alignment(device()->limits(), usage)),
+            usage, false, "Render Parameter Uniforms");
+        ASSERT_TRUE(params) << params.error().text();
+        params_.emplace(std::move(*params));
+        auto passes = RenderPasses::create(device(), kOutputFormat);
+        ASSERT_TRUE(passes) << passes.error().text();
+        passes_.emplace(std::move(*passes));
+    }
+
+    void TearDown() override {
+        pipelines_.clear();
+        passes_.reset();
+        params_.reset();
+        commander_.reset();
+        staging_.reset();
+        memory_.reset();
+        setup_.reset();
+        if (validation_) {
+            EXPECT_EQ(validation_->findings(), "");
+        }
+        validation_.reset();
+    }
+
+    const DevicePtr& device() const { return setup_->device; }
+
+    FullscreenPipelines& pipelines(bool reversed_depth, bool needs_gamma) {
+        auto made = FullscreenPipelines::create(device(), setup_->descriptor_pool.get(), *passes_,
+                                                *params_, reversed_depth, needs_gamma);
+        EXPECT_TRUE(made) << made.error().text();
+        pipelines_.push_back(std::make_unique<FullscreenPipelines>(std::move(*made)));
+        return *pipelines_.back();
+    }
+
+    void set_params(const RenderParams& params) {
+        ASSERT_TRUE(params_->write_one(0, params));
+        ASSERT_TRUE(memory_->flush());
+    }
+
+    // An image of `width` x 1 texels filled with `bytes` and left in
+    // shader-read layout.
+    ImageWrap input(VkFormat format, std::uint32_t width, const void* bytes, std::size_t size) {
+        const bool depth = format == VK_FORMAT_D32_SFLOAT;
+        auto image = ImageWrap::create(
+            device(), *memory_, format, {width, 1}, 1, depth ? ImageKind::Depth : ImageKind::Colour2D,
+            VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+            true, false, "test input");
+        EXPECT_TRUE(image) << image.error().text();
+        std::memcpy(staging_->block().mapped(), bytes, size);
+        staging_->block().mark_dirty();
+        EXPECT_TRUE(memory_->flush());
+        VkBufferImageCopy region{};
+        region.imageSubresource = {image_aspect(image->kind()), 0, 0, 1};
+        region.imageExtent = {width, 1, 1};
+        auto ok = commander_->run_graphics([&](VkCommandBuffer cmd) {
+            image->transition(cmd, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                              VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            device()->fns().vkCmdCopyBufferToImage(cmd, staging_->handle(), image->handle(),
+                                                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                                                   &region);
+            image->transition(cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        });
+        EXPECT_TRUE(ok) << ok.error().text();
+        return std::move(*image);
+    }
+
+    // Runs `pass` over a `width` x 1 target of `format` and returns its
+    // texels as 4 floats each.
+    std::vector<std::array<float, 4>> render(const FullscreenPipelines& pipelines, Pass pass,
+                                             VkFormat format, std::uint32_t width) {
+        const DeviceFunctions& fn = device()->fns();
+        auto target = ImageWrap::create(
+            device(), *memory_, format, {width, 1}, 1, ImageKind::Colour2D,
+            VK_IMAGE_TILING_OPTIMAL,
+            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, true, false,
+            "test target");
+        EXPECT_TRUE(target) << target.error().text();
+        auto view = target->view();
+        EXPECT_TRUE(view) << view.error().text();
+        const VkImageView view_handle = view->get();
+        VkFramebufferCreateInfo fb_info{};
+        fb_info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        fb_info.renderPass = passes_->get(pass);
+        fb_info.attachmentCount = 1;
+        fb_info.pAttachments = &view_handle;
+        fb_info.width = width;
+        fb_info.height = 1;
+        fb_info.layers = 1;
+        VkFramebuffer fb_handle = VK_NULL_HANDLE;
+        EXPECT_EQ(fn.vkCreateFramebuffer(device()->handle(), &fb_info, nullptr, &fb_handle),
+                  VK_SUCCESS);
+        Framebuffer framebuffer(device(), fb_handle);
+
+        const std::size_t texel = format == VK_FORMAT_R32G32B32A32_SFLOAT ? 16 : 8;
+        auto readback = HostVisibleBuffer::create(device(), *memory_, width * texel,
+                                                  VK_BUFFER_USAGE_TRANSFER_DST_BIT, true,
+                                                  "test read-back");
+        EXPECT_TRUE(readback) << readback.error().text();
+
+        auto ok = commander_->run_graphics([&](VkCommandBuffer cmd) {
+            target->transition(cmd, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                               VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+            const VkClearValue clear{};
+            VkRenderPassBeginInfo begin{};
+            begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+            begin.renderPass = passes_->get(pass);
+            begin.framebuffer = framebuffer.get();
+            begin.renderArea = {{0, 0}, {width, 1}};
+            begin.clearValueCount = 1;
+            begin.pClearValues = &clear;
+            fn.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
+            const VkViewport viewport{0, 0, static_cast<float>(width), 1, 0, 1};
+            const VkRect2D scissor{{0, 0}, {width, 1}};
+            fn.vkCmdSetViewport(cmd, 0, 1, &viewport);
+            fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
+            pipelines.record(cmd, pass);
+            fn.vkCmdEndRenderPass(cmd);
+            target->transition(cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                               VK_ACCESS_TRANSFER_READ_BIT,
+                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkBufferImageCopy region{};
+            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            region.imageExtent = {width, 1, 1};
+            fn.vkCmdCopyImageToBuffer(cmd, target->handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                      readback->handle(), 1, &region);
+            VkMemoryBarrier to_host{};
+            to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+            to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+            fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                                    0, 1, &to_host, 0, nullptr, 0, nullptr);
+        });
+        EXPECT_TRUE(ok) << ok.error().text();
+
+        std::vector<std::array<float, 4>> out(width);
+        const std::byte* base = readback->block().mapped();
+        for (std::uint32_t i = 0; i < width; ++i) {
+            if (texel == 16) {
+                std::memcpy(out[i].data(), base + i * 16, 16);
+            } else {  // half floats
+                std::uint16_t h[4];
+                std::memcpy(h, base + i * 8, 8);
+                for (int c = 0; c < 4; ++c) out[i][c] = half_to_float(h[c]);
+            }
+        }
+        return out;
+    }
+
+    // A shading-target-like image of grey values.
+    ImageWrap hdr_input(const std::vector<Rgb>& values) {
+        std::vector<std::uint16_t> texels;
+        for (const Rgb& v : values) {
+            for (float c : v) texels.push_back(float_to_half(c));
+            texels.push_back(float_to_half(1.0f));
+        }
+        return input(VK_FORMAT_R16G16B16A16_SFLOAT, static_cast<std::uint32_t>(values.size()),
+                     texels.data(), texels.size() * 2);
+    }
+
+    std::optional<ValidationLog> validation_;
+    std::optional<VulkanSetup> setup_;
+    std::unique_ptr<MemoryManager> memory_;
+    std::optional<HostVisibleBuffer> staging_;
+    std::optional<Commander> commander_;
+    std::optional<HostVisibleBuffer> params_;
+    std::optional<RenderPasses> passes_;
+    std::vector<std::unique_ptr<FullscreenPipelines>> pipelines_;
+};
+
+Rgb grey(float v) { return {v, v, v}; }
+
+TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
+    const std::vector<Rgb> values = {grey(2.5f),  grey(-0.1f), grey(1.0f),  grey(0.18f),
+                                     grey(0.37f), grey(0.13f), grey(0.08f), grey(0.5f),
+                                     grey(0.002f)};
+    ImageWrap source = hdr_input(values);
+    auto view = source.view();
+    ASSERT_TRUE(view);
+
+    const Rgb blue{0, 0, 1}, cyan{0, 1, 1}, magenta{1, 0, 1};
+    struct Case {
+        int tonemapper;
+        bool gamma;
+        std::size_t texel;
+        Rgb expected;
+        float tolerance;
+    };
+    const float half_err = 2e-3f;  // the input is stored in half floats
+    const Case cases[] = {
+        {0, false, 0, grey(1.0f), 0},            // Clamp 2.5 -> 1
+        {0, false, 1, grey(0.0f), 0},            // Clamp -0.1 -> 0
+        {1, false, 2, grey(0.5f), 1e-6f},        // Reinhard 1 -> 0.5
+        {2, false, 2, grey(0.63212f), 1e-4f},    // Exposure 1 -> 1 - 1/e
+        {3, false, 2, grey(0.21404f), 1e-4f},    // HLG 1 -> 0.5, sRGB-decoded
+        {4, false, 3, blue, 0},                  // Falsecolor 0.18: level 0
+        {4, false, 4, cyan, 0},                  // 0.37: level 1
+        {4, false, 5, blue, 0},                  // 0.13: level -0.47 truncates to 0
+        {4, false, 6, magenta, 0},               // 0.08: level -1, modulo 6 is 5
+        {7, false, 2, grey(0.5f), 1e-6f},        // out of range -> Reinhard
+        {0, true, 7, grey(0.735357f), half_err}, // sRGB encoding of 0.5
+        {0, true, 8, grey(0.02584f), half_err},  // the linear segment: 12.92 x
+    };
+    FullscreenPipelines& plain = pipelines(true, false);
+    FullscreenPipelines& encoded = pipelines(true, true);
+    plain.write_image(Pass::Post, 0, view->get());
+    encoded.write_image(Pass::Post, 0, view->get());
+    for (const Case& c : cases) {
+        RenderParams params{};
+        params.tonemapper = c.tonemapper;
+        set_params(params);
+        const auto out = render(c.gamma ? encoded : plain, Pass::Post, kOutputFormat,
+                                static_cast<std::uint32_t>(values.size()));
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(out[c.texel][ch], c.expected[ch], c.tolerance)
+                << "tonemapper " << c.tonemapper << " gamma " << c.gamma << " texel " << c.texel
+                << " channel " << ch;
+        }
+    }
+}
+
+TEST_F(Fullscreen, BrightFilterPassesOneSeventhOfWhite) {
+    ImageWrap source = hdr_input({grey(1.0f)});
+    auto view = source.view();
+    ASSERT_TRUE(view);
+    FullscreenPipelines& p = pipelines(true, false);
+    p.write_image(Pass::Blur1, 0, view->get());
+    struct Case {
+        float strength, level, expected;
+    };
+    // m = g / (g + 6) = 1/7 for white; c * m / (c * m + 1) = 1/8 with only
+    // the centre tap (bloom_cliff 0). Nothing passes with strength and level 0;
+    // level 1 passes everything: 1 / 2.
+    for (const Case c : {Case{1, 0, 0.125f}, Case{0, 0, 0.0f}, Case{0, 1, 0.5f}}) {
+        RenderParams params{};
+        params.bloom_strength = c.strength;
+        params.blur_level = c.level;
+        params.bloom_cliff = 0.0f;
+        set_params(params);
+        const auto out = render(p, Pass::Blur1, VK_FORMAT_R16G16B16A16_SFLOAT, 1);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[0][ch], c.expected, 1e-3f);
+    }
+}
+
+// The CPU version of the shading, for the reference values.
+struct GBufferTexel {
+    float depth;
+    Rgb albedo;
+    Rgb normal;  // encoded n * 0.5 + 0.5
+    std::array<float, 4> material;  // roughness, metallicity, ao, cavity
+};
+
+Rgb normalize3(Rgb v) {
+    const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+float dot3(const Rgb& a, const Rgb& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Rgb shade_reference(const GBufferTexel& t, float u, const RenderParams& p, bool reversed) {
+    const float near = reversed ? 1.0f : 0.0f, far = reversed ? 0.0f : 1.0f;
+    // The images are one texel high, so v is 0.5 and clip y 0.
+    const std::array<float, 4> cl = {u * 2 - 1, 0.0f, (t.depth - near) / (far - near), 1};
+    std::array<float, 4> pos{};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) pos[r] += p.inv_projection[c * 4 + r] * cl[c];
+    }
+    const Rgb V = normalize3({-pos[0], -pos[1], -pos[2]});
+    const float roughness = t.material[0], metal = t.material[1], ao = t.material[2],
+                cavity = t.material[3];
+    const Rgb N = normalize3({t.normal[0] * 2 - 1, t.normal[1] * 2 - 1, t.normal[2] * 2 - 1});
+    Rgb diffuse, colour;
+    for (int i = 0; i < 3; ++i) {
+        diffuse[i] = t.albedo[i] * (1 - metal) * ao;
+        colour[i] = p.ambient * diffuse[i];
+    }
+    for (int l = 0; l < 2; ++l) {
+        const Rgb light = {p.dlight_irradiances[l][0], p.dlight_irradiances[l][1],
+                           p.dlight_irradiances[l][2]};
+        if (light == Rgb{0, 0, 0}) continue;
+        const Rgb light_colour = normalize3(light);
+        const float intensity = (light[0] + light[1] + light[2]) / 3;
+        const Rgb L = {p.dlight_directions[l][0], p.dlight_directions[l][1],
+                       p.dlight_directions[l][2]};
+        const float lambert = std::max(0.0f, dot3(L, N));
+        Rgb H = {V[0] + L[0], V[1] + L[1], V[2] + L[2]};
+        float ggx_scale = 0;
+        std::array<float, 3> F{};
+        if (std::sqrt(dot3(H, H)) >= 0.00001f) {
+            H = normalize3(H);
+            const float dotLH = std::min(std::max(dot3(L, H), 0.0f), 0.9999f);
+            const float dotNH = std::max(dot3(N, H), 0.0f), dotNL = std::max(dot3(N, L), 0.0f),
+                        dotNV = std::max(dot3(N, V), 0.0f);
+            const float alpha = roughness * roughness, a2 = alpha * alpha;
+            const float denom = dotNH * dotNH * (a2 - 1) + 1;
+            if (denom != 0) {
+                const float D = a2 / (3.14159265f * denom * denom);
+                const float k = (alpha + 2 * roughness + 1) / 8;
+                auto mix = [](float a, float b, float w) { return a + (b - a) * w; };
+                const float G = dotNL / (mix(dotNL, 1, k) * mix(dotNV, 1, k));
+                for (int i = 0; i < 3; ++i) {
+                    const float F0 = mix(0.04f, t.albedo[i], metal) * cavity * light_colour[i];
+                    F[i] = mix(std::pow(1 - dotLH, 5.0f), 1, F0);
+                }
+                ggx_scale = D * G / 4;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            colour[i] += diffuse[i] * lambert * light[i];
+            colour[i] += ggx_scale * F[i] * intensity;
+        }
+    }
+    for (float& c : colour) c = std::min(c, 65504.0f) / p.white_level;
+    return colour;
+}
+
+TEST_F(Fullscreen, DeferredShadingMatchesTheFormulas) {
+    // Stored values are what the shader reads: 10-bit normals and albedo,
+    // 8-bit materials, float depth.
+    std::vector<GBufferTexel> texels = {
+        {0.25f, {0.8f, 0.5f, 0.2f}, {0.5f, 0.5f, 1.0f}, {0.5f, 0.0f, 1.0f, 1.0f}},
+        {0.5f, {0.3f, 0.6f, 0.9f}, {0.5f, 1.0f, 0.5f}, {0.8f, 0.0f, 0.5f, 0.5f}},
+        {0.75f, {0.9f, 0.9f, 0.9f}, {0.85f, 0.5f, 0.85f}, {0.3f, 1.0f, 1.0f, 1.0f}},
+    };
+    const auto width = static_cast<std::uint32_t>(texels.size());
+    std::vector<float> depth;
+    std::vector<std::uint32_t> albedo, normals, materials;
+    for (GBufferTexel& t : texels) {
+        depth.push_back(t.depth);
+        albedo.push_back(pack_a2b10g10r10(t.albedo));
+        t.albedo = unpack_a2b10g10r10(albedo.back());
+        normals.push_back(pack_a2b10g10r10(t.normal));
+        t.normal = unpack_a2b10g10r10(normals.back());
+        std::uint32_t m = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto q = static_cast<std::uint32_t>(std::lround(t.material[i] * 255.0f));
+            m |= q << (8 * i);
+            t.material[i] = q / 255.0f;
+        }
+        materials.push_back(m);
+    }
+    ImageWrap depth_image = input(VK_FORMAT_D32_SFLOAT, width, depth.data(), depth.size() * 4);
+    ImageWrap albedo_image =
+        input(VK_FORMAT_A2B10G10R10_UNORM_PACK32, width, albedo.data(), albedo.size() * 4);
+    ImageWrap normal_image =
+        input(VK_FORMAT_A2B10G10R10_UNORM_PACK32, width, normals.data(), normals.size() * 4);
+    ImageWrap material_image =
+        input(VK_FORMAT_R8G8B8A8_UNORM, width, materials.data(), materials.size() * 4);
+    std::vector<ImageView> views;
+    for (const ImageWrap* image : {&depth_image, &albedo_image, &normal_image, &material_image}) {
+        auto view = image->view();
+        ASSERT_TRUE(view) << view.error().text();
+        views.push_back(std::move(*view));
+    }
+
+    RenderParams base{};
+    // A perspective-like inverse: x and y scaled, z carried into w.
+    base.inv_projection = {1.2f, 0, 0, 0, 0, 0.7f, 0, 0, 0, 0, 0, 1.5f, 0, 0, -1, 0.5f};
+    base.ambient = 0.3f;
+    base.white_level = 2.0f;
+    base.dlight_directions[0] = {0.0f, 0.0f, 1.0f, 0.0f};
+    base.dlight_directions[1] = {0.6f, 0.0f, 0.8f, 0.0f};
+
+    struct Case {
+        const char* what;
+        Rgb light0, light1;
+    };
+    const Case cases[] = {
+        {"no light: ambient alone", {0, 0, 0}, {0, 0, 0}},
+        {"first light exactly zero is skipped", {0, 0, 0}, {3.0f, 2.5f, 2.0f}},
+        {"two lights", {1.0f, 1.0f, 1.0f}, {3.0f, 2.5f, 2.0f}},
+        {"over half-float range is limited before the white level", {1e6f, 1e6f, 1e6f}, {0, 0, 0}},
+    };
+    for (bool reversed : {true, false}) {
+        FullscreenPipelines& p = pipelines(reversed, false);
+        for (std::uint32_t b = 0; b < 4; ++b) p.write_image(Pass::Shading, b, views[b].get());
+        for (const Case& c : cases) {
+            RenderParams params = base;
+            params.dlight_irradiances[0] = {c.light0[0], c.light0[1], c.light0[2], 0};
+            params.dlight_irradiances[1] = {c.light1[0], c.light1[1], c.light1[2], 0};
+            set_params(params);
+            const auto out = render(p, Pass::Shading, VK_FORMAT_R16G16B16A16_SFLOAT, width);
+            for (std::uint32_t i = 0; i < width; ++i) {
+                const float u = (i + 0.5f) / width;
+                const Rgb expected = shade_reference(texels[i], u, params, reversed);
+                for (int ch = 0; ch < 3; ++ch) {
+                    // Half-float output: about three significant digits.
+                    EXPECT_NEAR(out[i][ch], expected[ch], 2e-3f * std::max(1.0f, expected[ch]))
+                        << c.what << ", texel " << i << ", channel " << ch
+                        << (reversed ? ", reversed depth" : ", normal depth");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Fullscreen, PipelinesRefuseABlendModeCountThatIsNotThePasss) {
+    PipelineDescription description;
+    description.vertex_shader = "test.vert";
+    description.fragment_shader = "test.frag";
+    description.blend_modes = {BlendMode::Off, BlendMode::Off};
+    description.pass = PassSelector::Geometry;
+    const PipelineTarget target{passes_->get(Pass::Geometry),
+                                colour_attachment_count(Pass::Geometry), true};
+    auto made = build_pipeline(device(), description, VK_NULL_HANDLE, VK_NULL_HANDLE, target);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind(), RenderError::Kind::General);
+    EXPECT_NE(made.error().text().find("2 blend modes"), std::string::npos) << made.error().text();
+    EXPECT_NE(made.error().text().find("3 colour attachments"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vessik::render
