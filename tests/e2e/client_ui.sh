@@ -4,7 +4,8 @@
 # heartbeat ("thump..." in the chat) and the first published statistics,
 # the title, the chat window and the statistics panel must all show, and
 # the validation layer (synchronisation checks on) must have nothing to say.
-# The screenshots stay in SHOT_DIR (ui-reversed.png, ui-normal.png).
+# Without a font texture or the UI atlas, set-up fails with the object's
+# message. The screenshots stay in SHOT_DIR (ui-reversed.png, ui-normal.png).
 # Usage: client_ui.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR SHOT_DIR
 # Exit 77 (skipped) without assets or tools.
 set -u
@@ -116,6 +117,44 @@ run_with_depth() {
     echo "ok: $name ($shot)"
 }
 
+# An asset directory without one texture: links to everything else.
+assets_without() {
+    local dir=$1 missing=$2 entry
+    mkdir -p "$dir/textures"
+    for entry in "$assets"/*; do
+        [ "$(basename "$entry")" = textures ] || ln -s "$entry" "$dir/"
+    done
+    for entry in "$assets"/textures/*; do
+        [ "$(basename "$entry")" = "$missing" ] || ln -s "$entry" "$dir/textures/"
+    done
+}
+
+# Set-up fails with the message of the object that needed the asset; the
+# client ends by itself, and what was made before the failure is released
+# (the validation layer reports objects left alive at device destruction).
+run_without() {
+    local name=$1 missing=$2 expected=$3
+    assets_without "$work/$name-assets" "$missing"
+    write_client_config "$work/qnr.toml" "$work/$name-assets" info
+    (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_exit "$client_pid" 30
+    local status=$?
+    client_pid=
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    grep -qF "error: Graphics system failed: $expected" "$work/$name.err" ||
+        fail "$name: no report '$expected'"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "$name: the validation layer reported findings"
+    fi
+    echo "ok: $name"
+}
+
 run_with_depth reversed true
 run_with_depth normal false
+run_without no-font-texture Planewalker3.dds.zst \
+    "Failed to create TextGfx: Failed to load Planewalker3 font texture"
+run_without no-ui-atlas ui_atlas_BC7.dds.zst \
+    "Failed to create UiImageGfx: Failed to load texture for UI atlas (BC7)"
 exit 0
