@@ -2,17 +2,29 @@
 # The frame benchmark: frames per second of the client's whole frame at
 # 1280x720 on the machine's Vulkan driver (lavapipe where there is no GPU)
 # under a private Xvfb, and in the same run vkcube at the same size, with
-# the ratio of the two; plus the client's CPU time per frame and its GPU
-# time per render pass, averaged over its second window of 600 frames (the
-# first includes start-up). Figures only: nothing here passes or fails.
+# the ratio of the two; the client's CPU time per frame and its GPU time per
+# render pass, averaged over its second window of 600 frames (the first
+# includes start-up); heap allocations in that window (the counting build of
+# the client); the time from process start to the first presented frame; and
+# the peak resident memory of the client and of vkcube. Figures only:
+# nothing here passes or fails.
 # Usage: bench_frame [FRAMES_FOR_VKCUBE]
+# Environment: QNR_BENCH_SIZE (default 1280x720) for quicker runs.
 set -u
 build=$(cd "$(dirname "$0")/../.." && pwd)
 source "@CMAKE_SOURCE_DIR@/scripts/e2e/lib.sh"
-client="$build/client/qnr-client"
+client="$build/client/qnr-client-counting"
 server="$build/server/qnr-server"
 assets="$build/assets"
 cube_frames=${1:-600}
+size=${QNR_BENCH_SIZE:-1280x720}
+width=${size%x*}
+height=${size#*x}
+
+# Peak resident memory (VmHWM, kB) of a running process.
+peak_rss() {
+    sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$1/status" 2>/dev/null
+}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -37,8 +49,8 @@ cat >"$work/qnr.toml" <<TOML
 code_log_level = "debug"
 code_log_fileline = false
 [window]
-width = 1280
-height = 720
+width = $width
+height = $height
 [graphics.renderer]
 asset_path = "$assets"
 fps_cap = 0
@@ -57,6 +69,9 @@ for _ in $(seq 1800); do
     sleep 0.2
 done
 figures=$(grep -o 'Last 600 frames: .*' "$work/client.err" | sed -n 2p)
+allocations=$(grep -o 'heap allocations in the last 600 frames: [0-9]*' "$work/client.err" | head -n 1 | grep -o '[0-9]*$')
+first_frame=$(grep -o 'First frame presented [0-9-]* ms' "$work/client.err" | grep -o '[0-9-]* ms')
+client_rss=$(peak_rss "$client_pid")
 window=$(xdotool search --name '^Quennar Client$' | head -n 1)
 [ -n "$window" ] && logo_escape "$window"
 wait_for_exit "$client_pid" 20 >/dev/null 2>&1
@@ -69,10 +84,21 @@ fi
 client_fps=$(sed -n 's/^Last 600 frames: \([0-9.]*\) fps.*/\1/p' <<<"$figures")
 
 start=$(date +%s.%N)
-vkcube --c "$cube_frames" --width 1280 --height 720 >"$work/vkcube.log" 2>&1
+vkcube --c "$cube_frames" --width "$width" --height "$height" >"$work/vkcube.log" 2>&1 &
+cube_pid=$!
+cube_rss=0
+while kill -0 "$cube_pid" 2>/dev/null; do
+    seen=$(peak_rss "$cube_pid")
+    [ -n "$seen" ] && [ "$seen" -gt "$cube_rss" ] && cube_rss=$seen
+    sleep 0.05
+done
+wait "$cube_pid"
 end=$(date +%s.%N)
 cube_fps=$(awk -v n="$cube_frames" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n / (b - a) }')
 
-echo "client at 1280x720: $figures"
-echo "vkcube at 1280x720: $cube_fps fps ($cube_frames frames, start-up included)"
+echo "client at $size: $figures"
+echo "vkcube at $size: $cube_fps fps ($cube_frames frames, start-up included)"
 awk -v c="$client_fps" -v v="$cube_fps" 'BEGIN { printf "client / vkcube frame rate: %.3f\n", c / v }'
+echo "graphics thread heap allocations per frame in the steady state: $(awk -v a="${allocations:-0}" 'BEGIN { printf "%.2f", a / 600 }') (${allocations:-?} in 600 frames)"
+echo "client start to first presented frame: ${first_frame:-?}"
+echo "peak resident memory: client ${client_rss:-?} kB, vkcube ${cube_rss} kB"

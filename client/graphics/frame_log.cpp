@@ -1,16 +1,58 @@
 #include "client/graphics/frame_log.hpp"
 
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "common/log.hpp"
+
+// Defined only in the counting build of the client (alloc_counter.cpp): the
+// calling thread's heap allocations so far.
+extern "C" [[gnu::weak]] std::uint64_t qnr_heap_allocations();
 
 namespace qnr::client {
 namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics";
 
+// Milliseconds since the kernel started this process, or a negative value
+// when that cannot be read.
+double ms_since_process_start() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The command name (field 2) may hold spaces; the fields after it are
+    // counted from its closing parenthesis. Start time is field 22.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) {
+            const double ticks = std::stod(field);
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            const double boot_ms = now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+            return boot_ms - ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return -1.0;
+}
+
 }  // namespace
 
 vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams&,
                                                     const vessik::render::RenderStats& stats) {
+    if (!first_frame_logged_) {
+        // update follows the present, so the first call comes right after
+        // the first frame was handed to the window system.
+        first_frame_logged_ = true;
+        QNR_LOG_DEBUG(kTarget, "First frame presented {:.0f} ms after the process started",
+                      ms_since_process_start());
+    }
     if (stats.last_update == seen_) return false;
     seen_ = stats.last_update;
     // Every publication moves the time; only a new 600-frame window is logged.
@@ -23,6 +65,14 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
                   "shading {:.3f}, trans {:.3f}, blur1 {:.3f}, blur2 {:.3f}, post {:.3f}, ui {:.3f})",
                   n * 1000.0f / sums[0], sums[1] / n, sums[2] / n, sums[3] / n, sums[4] / n,
                   sums[5] / n, sums[6] / n, sums[7] / n, sums[8] / n, sums[9] / n);
+    if (qnr_heap_allocations != nullptr) {
+        const std::uint64_t now = qnr_heap_allocations();
+        if (allocations_seen_) {
+            QNR_LOG_DEBUG(kTarget, "Graphics thread heap allocations in the last 600 frames: {}",
+                          now - *allocations_seen_);
+        }
+        allocations_seen_ = now;
+    }
     return false;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// Writes the renderer's long-window figures and its swapchain re-creations
-// to the log at debug level, so that frame rate and pass times can be read
-// from any run (and by the frame benchmark) without the overlay.
+// Writes to the log at debug level when the first frame was presented, the
+// renderer's figures for every window of 600 frames (with the heap
+// allocations made meanwhile, in the counting build) and each swapchain
+// re-creation: frame rate and pass times can be read from any run, and the
+// frame benchmark reads them.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "render/renderer/frame/plugin.hpp"
 
@@ -16,8 +20,10 @@ class FrameLog final : public vessik::render::Plugin {
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
 
   private:
+    bool first_frame_logged_ = false;
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;
+    std::optional<std::uint64_t> allocations_seen_;
 };
 
 }  // namespace qnr::client

@@ -18,10 +18,12 @@ layout(location = 0) out vec4 out_colour;
 
 const float PI = 3.14159265358979;
 
+// Branch-free: both degenerate cases (V and L opposite, and a zero
+// denominator) are computed through and replaced by 0 at the end.
 vec3 ggx(vec3 N, vec3 V, vec3 L, float roughness, vec3 F0) {
     vec3 H = V + L;
-    if (length(H) < 0.00001) return vec3(0.0);
-    H = normalize(H);
+    float h_length = length(H);
+    H /= max(h_length, 1e-30);
     float dotLH = min(max(dot(L, H), 0.0), 0.9999);
     float dotNH = max(dot(N, H), 0.0);
     float dotNL = max(dot(N, L), 0.0);
@@ -29,12 +31,12 @@ vec3 ggx(vec3 N, vec3 V, vec3 L, float roughness, vec3 F0) {
     float alpha = roughness * roughness;
     float a2 = alpha * alpha;
     float denom = dotNH * dotNH * (a2 - 1.0) + 1.0;
-    if (denom == 0.0) return vec3(0.0);
     float D = a2 / (PI * denom * denom);
     vec3 F = mix(vec3(pow(1.0 - dotLH, 5.0)), vec3(1.0), F0);
     float k = (alpha + 2.0 * roughness + 1.0) / 8.0;
     float G = dotNL / (mix(dotNL, 1.0, k) * mix(dotNV, 1.0, k));
-    return D * F * G / 4.0;
+    bool degenerate = h_length < 0.00001 || denom == 0.0;
+    return degenerate ? vec3(0.0) : D * F * G / 4.0;
 }
 
 void main() {
@@ -64,9 +66,14 @@ void main() {
     vec3 diffuse = albedo * (1.0 - metallicity) * ao;
     vec3 colour = ubo.ambient * diffuse;
     for (int i = 0; i < 2; ++i) {
+        // A light of exactly zero is off. Rather than branch around it, its
+        // terms are computed through: every one is a product with the zero
+        // irradiance (the specular term is finite), so it adds exactly 0.
+        // With a branch here, Mesa's software rasteriser compiled new code on
+        // every frame and the process grew by tens of megabytes a second.
         vec3 light = ubo.dlight_irradiances[i].rgb;
-        if (light == vec3(0.0)) continue;
-        vec3 light_colour = normalize(light);
+        float light_length = length(light);
+        vec3 light_colour = light_length > 0.0 ? light / light_length : vec3(0.0);
         float intensity = (light.r + light.g + light.b) / 3.0;
         vec3 L = ubo.dlight_directions[i].xyz;
         float lambert = max(0.0, dot(L, N));
