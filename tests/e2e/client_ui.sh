@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The UI on screen: the client under a private Xvfb, against qnr-server with
-# a two-second heartbeat, once with each depth convention. After the first
+# an eight-second heartbeat, once with each depth convention. After the first
 # heartbeat ("thump..." in the chat) and the first published statistics,
 # the title, the chat window and the statistics panel must all show, and
 # the validation layer (synchronisation checks on) must have nothing to say.
@@ -45,7 +45,7 @@ fail() {
 
 mkdir -p "$state_dir" "$shots"
 start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" \
-    --heartbeat-interval 2 || fail "qnr-server did not start"
+    --heartbeat-interval 8 || fail "qnr-server did not start"
 if grep -q "Catching up the simulation from" "$work/server.log"; then
     wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
 fi
@@ -82,9 +82,10 @@ run_with_depth() {
     wait_for_window "$client_pid" || fail "$name: no client window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
-    # A few heartbeats; then the first statistics, which need 60 frames: a
-    # software renderer on a busy machine may take half a minute for them.
-    sleep 6
+    # A heartbeat or two, with the welcome lines still in view; then the
+    # first statistics, which need 60 frames: a software renderer on a busy
+    # machine may take half a minute for them.
+    sleep 10
     local waited
     for waited in $(seq 0 3 120); do
         import -window root "$shot" || fail "$name: no screenshot"
