@@ -79,6 +79,47 @@ Mat4 multiply(const Mat4& a, const Mat4& b) {
     return out;
 }
 
+std::optional<Mat4> inverse(const Mat4& m) {
+    // Laplace expansion by the 2x2 minors of two row pairs. Read with the
+    // indices swapped, the array is the transpose; the inverse of the
+    // transpose is the transpose of the inverse, written back the same way.
+    auto a = [&](int i, int j) { return m[i * 4 + j]; };
+    const float s0 = a(0, 0) * a(1, 1) - a(1, 0) * a(0, 1);
+    const float s1 = a(0, 0) * a(1, 2) - a(1, 0) * a(0, 2);
+    const float s2 = a(0, 0) * a(1, 3) - a(1, 0) * a(0, 3);
+    const float s3 = a(0, 1) * a(1, 2) - a(1, 1) * a(0, 2);
+    const float s4 = a(0, 1) * a(1, 3) - a(1, 1) * a(0, 3);
+    const float s5 = a(0, 2) * a(1, 3) - a(1, 2) * a(0, 3);
+    const float c5 = a(2, 2) * a(3, 3) - a(3, 2) * a(2, 3);
+    const float c4 = a(2, 1) * a(3, 3) - a(3, 1) * a(2, 3);
+    const float c3 = a(2, 1) * a(3, 2) - a(3, 1) * a(2, 2);
+    const float c2 = a(2, 0) * a(3, 3) - a(3, 0) * a(2, 3);
+    const float c1 = a(2, 0) * a(3, 2) - a(3, 0) * a(2, 2);
+    const float c0 = a(2, 0) * a(3, 1) - a(3, 0) * a(2, 1);
+    const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    if (det == 0.0f || !std::isfinite(det)) return std::nullopt;
+    const float k = 1.0f / det;
+    Mat4 out{};
+    auto set = [&](int i, int j, float v) { out[i * 4 + j] = v * k; };
+    set(0, 0, a(1, 1) * c5 - a(1, 2) * c4 + a(1, 3) * c3);
+    set(0, 1, -a(0, 1) * c5 + a(0, 2) * c4 - a(0, 3) * c3);
+    set(0, 2, a(3, 1) * s5 - a(3, 2) * s4 + a(3, 3) * s3);
+    set(0, 3, -a(2, 1) * s5 + a(2, 2) * s4 - a(2, 3) * s3);
+    set(1, 0, -a(1, 0) * c5 + a(1, 2) * c2 - a(1, 3) * c1);
+    set(1, 1, a(0, 0) * c5 - a(0, 2) * c2 + a(0, 3) * c1);
+    set(1, 2, -a(3, 0) * s5 + a(3, 2) * s2 - a(3, 3) * s1);
+    set(1, 3, a(2, 0) * s5 - a(2, 2) * s2 + a(2, 3) * s1);
+    set(2, 0, a(1, 0) * c4 - a(1, 1) * c2 + a(1, 3) * c0);
+    set(2, 1, -a(0, 0) * c4 + a(0, 1) * c2 - a(0, 3) * c0);
+    set(2, 2, a(3, 0) * s4 - a(3, 1) * s2 + a(3, 3) * s0);
+    set(2, 3, -a(2, 0) * s4 + a(2, 1) * s2 - a(2, 3) * s0);
+    set(3, 0, -a(1, 0) * c3 + a(1, 1) * c1 - a(1, 2) * c0);
+    set(3, 1, a(0, 0) * c3 - a(0, 1) * c1 + a(0, 2) * c0);
+    set(3, 2, -a(3, 0) * s3 + a(3, 1) * s1 - a(3, 2) * s0);
+    set(3, 3, a(2, 0) * s3 - a(2, 1) * s1 + a(2, 2) * s0);
+    return out;
+}
+
 void Camera::set_pose(float x, float y, float z, float pitch, float yaw) {
     view = multiply(multiply(rotation_x(-pitch), rotation_y(yaw)), translation(-x, -y, -z));
     inverse_view = multiply(multiply(translation(x, y, z), rotation_y(-yaw)), rotation_x(pitch));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qnr::client {
 
@@ -24,6 +25,8 @@ inline constexpr float kInitialFov = 1.0471976f;  // 60 degrees
 
 Mat4 identity_matrix();
 Mat4 multiply(const Mat4& a, const Mat4& b);
+// The general inverse (cofactors over the determinant); none when singular.
+std::optional<Mat4> inverse(const Mat4& m);
 
 struct Camera {
     // Horizontal field of view, radians.

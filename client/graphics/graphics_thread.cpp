@@ -1,7 +1,13 @@
 #include "client/graphics/graphics_thread.hpp"
 
+#include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/frame_log.hpp"
+#include "client/graphics/graybox_gfx.hpp"
+#include "client/graphics/horizon_gfx.hpp"
+#include "client/graphics/stars.hpp"
 #include "client/graphics/stats.hpp"
+#include "client/graphics/suns.hpp"
+#include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/text.hpp"
 #include "client/graphics/ui_elements.hpp"
 #include "common/log.hpp"
@@ -29,31 +35,70 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         camera->height = extent.height;
     }
 
-    // SCENE OBJECTS: the statistics overlay, camera, sky, ground and UI
-    // objects are created and plugged here, in drawing order, once they exist.
-    // The overlay comes first, so its lines are added to the UI before any
-    // other object reads it.
+    // Creation order: statistics overlay, camera, stars, suns, horizon,
+    // terrain, grayboxes (then the three start-up boxes), UI windows, UI
+    // images, text. Plug order: statistics, camera, grayboxes, horizon,
+    // terrain, stars, suns, windows, images, text: the overlay's update runs
+    // first, so the texts it changes are laid out in that same frame, then
+    // the camera's before every scene object's; within a pass the sky comes
+    // after the ground and the suns after the stars, and in the UI pass
+    // windows come first, then their frames, then text.
+    vessik::render::Renderer& r = **renderer;
+    // The overlay adds its lines to the UI before any other object reads it.
     std::shared_ptr<StatsGfx> stats = StatsGfx::create(state_handle);
+    auto camera = CameraGfx::create(r, state_handle);
+    if (!camera) return fail("Failed to create camera", std::move(camera.error()));
+    const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
+    const VkDescriptorSet camera_set = (*camera)->descriptor_set();
+    auto stars = StarsGfx::create(r, config, state_handle, camera_layout, camera_set);
+    if (!stars) return fail("Failed to create stars", std::move(stars.error()));
+    auto suns = SunsGfx::create(r, state_handle, camera_layout, camera_set);
+    if (!suns) return fail("Failed to create suns", std::move(suns.error()));
+    auto horizon = HorizonGfx::create(r, camera_layout, camera_set);
+    if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
+    auto terrain = TerrainGfx::create(r, camera_layout, camera_set);
+    if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
+    auto grayboxes =
+        GrayboxGfx::create(r, state_handle, camera_layout, camera_set, kStartupGrayboxCapacity);
+    if (!grayboxes) return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
+    for (const StartupGraybox& placed : kStartupGrayboxes) {
+        Mat4 model = identity_matrix();
+        model[12] = placed.translation[0];
+        model[13] = placed.translation[1];
+        model[14] = placed.translation[2];
+        auto box =
+            Graybox::create(r, placed.colour, kStartupGrayboxParams, model, kStartupGrayboxMesh);
+        if (!box) return fail("failed to create a graybox", std::move(box.error()));
+        if (auto added = (*grayboxes)->add(std::move(*box)); !added)
+            return fail("failed to add a graybox", std::move(added.error()));
+    }
 
-    auto windows = WindowGfx::create(**renderer, state_handle);
+    auto windows = WindowGfx::create(r, state_handle);
     if (!windows) return fail("Failed to create WindowGfx", windows.error());
-    auto images = UiImageGfx::create(**renderer, state_handle);
+    auto images = UiImageGfx::create(r, state_handle);
     if (!images) return fail("Failed to create UiImageGfx", images.error());
-    auto text = TextGfx::create(**renderer, state_handle);
+    auto text = TextGfx::create(r, state_handle);
     if (!text) return fail("Failed to create TextGfx", text.error());
 
+    // Computed as the camera's update computes them, so the very first frame
+    // is shaded with a real white level rather than a zero it divides by.
     vessik::render::RenderParams params{};
+    if (auto first = (*camera)->compute_params(params); !first)
+        return fail("Failed to set renderer params", first.error().to_error());
     params.tonemapper = static_cast<std::int32_t>(settings.tonemapper);
-    if (auto set = (*renderer)->set_params(params); !set)
+    if (auto set = r.set_params(params); !set)
         return fail("Failed to set renderer params", set.error().to_error());
 
-    // Plugging order is drawing order: in the UI pass windows, then their
-    // frames, then text on top. The overlay's update runs first in a frame,
-    // so the texts it changes are laid out in that same frame.
-    (*renderer)->plug(stats);
-    (*renderer)->plug(*windows);
-    (*renderer)->plug(*images);
-    (*renderer)->plug(*text);
+    r.plug(stats);
+    r.plug(*camera);
+    r.plug(*grayboxes);
+    r.plug(*horizon);
+    r.plug(*terrain);
+    r.plug(*stars);
+    r.plug(*suns);
+    r.plug(*windows);
+    r.plug(*images);
+    r.plug(*text);
     return std::move(*renderer);
 }
 

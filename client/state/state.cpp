@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/state/sky_light.hpp"
 #include "common/log.hpp"
@@ -40,6 +41,8 @@ float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now
 }
 
 Result<std::shared_ptr<State>> State::create(const Config& config) {
+    auto pinned = parse_sky_time(std::getenv(kSkyTimeVariable));
+    if (!pinned) return std::unexpected(std::move(pinned.error()));
     const std::filesystem::path asset_dir = config.graphics.renderer.asset_path;
     auto fonts = ui::load_ui_fonts(asset_dir);
     if (!fonts) return fail("Unable to create a new UI", std::move(fonts.error()));
@@ -57,12 +60,14 @@ Result<std::shared_ptr<State>> State::create(const Config& config) {
     if (!terrain) return fail("Failed to create a new terrain", std::move(terrain.error()));
 
     return std::shared_ptr<State>(new State(config, std::move(*fonts), std::move(*sender),
-                                            std::move(sim), std::move(*terrain)));
+                                            std::move(sim), std::move(*terrain),
+                                            SkyClock{*pinned}));
 }
 
 State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
-             orbit::OrbitSim sim, TerrainHeights heights)
+             orbit::OrbitSim sim, TerrainHeights heights, SkyClock clock)
     : started_at(Clock::now()),
+      sky_clock(clock),
       random(vessik::net::system_random()),
       packet_sender(std::move(sender)),
       walker(started_at),
@@ -111,7 +116,7 @@ void State::adjust_blur(bool up) {
 }
 
 void State::tick() {
-    const orbit::WallTime now = std::chrono::system_clock::now();
+    const orbit::WallTime now = sky_now();
     {
         auto s = sky.write();
         if (s->orbit_synced) s->orbit_sim.catch_up(now);

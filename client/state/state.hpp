@@ -14,6 +14,7 @@
 #include "client/graphics/camera.hpp"
 #include "client/network/packet_sender.hpp"
 #include "client/state/rw_lock.hpp"
+#include "client/state/sky_clock.hpp"
 #include "client/state/walker.hpp"
 #include "client/terrain.hpp"
 #include "client/ui/ui.hpp"
@@ -59,7 +60,8 @@ class State {
 
     // Loads the UI fonts ("Unable to create a new UI") and the terrain
     // ("Failed to create a new terrain"), starts the sky from the built-in
-    // checkpoint and prints "Max ambient is ..." on standard output.
+    // checkpoint and prints "Max ambient is ..." on standard output. The sky
+    // clock is pinned when QNR_SKY_TIME is set (tests and screenshots).
     static Result<std::shared_ptr<State>> create(const Config& config);
 
     State(const State&) = delete;
@@ -78,8 +80,11 @@ class State {
     // The pose the camera should show now; the walker record is unchanged.
     Pose current_pose() const;
     float terrain_height_at(float x, float z) const;
+    // The instant every sky query of this client is made for.
+    orbit::WallTime sky_now() const { return sky_clock.now(); }
 
     const Clock::time_point started_at;
+    const SkyClock sky_clock;
     std::atomic<bool> shutdown{false};
     const std::shared_ptr<vessik::net::RandomSource> random;
     const std::unique_ptr<PacketSender> packet_sender;
@@ -95,7 +100,7 @@ class State {
 
   private:
     State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
-          orbit::OrbitSim sim, TerrainHeights terrain);
+          orbit::OrbitSim sim, TerrainHeights terrain, SkyClock sky_clock);
 };
 
 }  // namespace qnr::client

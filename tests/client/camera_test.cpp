@@ -119,4 +119,24 @@ TEST(Camera, SidePlanesBoundTheFieldOfView) {
     EXPECT_FALSE(inside(c.planes[5], P3{0, 10, 1}));
 }
 
+TEST(Camera, GeneralInverse) {
+    // A posed view-projection: rotation, translation and perspective at once;
+    // f32 rounding of the depth terms bounds the agreement.
+    Camera c(1920, 1080);
+    c.set_pose(12.0f, -31.0f, -7.5f, 0.4f, -2.2f);
+    const Mat4 m = qnr::client::multiply(qnr::client::projection(1.3f, 1920, 1080), c.view);
+    auto inv = qnr::client::inverse(m);
+    ASSERT_TRUE(inv.has_value());
+    const Mat4 id = qnr::client::identity_matrix();
+    const Mat4 left = qnr::client::multiply(*inv, m);
+    const Mat4 right = qnr::client::multiply(m, *inv);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(left[i], id[i], 1e-3f) << i;
+        EXPECT_NEAR(right[i], id[i], 1e-3f) << i;
+    }
+    Mat4 singular = id;
+    singular[5] = 0.0f;
+    EXPECT_FALSE(qnr::client::inverse(singular).has_value());
+}
+
 }  // namespace

@@ -1,0 +1,179 @@
+#include "client/graphics/camera_gfx.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/panic.hpp"
+#include "render/renderer/buffer.hpp"
+#include "render/renderer/pipeline.hpp"
+
+namespace qnr::client {
+namespace {
+
+using vessik::render::RenderError;
+using vessik::render::RenderParams;
+
+constexpr std::size_t kSunCount = 2;
+
+struct SunLight {
+    std::array<std::array<float, 3>, kSunCount> direction{};  // local frame, unit
+    std::array<std::array<float, 3>, kSunCount> light{};
+    float ambient = 0.0f;
+    float white = 0.0f;
+};
+
+std::array<float, 3> unit_f32(const orbit::Vec3& v) {
+    const float x = static_cast<float>(v.x), y = static_cast<float>(v.y),
+                z = static_cast<float>(v.z);
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
+    return {x / len, y / len, z / len};
+}
+
+SunLight read_sun_light(const State& state) {
+    SunLight out;
+    const orbit::WallTime now = state.sky_now();
+    auto sky = state.sky.read();
+    const orbit::OrbitSim& sim = sky->orbit_sim;
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        out.direction[i] = unit_f32(sim.local_position(i, now));
+        const auto f = static_cast<float>(sim.visible_fraction(i, now));
+        const std::array<float, 3> colour = sim.light_colour(i);
+        out.light[i] = {colour[0] * f, colour[1] * f, colour[2] * f};
+    }
+    out.ambient = ambient(sim, now);
+    out.white = white(sim, sky->force_exposure, now);
+    return out;
+}
+
+std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
+    std::array<float, 4> out{};
+    for (int r = 0; r < 4; ++r) out[r] = m[r] * d[0] + m[4 + r] * d[1] + m[8 + r] * d[2];
+    return out;
+}
+
+}  // namespace
+
+CameraUniforms camera_uniforms(const State& state) {
+    float fov;
+    std::uint32_t width, height;
+    Mat4 view;
+    {
+        auto camera = state.camera.read();
+        fov = camera->fov;
+        width = camera->width;
+        height = camera->height;
+        view = camera->view;
+    }
+    const Pose pose = state.current_pose();
+    float ambient_level, white_level;
+    {
+        const orbit::WallTime now = state.sky_now();
+        auto sky = state.sky.read();
+        ambient_level = ambient(sky->orbit_sim, now);
+        white_level = white(sky->orbit_sim, sky->force_exposure, now);
+    }
+    CameraUniforms u;
+    u.projection = projection(fov, width, height);
+    u.view = view;
+    u.view_projection = multiply(u.projection, view);
+    u.position = {pose.x, pose.y, pose.z, 1.0f};
+    u.ambient = ambient_level;
+    u.white = white_level;
+    u.width = width;
+    u.height = height;
+    u.fov = fov;
+    return u;
+}
+
+void store_camera_size(State& state, std::uint32_t width, std::uint32_t height) {
+    auto camera = state.camera.write();
+    camera->width = width;
+    camera->height = height;
+}
+
+void compute_render_params(const State& state, const Mat4& uploaded, CameraUniforms& uniforms,
+                           RenderParams& params) {
+    const SunLight sun = read_sun_light(state);
+    const RenderTuning tuning = *state.render_tuning.read();
+    uniforms = camera_uniforms(state);
+
+    const std::optional<Mat4> inverse_projection = inverse(uploaded);
+    // The field of view is clamped and the size never zero while drawing.
+    QNR_ASSERT(inverse_projection.has_value(), "the camera projection is singular");
+    params.inv_projection = *inverse_projection;
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        params.dlight_directions[i] = rotate(uniforms.view, sun.direction[i]);
+        params.dlight_directions[i][3] = 0.0f;
+        params.dlight_irradiances[i] = {sun.light[i][0], sun.light[i][1], sun.light[i][2], 0.0f};
+    }
+    params.bloom_strength = tuning.bloom_strength;
+    params.bloom_cliff = tuning.bloom_cliff;
+    params.blur_level = tuning.blur;
+    params.ambient = sun.ambient;
+    params.white_level = sun.white;
+}
+
+Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Renderer& renderer,
+                                                     std::shared_ptr<State> state) {
+    const CameraUniforms uniforms = camera_uniforms(*state);
+
+    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+    const VkDeviceSize size = vessik::render::element_stride(
+        sizeof(CameraUniforms),
+        vessik::render::element_alignment(renderer.device()->limits(), usage));
+    auto buffer = vessik::render::HostVisibleBuffer::create(renderer.device(), renderer.memory(),
+                                                            size, usage, false, "Camera Uniforms");
+    if (!buffer) {
+        return fail("Failed to create host visible buffer for camera uniforms",
+                    buffer.error().to_error());
+    }
+    if (auto written = buffer->write_one(0, uniforms); !written) {
+        return fail("Failed to write camera uniforms to buffer", written.error().to_error());
+    }
+
+    const vessik::render::DescriptorBinding binding{
+        0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT};
+    auto set = renderer.create_descriptor_set(std::span(&binding, 1));
+    if (!set) return fail("Failed to create descriptor set for camera", set.error().to_error());
+    vessik::render::write_buffer_descriptor(renderer.device(), set->set, 0,
+                                            VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, buffer->handle(), 0,
+                                            sizeof(CameraUniforms));
+
+    return std::shared_ptr<CameraGfx>(
+        new CameraGfx(std::move(state), std::move(*buffer), std::move(*set), uniforms));
+}
+
+vessik::render::RenderStatus CameraGfx::compute_params(RenderParams& params) {
+    // The inverse is of the projection the GPU holds now, which the shading
+    // of the coming frame pairs with the depth it reads.
+    const std::byte* mapped = buffer_.block().mapped();
+    if (mapped == nullptr) {
+        return vessik::render::render_fail(RenderError::Kind::MemoryNotHostWritable);
+    }
+    Mat4 uploaded;
+    std::memcpy(uploaded.data(), mapped + offsetof(CameraUniforms, projection), sizeof(Mat4));
+    compute_render_params(*state_, uploaded, uniforms_, params);
+    return {};
+}
+
+vessik::render::RenderResult<bool> CameraGfx::update(RenderParams& params,
+                                                     const vessik::render::RenderStats&) {
+    if (auto done = compute_params(params); !done) {
+        return vessik::render::render_fail(done.error());
+    }
+    return false;
+}
+
+vessik::render::RenderStatus CameraGfx::upload() {
+    return buffer_.write_one(0, uniforms_);
+}
+
+vessik::render::RenderStatus CameraGfx::resize(std::uint32_t width, std::uint32_t height) {
+    store_camera_size(*state_, width, height);
+    uniforms_ = camera_uniforms(*state_);
+    return buffer_.write_one(0, uniforms_);
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,88 @@
+#pragma once
+// The camera plug-in: carries the camera to the GPU as the uniform block
+// every scene pipeline binds as descriptor set 0, and writes the camera- and
+// sky-dependent part of the renderer's parameters each frame. It is plugged
+// right after the statistics overlay so that its update runs before every
+// other plug-in's.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "client/graphics/camera.hpp"
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+#include "render/renderer/frame/renderer.hpp"
+
+namespace qnr::client {
+
+// The GPU record (std140 on the shader side), 228 bytes.
+struct CameraUniforms {
+    Mat4 view_projection{};  // projection * view
+    Mat4 view{};
+    Mat4 projection{};
+    std::array<float, 4> position{};  // x, y, z, 1
+    float ambient = 0.0f;
+    float white = 0.0f;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    float fov = 0.0f;
+};
+static_assert(sizeof(CameraUniforms) == 228);
+static_assert(offsetof(CameraUniforms, position) == 192);
+static_assert(offsetof(CameraUniforms, ambient) == 208);
+static_assert(offsetof(CameraUniforms, width) == 216);
+static_assert(offsetof(CameraUniforms, fov) == 224);
+
+// The uniforms for the camera, walker and sky as they are now. Takes the
+// three locks one after the other.
+CameraUniforms camera_uniforms(const State& state);
+
+// Stores a new drawable size in the camera. The planes follow on the next
+// tick, when the pose is applied again.
+void store_camera_size(State& state, std::uint32_t width, std::uint32_t height);
+
+// The per-frame render parameters: inverse projection (of `uploaded`, the
+// projection the GPU holds), both suns' directions in view space and their
+// light, the tuning values, ambient and white. The tonemapper field is left
+// alone. Recomputes `uniforms` on the way, whose view it uses.
+void compute_render_params(const State& state, const Mat4& uploaded, CameraUniforms& uniforms,
+                           vessik::render::RenderParams& params);
+
+class CameraGfx : public vessik::render::Plugin {
+  public:
+    static Result<std::shared_ptr<CameraGfx>> create(vessik::render::Renderer& renderer,
+                                                     std::shared_ptr<State> state);
+
+    // Set 0 of every scene pipeline.
+    VkDescriptorSetLayout set_layout() const { return set_.layout.get(); }
+    VkDescriptorSet descriptor_set() const { return set_.set; }
+
+    // The update's computation on its own, for the first parameters the
+    // graphics thread hands the renderer before any frame.
+    vessik::render::RenderStatus compute_params(vessik::render::RenderParams& params);
+
+    vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
+                                              const vessik::render::RenderStats& stats) override;
+    vessik::render::RenderStatus upload() override;
+    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+
+    const CameraUniforms& uniforms() const { return uniforms_; }
+
+  private:
+    CameraGfx(std::shared_ptr<State> state, vessik::render::HostVisibleBuffer buffer,
+              vessik::render::DescriptorSetBundle set, CameraUniforms uniforms)
+        : state_(std::move(state)),
+          buffer_(std::move(buffer)),
+          set_(std::move(set)),
+          uniforms_(uniforms) {}
+
+    std::shared_ptr<State> state_;
+    vessik::render::HostVisibleBuffer buffer_;
+    vessik::render::DescriptorSetBundle set_;
+    CameraUniforms uniforms_;
+};
+
+}  // namespace qnr::client

@@ -1,0 +1,230 @@
+#include "client/graphics/stars.hpp"
+
+#include <array>
+#include <span>
+
+#include "orbit/orbitsim/transforms.hpp"
+#include "render/renderer/pipeline.hpp"
+#include "render/renderer/upload.hpp"
+
+namespace qnr::client {
+namespace {
+
+namespace vr = vessik::render;
+
+constexpr std::uint32_t kGalaxySetBinding = 1;
+
+}  // namespace
+
+Mat4 rotation_matrix(const orbit::Quat& q) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    auto f = [](double v) { return static_cast<float>(v); };
+    // clang-format off
+    return {f(1 - 2 * (y * y + z * z)), f(2 * (x * y + w * z)),     f(2 * (x * z - w * y)),     0.0f,
+            f(2 * (x * y - w * z)),     f(1 - 2 * (x * x + z * z)), f(2 * (y * z + w * x)),     0.0f,
+            f(2 * (x * z + w * y)),     f(2 * (y * z - w * x)),     f(1 - 2 * (x * x + y * y)), 0.0f,
+            0.0f,                       0.0f,                       0.0f,                       1.0f};
+    // clang-format on
+}
+
+StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
+    const orbit::Quat galaxy = orbit::galaxy_orientation();
+    StarsUniforms u;
+    // The product normalises, so q1 is a unit quaternion.
+    u.sky_rotation = rotation_matrix(sim.sky_orientation(now) * galaxy);
+    const orbit::Quat q2 = sim.sky_orientation(now) * galaxy;
+    u.offset_sky_rotation = rotation_matrix(q2 * kOffsetSkyRotation);
+    return u;
+}
+
+Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path& asset_dir) {
+    auto stars = load_star_vertices(asset_dir);
+    if (!stars) {
+        const bool opening = stars.error().stage == DataFileError::Stage::Open;
+        return fail(opening ? "Failed to open star vertices file"
+                            : "Failed to deserialize star vertices file",
+                    std::move(stars.error().error));
+    }
+    return std::move(*stars);
+}
+
+Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const Config& config,
+                                                   std::shared_ptr<State> state,
+                                                   VkDescriptorSetLayout camera_layout,
+                                                   VkDescriptorSet camera_set) {
+    std::shared_ptr<StarsGfx> s(new StarsGfx());
+    s->device_ = renderer.device();
+    s->state_ = std::move(state);
+    s->camera_set_ = camera_set;
+
+    VkSamplerCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    info.magFilter = VK_FILTER_LINEAR;
+    info.minFilter = VK_FILTER_LINEAR;
+    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    info.mipLodBias = 0.0f;
+    info.anisotropyEnable = VK_FALSE;
+    info.maxAnisotropy = 1.0f;
+    info.compareEnable = VK_FALSE;
+    info.compareOp = VK_COMPARE_OP_NEVER;
+    info.minLod = 0.0f;
+    info.maxLod = 0.25f;
+    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    info.unnormalizedCoordinates = VK_FALSE;
+    auto sampler = renderer.create_sampler(info);
+    if (!sampler) return fail("Failed to create sampler for stars", sampler.error().to_error());
+    s->sampler_ = std::move(*sampler);
+
+    auto mesh = renderer.load_mesh("cubemap", "cubemap");
+    if (!mesh) return fail("Failed to load cubemap mesh", mesh.error().to_error());
+    if (auto type = vr::require_vertex_type(**mesh, vessik::mesh::VertexType::Cubemap); !type)
+        return fail("Failed to load cubemap mesh", type.error().to_error());
+    s->cubemap_ = std::move(*mesh);
+
+    auto texture = renderer.load_texture("milkyway_cubemap_BC1");
+    if (!texture) {
+        return fail("Failed to load milkyway cubemap (BC1)", texture.error().to_error());
+    }
+    s->galaxy_texture_ = std::move(*texture);
+    auto view = renderer.image_view(*s->galaxy_texture_);
+    if (!view) return fail("Failed to load galaxy image", view.error().to_error());
+    s->galaxy_view_ = std::move(*view);
+
+    auto catalogue = read_star_catalogue(config.graphics.renderer.asset_path);
+    if (!catalogue) return std::unexpected(std::move(catalogue.error()));
+    s->stars_ = std::move(*catalogue);
+
+    vr::Uploader uploader{renderer.device(), renderer.memory(), renderer.commander(),
+                          renderer.staging()};
+    auto star_buffer =
+        vr::new_from_data(uploader, std::span<const StarVertex>(s->stars_),
+                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, "Star Vertex Buffer");
+    if (!star_buffer) {
+        return fail("Failed to create device local buffer for star vertices",
+                    star_buffer.error().to_error());
+    }
+    s->star_buffer_.emplace(std::move(*star_buffer));
+
+    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+    const VkDeviceSize size = vr::element_stride(
+        sizeof(StarsUniforms), vr::element_alignment(renderer.device()->limits(), usage));
+    auto uniforms = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(), size, usage,
+                                                  true, "Stars Uniforms");
+    if (!uniforms) {
+        return fail("Failed to create host visible buffer for star uniforms",
+                    uniforms.error().to_error());
+    }
+    s->uniforms_.emplace(std::move(*uniforms));
+    if (auto written = s->upload(); !written) {
+        return fail("Failed to write star uniforms to buffer", written.error().to_error());
+    }
+
+    const std::array<vr::DescriptorBinding, 2> bindings = {{
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT},
+        {kGalaxySetBinding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+         VK_SHADER_STAGE_FRAGMENT_BIT},
+    }};
+    auto set = renderer.create_descriptor_set(bindings);
+    if (!set) return fail("Failed to create descriptor set for stars", set.error().to_error());
+    s->set_ = std::move(*set);
+    {
+        VkDescriptorBufferInfo buffer_info{s->uniforms_->handle(), 0, sizeof(StarsUniforms)};
+        VkDescriptorImageInfo image_info{s->sampler_.get(), s->galaxy_view_.get(),
+                                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        std::array<VkWriteDescriptorSet, 2> writes{};
+        for (auto& w : writes) {
+            w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+            w.dstSet = s->set_.set;
+            w.descriptorCount = 1;
+        }
+        writes[0].dstBinding = 0;
+        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        writes[0].pBufferInfo = &buffer_info;
+        writes[1].dstBinding = kGalaxySetBinding;
+        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        writes[1].pImageInfo = &image_info;
+        s->device_->fns().vkUpdateDescriptorSets(s->device_->handle(),
+                                                 static_cast<std::uint32_t>(writes.size()),
+                                                 writes.data(), 0, nullptr);
+    }
+
+    const std::vector<VkDescriptorSetLayout> layouts = {camera_layout, s->set_.layout.get()};
+
+    vr::PipelineDescription stars;
+    stars.set_layouts = layouts;
+    stars.vertex_shader = "stars.vert";
+    stars.fragment_shader = "stars.frag";
+    const std::uint32_t sub_pixel =
+        config.graphics.star_pixelation == StarPixelation::SubPixel ? 1u : 0u;
+    stars.vertex_specialization = vr::Specialization::of(std::array<std::uint32_t, 1>{sub_pixel});
+    stars.vertex_input = vr::VertexInput{
+        24, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}}};
+    stars.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+    stars.cull_mode = VK_CULL_MODE_BACK_BIT;
+    stars.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    stars.depth = vr::DepthMode{true, false};
+    stars.blend_modes = {vr::BlendMode::Additive};
+    stars.pass = vr::PassSelector::Transparent;
+    auto star_pipeline = renderer.create_pipeline(stars);
+    if (!star_pipeline) {
+        return fail("Failed to create pipeline for star rendering",
+                    star_pipeline.error().to_error());
+    }
+    s->star_pipeline_.emplace(std::move(*star_pipeline));
+
+    vr::PipelineDescription galaxy;
+    galaxy.set_layouts = layouts;
+    galaxy.vertex_shader = "galaxy.vert";
+    galaxy.fragment_shader = "galaxy.frag";
+    galaxy.vertex_input = vr::VertexInput{12, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}}};
+    galaxy.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    galaxy.cull_mode = VK_CULL_MODE_BACK_BIT;
+    galaxy.front_face = VK_FRONT_FACE_CLOCKWISE;
+    galaxy.depth = vr::DepthMode{true, false};
+    galaxy.blend_modes = {vr::BlendMode::Off};
+    galaxy.pass = vr::PassSelector::Transparent;
+    auto galaxy_pipeline = renderer.create_pipeline(galaxy);
+    if (!galaxy_pipeline) {
+        return fail("Failed to create pipeline for galaxy rendering",
+                    galaxy_pipeline.error().to_error());
+    }
+    s->galaxy_pipeline_.emplace(std::move(*galaxy_pipeline));
+    return s;
+}
+
+void StarsGfx::record_transparent(VkCommandBuffer cmd) {
+    const vr::DeviceFunctions& fn = device_->fns();
+    const std::array<VkDescriptorSet, 2> sets = {camera_set_, set_.set};
+    const VkDeviceSize zero = 0;
+
+    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, galaxy_pipeline_->pipeline.get());
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, galaxy_pipeline_->layout.get(),
+                               0, 2, sets.data(), 0, nullptr);
+    const VkBuffer cube = cubemap_->vertex_buffer.handle();
+    fn.vkCmdBindVertexBuffers(cmd, 0, 1, &cube, &zero);
+    fn.vkCmdBindIndexBuffer(cmd, cubemap_->index_buffer.handle(), 0, vr::GpuMesh::kIndexType);
+    fn.vkCmdDrawIndexed(cmd, cubemap_->index_count, 1, 0, 0, 0);
+
+    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, star_pipeline_->pipeline.get());
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, star_pipeline_->layout.get(),
+                               0, 2, sets.data(), 0, nullptr);
+    const VkBuffer stars = star_buffer_->handle();
+    fn.vkCmdBindVertexBuffers(cmd, 0, 1, &stars, &zero);
+    fn.vkCmdDraw(cmd, static_cast<std::uint32_t>(stars_.size()), 1, 0, 0);
+}
+
+vr::RenderStatus StarsGfx::upload() {
+    StarsUniforms u;
+    {
+        const orbit::WallTime now = state_->sky_now();
+        auto sky = state_->sky.read();
+        u = stars_uniforms(sky->orbit_sim, now);
+    }
+    return uniforms_->write_one(0, u);
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,75 @@
+#pragma once
+// The night sky: the galaxy cube map on the inside of a cube, and the star
+// catalogue as points, both turned by the planet's orientation at the sky
+// clock's instant. Drawn in the transparent pass behind everything opaque.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "client/config.hpp"
+#include "client/graphics/camera.hpp"
+#include "client/graphics/star_file.hpp"
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+#include "orbit/orbitsim/linalg.hpp"
+#include "render/renderer/frame/renderer.hpp"
+
+namespace qnr::client {
+
+// Binding 0 of the stars' own set (128 bytes).
+struct StarsUniforms {
+    Mat4 sky_rotation{};
+    Mat4 offset_sky_rotation{};
+};
+static_assert(sizeof(StarsUniforms) == 128);
+
+// The fixed small turn between the galaxy's two orientations.
+inline constexpr orbit::Quat kOffsetSkyRotation{0.008582115114751647, 0.014749451561992692,
+                                                0.028361551727833976, 0.9994520615629182};
+
+// The homogeneous rotation matrix of a unit quaternion, rounded to f32.
+Mat4 rotation_matrix(const orbit::Quat& q);
+
+// Both matrices for the sky at `now`; the caller holds the sky lock.
+StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now);
+
+// The catalogue under asset_dir with the messages the stars report:
+// "Failed to open star vertices file" or "Failed to deserialize star
+// vertices file".
+Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path& asset_dir);
+
+class StarsGfx : public vessik::render::Plugin {
+  public:
+    static Result<std::shared_ptr<StarsGfx>> create(vessik::render::Renderer& renderer,
+                                                    const Config& config,
+                                                    std::shared_ptr<State> state,
+                                                    VkDescriptorSetLayout camera_layout,
+                                                    VkDescriptorSet camera_set);
+
+    void record_transparent(VkCommandBuffer cmd) override;
+    vessik::render::RenderStatus upload() override;
+
+    StarsGfx(const StarsGfx&) = delete;
+    StarsGfx& operator=(const StarsGfx&) = delete;
+
+  private:
+    StarsGfx() = default;
+
+    vessik::render::DevicePtr device_;
+    std::shared_ptr<State> state_;
+    VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
+    vessik::render::Sampler sampler_;
+    std::shared_ptr<const vessik::render::GpuMesh> cubemap_;
+    std::shared_ptr<const vessik::render::Texture> galaxy_texture_;
+    vessik::render::ImageView galaxy_view_;
+    std::vector<StarVertex> stars_;
+    std::optional<vessik::render::DeviceLocalBuffer> star_buffer_;
+    std::optional<vessik::render::HostVisibleBuffer> uniforms_;
+    vessik::render::DescriptorSetBundle set_;
+    std::optional<vessik::render::PipelineBundle> star_pipeline_;
+    std::optional<vessik::render::PipelineBundle> galaxy_pipeline_;
+};
+
+}  // namespace qnr::client

@@ -1,0 +1,105 @@
+#include "client/graphics/camera_gfx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/state/sky_light.hpp"
+#include "tests/client/state_fixture.hpp"
+
+namespace qnr::client {
+namespace {
+
+using vessik::render::RenderParams;
+
+class CameraGfxState : public ::testing::Test {
+  protected:
+    testing::StateAssets assets;
+    std::shared_ptr<State> state = assets.make_state();
+};
+
+void expect_identity(const Mat4& m, float tolerance) {
+    const Mat4 id = identity_matrix();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], id[i], tolerance) << "element " << i;
+}
+
+TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
+    state->camera.write()->set_pose(3.0f, -30.0f, 4.0f, 0.3f, 1.1f);
+    RenderParams params{};
+    params.tonemapper = 3;
+    CameraUniforms uniforms;
+    const Mat4 uploaded = camera_uniforms(*state).projection;
+    for (int frame = 0; frame < 3; ++frame) {
+        compute_render_params(*state, uploaded, uniforms, params);
+        EXPECT_EQ(params.tonemapper, 3);
+    }
+    // The shading divides by the white level: never the zero of a blank record.
+    EXPECT_GT(params.white_level, 0.0f);
+    EXPECT_EQ(params.white_level, uniforms.white);
+    EXPECT_EQ(params.ambient, uniforms.ambient);
+    EXPECT_EQ(params.bloom_strength, 0.6f);
+    EXPECT_EQ(params.bloom_cliff, 0.35f);
+    EXPECT_EQ(params.blur_level, 0.0f);
+    expect_identity(multiply(params.inv_projection, uploaded), 1e-5f);
+
+    // Sun directions are unit vectors turned into view space, w = 0; the
+    // light is zero for a sun wholly below the horizon.
+    const orbit::WallTime now = state->sky_now();
+    auto sky = state->sky.read();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& d = params.dlight_directions[i];
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f, 1e-5f);
+        EXPECT_EQ(d[3], 0.0f);
+        const orbit::Vec3 local = sky->orbit_sim.local_position(i, now);
+        const double len = orbit::length(local);
+        const Mat4& v = uniforms.view;
+        const double expected_y =
+            (v[1] * local.x + v[5] * local.y + v[9] * local.z) / len;  // row 1 of view
+        EXPECT_NEAR(d[1], expected_y, 1e-5);
+        if (sky->orbit_sim.visible_fraction(i, now) == 0.0) {
+            EXPECT_EQ(params.dlight_irradiances[i][0], 0.0f);
+        }
+        EXPECT_EQ(params.dlight_irradiances[i][3], 0.0f);
+    }
+}
+
+TEST_F(CameraGfxState, InverseIsOfTheUploadedProjectionNotTheNewOne) {
+    RenderParams params{};
+    CameraUniforms uniforms;
+    const Mat4 old_projection = projection(kInitialFov, 800, 600);
+    state->zoom(0.5f);
+    compute_render_params(*state, old_projection, uniforms, params);
+    expect_identity(multiply(params.inv_projection, old_projection), 1e-5f);
+    EXPECT_NE(uniforms.projection, old_projection);
+}
+
+TEST_F(CameraGfxState, ResizeCarriesTheNewSizeIntoTheUniforms) {
+    store_camera_size(*state, 1920, 1080);
+    const CameraUniforms u = camera_uniforms(*state);
+    EXPECT_EQ(u.width, 1920u);
+    EXPECT_EQ(u.height, 1080u);
+    EXPECT_FLOAT_EQ(u.projection[5], u.projection[0] * 1.7777778f);
+    EXPECT_FLOAT_EQ(u.projection[5], 3.0792014f);
+    EXPECT_EQ(state->camera.read()->width, 1920u);
+    EXPECT_EQ(u.view_projection, multiply(u.projection, u.view));
+    EXPECT_EQ(u.position[3], 1.0f);
+}
+
+TEST(SkyClock, PinnedOnlyByWholeSeconds) {
+    EXPECT_FALSE(parse_sky_time(nullptr).value().has_value());
+    EXPECT_FALSE(parse_sky_time("").value().has_value());
+    auto pinned = parse_sky_time("1765627200");
+    ASSERT_TRUE(pinned.has_value());
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(pinned->value().time_since_epoch())
+                  .count(),
+              1765627200);
+    EXPECT_EQ(SkyClock{*pinned}.now(), SkyClock{*pinned}.now());
+    for (const char* bad : {"noon", "12.5", "99999999999999999999", " 5", "5s"}) {
+        auto parsed = parse_sky_time(bad);
+        ASSERT_FALSE(parsed.has_value()) << bad;
+        EXPECT_NE(parsed.error().message().find("QNR_SKY_TIME"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qnr::client

@@ -1,0 +1,314 @@
+// The ground on a real driver (lavapipe under Xvfb), under the validation
+// layer with synchronisation checks, whose findings must stay empty.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "client/graphics/camera.hpp"
+#include "client/graphics/graphics_thread.hpp"
+#include "client/graphics/terrain_gfx.hpp"
+#include "client/graphics/window.hpp"
+#include "client/terrain.hpp"
+#include "render/renderer/frame/renderer.hpp"
+#include "tests/render/lavapipe_support.hpp"
+
+namespace qnr::client {
+namespace {
+
+namespace render = vessik::render;
+
+const std::filesystem::path kAssets = QNR_ASSET_DIR;
+
+// The camera block as the scene shaders read it (set 0).
+struct TestCameraUniforms {
+    Mat4 view_projection;
+    Mat4 view;
+    Mat4 projection;
+    std::array<float, 4> position;
+    float ambient;
+    float white;
+    std::uint32_t width;
+    std::uint32_t height;
+    float fov;
+};
+static_assert(sizeof(TestCameraUniforms) == 228);
+
+class GroundOnGpu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "No X display to draw in";
+        if (!std::filesystem::exists(kAssets / "buffers" / "sample_terrain.raw.zst"))
+            GTEST_SKIP() << "No generated assets in " << kAssets;
+        if (!render::validation_layer_present())
+            GTEST_SKIP() << "The layer " << render::kValidation << " is not installed";
+        // SDL's video subsystem starts once per process, so the window is shared.
+        if (!window_) {
+            auto loop = EventLoop::create();
+            ASSERT_TRUE(loop) << loop.error().chained();
+            loop_ = std::move(*loop).release();
+            auto window = Window::build(*loop_, WindowOptions{false, 320, 240, 0});
+            ASSERT_TRUE(window) << window.error().chained();
+            window_ = new std::shared_ptr<Window>(std::move(*window));
+        }
+        settings_.asset_path = kAssets.string();
+        settings_.vulkan_layers = {render::kValidation};
+    }
+
+    void TearDown() override { EXPECT_EQ(log_.findings(), ""); }
+
+    render::ValidationLog log_;
+    // Kept for the whole run: closing SDL and starting it again fails.
+    static inline EventLoop* loop_ = nullptr;
+    static inline std::shared_ptr<Window>* window_ = nullptr;
+    render::Settings settings_;
+    std::atomic<bool> shutdown_{false};
+    std::atomic<bool> resized_{false};
+};
+
+// Images for the geometry pass of our own, so that the depth survives the
+// pass and can be copied out (the frame's own depth is cleared by later passes).
+struct OffscreenGeometry {
+    std::vector<render::ImageWrap> images;
+    std::vector<render::ImageView> views;
+    render::Framebuffer framebuffer;
+};
+
+render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, VkExtent2D extent) {
+    OffscreenGeometry out;
+    const std::array<VkFormat, 4> formats = {
+        VK_FORMAT_D32_SFLOAT, VK_FORMAT_A2B10G10R10_UNORM_PACK32,
+        VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_R8G8B8A8_UNORM};
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const bool depth = i == 0;
+        auto image = render::ImageWrap::create(
+            r.device(), r.memory(), formats[i], extent, 1,
+            depth ? render::ImageKind::Depth : render::ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
+            depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT
+                  : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+            true, true, "test geometry target");
+        if (!image) return render_fail(image.error());
+        out.images.push_back(std::move(*image));
+        auto view = out.images.back().view();
+        if (!view) return render_fail(view.error());
+        out.views.push_back(std::move(*view));
+    }
+    std::array<VkImageView, 4> views{};
+    for (std::size_t i = 0; i < views.size(); ++i) views[i] = out.views[i].get();
+    VkFramebufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+    info.renderPass = r.render_pass(render::Pass::Geometry);
+    info.attachmentCount = static_cast<std::uint32_t>(views.size());
+    info.pAttachments = views.data();
+    info.width = extent.width;
+    info.height = extent.height;
+    info.layers = 1;
+    VkFramebuffer handle = VK_NULL_HANDLE;
+    const auto& dev = r.device();
+    if (auto ok =
+            render::vk_check(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle),
+                             "vkCreateFramebuffer");
+        !ok)
+        return render_fail(ok.error());
+    out.framebuffer = render::Framebuffer(dev, handle);
+    return out;
+}
+
+// Looking down onto the hills from 12 m up, away from the start-up boxes.
+TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    ASSERT_TRUE(created) << created.error().text();
+    render::Renderer& r = **created;
+    const auto heights = load_terrain(kAssets, "sample_terrain");
+    ASSERT_TRUE(heights) << heights.error().chained();
+
+    const VkExtent2D extent = r.extent();
+    Camera camera(extent.width, extent.height);
+    const float x = 120.0f, z = 90.0f;
+    camera.set_pose(x, terrain_height(*heights, x, z) - 12.0f, z, -0.75f, 0.4f);
+    const Mat4 proj = projection(camera.fov, extent.width, extent.height);
+    TestCameraUniforms uniforms{
+        multiply(proj, camera.view),
+        camera.view,
+        proj,
+        {camera.inverse_view[12], camera.inverse_view[13], camera.inverse_view[14], 1.0f},
+        1.0f,
+        1.0f,
+        extent.width,
+        extent.height,
+        camera.fov};
+    // One record at the uniform stride, as the camera plug-in makes it.
+    const std::uint64_t stride = render::element_stride(
+        sizeof(uniforms),
+        render::element_alignment(r.device()->limits(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT));
+    auto buffer = render::HostVisibleBuffer::create(
+        r.device(), r.memory(), stride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true, "test camera");
+    ASSERT_TRUE(buffer) << buffer.error().text();
+    auto written = buffer->write_one(0, uniforms);
+    ASSERT_TRUE(written) << written.error().text();
+    const std::array<render::DescriptorBinding, 1> binding = {
+        {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+          VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
+    auto camera_set = r.create_descriptor_set(binding);
+    ASSERT_TRUE(camera_set) << camera_set.error().text();
+    render::write_buffer_descriptor(r.device(), camera_set->set, 0,
+                                    VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, buffer->handle(), 0,
+                                    sizeof(uniforms));
+    ASSERT_TRUE(r.memory().flush());
+
+    auto terrain = TerrainGfx::create(r, camera_set->layout.get(), camera_set->set);
+    ASSERT_TRUE(terrain) << terrain.error().chained();
+    auto target = offscreen_geometry(r, extent);
+    ASSERT_TRUE(target) << target.error().text();
+    auto readback = render::HostVisibleBuffer::create(
+        r.device(), r.memory(), std::uint64_t{4} * extent.width * extent.height,
+        VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, "depth read-back");
+    ASSERT_TRUE(readback) << readback.error().text();
+
+    const auto& fns = r.device()->fns();
+    const render::ImageWrap& depth = target->images[0];
+    auto drawn = r.commander().run_graphics([&](VkCommandBuffer cmd) {
+        depth.transition(
+            cmd, 0,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
+        for (std::size_t i = 1; i < target->images.size(); ++i) {
+            target->images[i].transition(
+                cmd, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        }
+        std::array<VkClearValue, 4> clears{};
+        clears[0].depthStencil = {r.reversed_depth() ? 0.0f : 1.0f, 0};
+        VkRenderPassBeginInfo begin{};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = r.render_pass(render::Pass::Geometry);
+        begin.framebuffer = target->framebuffer.get();
+        begin.renderArea = {{0, 0}, extent};
+        begin.clearValueCount = static_cast<std::uint32_t>(clears.size());
+        begin.pClearValues = clears.data();
+        fns.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        const VkRect2D scissor{{0, 0}, extent};
+        fns.vkCmdSetViewport(cmd, 0, 1, &r.viewport());
+        fns.vkCmdSetScissor(cmd, 0, 1, &scissor);
+        (*terrain)->record_geometry(cmd);
+        fns.vkCmdEndRenderPass(cmd);
+        depth.transition(
+            cmd, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+            VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+        region.imageExtent = {extent.width, extent.height, 1};
+        fns.vkCmdCopyImageToBuffer(cmd, depth.handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                   readback->handle(), 1, &region);
+    });
+    ASSERT_TRUE(drawn) << drawn.error().text();
+
+    std::vector<float> depths(std::size_t{extent.width} * extent.height);
+    std::memcpy(depths.data(), readback->block().mapped(), depths.size() * sizeof(float));
+
+    // Back from (pixel, depth) to the world: the viewport maps clip depth
+    // 0..1 onto 1..0 under the reversed convention.
+    int checked = 0;
+    for (int row = 1; row <= 4; ++row) {
+        for (int col = 1; col <= 4; ++col) {
+            const std::uint32_t px = extent.width * col / 5;
+            const std::uint32_t py = extent.height * (row + 3) / 8;
+            const float d = depths[std::size_t{py} * extent.width + px];
+            ASSERT_NE(d, r.reversed_depth() ? 0.0f : 1.0f) << "no ground at " << px << ", " << py;
+            const float ndc_z = r.reversed_depth() ? 1.0f - d : d;
+            const float vz = -proj[14] / (proj[10] - ndc_z);
+            const float ndc_x = (static_cast<float>(px) + 0.5f) / extent.width * 2.0f - 1.0f;
+            const float ndc_y = (static_cast<float>(py) + 0.5f) / extent.height * 2.0f - 1.0f;
+            const float vx = ndc_x * vz / proj[0];
+            const float vy = ndc_y * vz / proj[5];
+            const Mat4& iv = camera.inverse_view;
+            const float wx = iv[0] * vx + iv[4] * vy + iv[8] * vz + iv[12];
+            const float wy = iv[1] * vx + iv[5] * vy + iv[9] * vz + iv[13];
+            const float wz = iv[2] * vx + iv[6] * vy + iv[10] * vz + iv[14];
+            EXPECT_NEAR(wy, terrain_height(*heights, wx, wz), 0.02f)
+                << "at pixel " << px << ", " << py << " (world " << wx << ", " << wz << ")";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 16);
+    r.device()->fns().vkDeviceWaitIdle(r.device()->handle());
+}
+
+// A copy of the asset directory made of links, less one file.
+class AssetsWithout {
+  public:
+    explicit AssetsWithout(const std::filesystem::path& missing) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qnr_assets_without_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
+            if (!entry.is_regular_file()) continue;
+            const auto relative = std::filesystem::relative(entry.path(), kAssets);
+            if (relative == missing) continue;
+            std::filesystem::create_directories((dir_ / relative).parent_path());
+            std::filesystem::create_symlink(entry.path(), dir_ / relative);
+        }
+    }
+    ~AssetsWithout() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    AssetsWithout(const AssetsWithout&) = delete;
+    AssetsWithout& operator=(const AssetsWithout&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {
+    struct Case {
+        const char* missing;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"buffers/sample_terrain.raw.zst",
+         "Failed to create terrain: Failed to load uniform texel buffer for terrain: "},
+        {"textures/lawn_normal_BC7.dds.zst",
+         "Failed to create terrain: Failed to load texture: lawn_normal_BC7: "},
+        {"shaders/terrain.vert.spv",
+         "Failed to create terrain: Failed to create render pipeline for terrain rendering: "},
+        {"shaders/horizon.frag.spv",
+         "Failed to create horizon: Failed to create render pipeline for horizon: "},
+        {"shaders/graybox.vert.spv",
+         "Failed to create graybox rendering: Failed to create pipeline for graybox rendering: "},
+        {"meshes/graybox/cube_graybox.mesh",
+         "failed to create a graybox: Failed to load mesh for graybox: "},
+    };
+    Config full;
+    full.graphics.renderer = settings_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // The state reads its own terrain and fonts from the full set; only
+        // the renderer looks in the one with a file missing.
+        auto state = State::create(full);
+        ASSERT_TRUE(state) << state.error().chained();
+        const AssetsWithout assets(c.missing);
+        auto config = std::make_shared<Config>(full);
+        config->graphics.renderer.asset_path = assets.path().string();
+
+        ::testing::internal::CaptureStderr();
+        run_graphics(config, *state, *window_);
+        const std::string reported = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(reported.find(std::string("error: Graphics system failed: ") + c.chain),
+                  std::string::npos)
+            << reported;
+        EXPECT_TRUE((*state)->shutdown.load());
+    }
+}
+
+}  // namespace
+}  // namespace qnr::client

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A sky asset missing from the asset directory ends the graphics set-up with
+# the message of the object that needed it, wrapped in its creation message
+# and in "Graphics system failed"; the client then ends by itself with status
+# 0, and what was made before the failure is released without a finding from
+# the validation layer.
+# Usage: client_missing_asset.sh QNR_CLIENT ASSET_DIR
+# Exit 77 (skipped) without the generated assets or the tools.
+set -u
+client=$(realpath "$1")
+assets=$(realpath -m "$2")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+if [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
+    echo "SKIP: no generated assets in $assets"
+    exit 77
+fi
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+
+work=$(mktemp -d)
+xvfb_pid=
+client_pid=
+cleanup() {
+    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err "$work"/validation.log; do
+        [ -f "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+    done
+    exit 1
+}
+
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+validation_log="$work/validation.log"
+cat >"$work/vk_layer_settings.txt" <<SETTINGS
+khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
+khronos_validation.log_filename = $validation_log
+khronos_validation.report_flags = error,warn
+khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+SETTINGS
+export VK_LAYER_SETTINGS_PATH="$work"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+
+# Each case: the file taken away, then the start of the report it must give.
+cases=(
+    "shaders/galaxy.frag.spv|error: Graphics system failed: Failed to create stars: Failed to create pipeline for galaxy rendering: "
+    "textures/milkyway_cubemap_BC1.dds.zst|error: Graphics system failed: Failed to create stars: Failed to load milkyway cubemap (BC1): "
+    "meshes/star/star_vertices.bin|error: Graphics system failed: Failed to create stars: Failed to open star vertices file: "
+    "shaders/suns.vert.spv|error: Graphics system failed: Failed to create suns: failed to create pipeline for sun rendering: "
+)
+n=0
+for c in "${cases[@]}"; do
+    missing=${c%%|*}
+    expected=${c#*|}
+    n=$((n + 1))
+    dir="$work/assets$n"
+    # A copy made of links, less the one file.
+    cp -rs "$assets" "$dir"
+    rm -f "$dir/$missing"
+    cat >"$work/qnr$n.toml" <<TOML
+[graphics.renderer]
+asset_path = "$dir"
+[network]
+server_socket_addr = "127.0.0.1:9"
+TOML
+    (cd "$work" && exec "$client" "qnr$n.toml" >"$work/case$n.out" 2>"$work/case$n.err") &
+    client_pid=$!
+    wait_for_exit "$client_pid" 30
+    status=$?
+    client_pid=
+    [ "$status" -eq 124 ] && fail "without $missing: the client did not end by itself"
+    [ "$status" -eq 0 ] || fail "without $missing: exit status $status"
+    grep -qF "$expected" "$work/case$n.err" || fail "without $missing: no line starting '$expected'"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "without $missing: the validation layer reported findings"
+    fi
+    echo "ok: without $missing"
+done
+exit 0
