@@ -5,8 +5,11 @@
 #include "client/graphics/graybox_gfx.hpp"
 #include "client/graphics/horizon_gfx.hpp"
 #include "client/graphics/stars.hpp"
+#include "client/graphics/stats.hpp"
 #include "client/graphics/suns.hpp"
 #include "client/graphics/terrain_gfx.hpp"
+#include "client/graphics/text.hpp"
+#include "client/graphics/ui_elements.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -35,11 +38,14 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     // Creation order: statistics overlay, camera, stars, suns, horizon,
     // terrain, grayboxes (then the three start-up boxes), UI windows, UI
     // images, text. Plug order: statistics, camera, grayboxes, horizon,
-    // terrain, stars, suns, windows, images, text: the camera's update runs
-    // before every other plug-in's, and within a pass the sky comes after
-    // the ground and the suns after the stars. Objects not made yet take
-    // their places here.
+    // terrain, stars, suns, windows, images, text: the overlay's update runs
+    // first, so the texts it changes are laid out in that same frame, then
+    // the camera's before every scene object's; within a pass the sky comes
+    // after the ground and the suns after the stars, and in the UI pass
+    // windows come first, then their frames, then text.
     vessik::render::Renderer& r = **renderer;
+    // The overlay adds its lines to the UI before any other object reads it.
+    std::shared_ptr<StatsGfx> stats = StatsGfx::create(state_handle);
     auto camera = CameraGfx::create(r, state_handle);
     if (!camera) return fail("Failed to create camera", std::move(camera.error()));
     const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
@@ -67,6 +73,13 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
             return fail("failed to add a graybox", std::move(added.error()));
     }
 
+    auto windows = WindowGfx::create(r, state_handle);
+    if (!windows) return fail("Failed to create WindowGfx", windows.error());
+    auto images = UiImageGfx::create(r, state_handle);
+    if (!images) return fail("Failed to create UiImageGfx", images.error());
+    auto text = TextGfx::create(r, state_handle);
+    if (!text) return fail("Failed to create TextGfx", text.error());
+
     // Computed as the camera's update computes them, so the very first frame
     // is shaded with a real white level rather than a zero it divides by.
     vessik::render::RenderParams params{};
@@ -76,12 +89,16 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     if (auto set = r.set_params(params); !set)
         return fail("Failed to set renderer params", set.error().to_error());
 
+    r.plug(stats);
     r.plug(*camera);
     r.plug(*grayboxes);
     r.plug(*horizon);
     r.plug(*terrain);
     r.plug(*stars);
     r.plug(*suns);
+    r.plug(*windows);
+    r.plug(*images);
+    r.plug(*text);
     return std::move(*renderer);
 }
 

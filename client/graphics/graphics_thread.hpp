@@ -13,6 +13,7 @@
 namespace qnr::client {
 
 // The renderer ready to run, or the failure of the first step that failed.
+// The scene objects keep a handle on the state for the renderer's life.
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     const Config& config, const std::shared_ptr<State>& state_handle, Window& window);
 

@@ -24,11 +24,13 @@ start_xvfb() {
 }
 
 # Starts qnr-server on a free loopback port with its key (and saved
-# simulation) at KEY; its standard output goes to OUT, its log to LOG. Sets
-# server_pid, server_port and server_public_key (the "[...]" list).
+# simulation) at KEY; its standard output goes to OUT, its log to LOG, and
+# further arguments go to the server. Sets server_pid, server_port and
+# server_public_key (the "[...]" list).
 start_server() {
     local server=$1 key=$2 out=$3 log=$4
-    "$server" --listen 127.0.0.1:0 --key "$key" >"$out" 2>"$log" &
+    shift 4
+    "$server" --listen 127.0.0.1:0 --key "$key" "$@" >"$out" 2>"$log" &
     server_pid=$!
     server_port=
     server_public_key=

@@ -132,12 +132,15 @@ write_config ""
 start_client logo-escape
 expect_size 1280 720
 [ "$(xdotool getwindowname "$window")" = "Quennar Client" ] || fail "wrong title"
-# A window nobody draws into stays black on Xvfb; any frame of the scene
-# (sky, ground or overlay) lights some of its pixels.
+# A window nobody draws into stays black on Xvfb; any frame lights some of
+# its pixels (the overlay's texts are there whatever the sky shows).
+wait_for_line "$work/logo-escape.err" 'First frame presented' 120 || fail "no frame was presented"
 sleep 2
 import -window root "$screenshot" || fail "could not take a screenshot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window brightness $(window_brightness "$screenshot")"
+brightness=$(window_brightness "$screenshot")
+[ "$brightness" -gt 0 ] || fail "the window shows no frame (screenshot $screenshot)"
+echo "window brightness $brightness"
 
 # A resize re-creates the swapchain; frames go on and fill the new size.
 resized_shot="${screenshot%.png}-resized.png"
@@ -148,7 +151,9 @@ sleep 1
 import -window root "$resized_shot" || fail "could not take a screenshot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 400 ] || fail "window is ${WIDTH}x$HEIGHT after resizing"
-echo "window brightness after resizing $(window_brightness "$resized_shot")"
+brightness=$(window_brightness "$resized_shot")
+[ "$brightness" -gt 0 ] || fail "no frame after resizing ($resized_shot)"
+echo "window brightness after resizing $brightness"
 logo_escape "$window"
 expect_clean_exit logo-escape
 
@@ -161,7 +166,9 @@ expect_clean_exit close
 # software driver.
 write_config $'width = 320\nheight = 240' 'fps_cap = 0'
 start_client frames
-wait_for_line "$work/frames.err" 'Last 600 frames: ' 120 || fail "frames: no 600 frames within 120 s"
+# The terrain's half a million vertices cost the same at any window size;
+# on a software driver that is most of a frame.
+wait_for_line "$work/frames.err" 'Last 600 frames: ' 480 || fail "frames: no 600 frames within 480 s"
 xdotool windowsize --sync "$window" 300 200 || fail "frames: could not resize the window"
 wait_for_line "$work/frames.err" 'Swapchain re-created at 300x200' 20 || fail "frames: no re-creation"
 sleep 1

@@ -68,7 +68,7 @@ khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDA
 SETTINGS
 export VK_LAYER_SETTINGS_PATH="$work"
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-write_client_config "$work/qnr.toml" "$assets" info
+write_client_config "$work/qnr.toml" "$assets" debug
 
 # Holds KEY for the time the walker needs to turn ANGLE radians (1.6 rad/s).
 hold_for_angle() {
@@ -90,6 +90,8 @@ shoot() {
     client_pid=$!
     wait_for_window "$client_pid" || fail "$label: no client window"
     wait_for_line "$work/$label.err" "Synchronized orbit sim" 30 || fail "$label: no checkpoint was applied"
+    # A software driver takes seconds over the first frame with the terrain.
+    wait_for_line "$work/$label.err" "First frame presented" 60 || fail "$label: no frame was presented"
     xdotool windowfocus --sync "$window"
     # Yaw grows to the left; turn the shorter way round.
     local turn
@@ -100,7 +102,8 @@ shoot() {
         hold_for_angle Right "$turn"
     fi
     hold_for_angle Page_Up "$pitch"
-    sleep 2
+    # Frames after the turn, not one drawn during it.
+    sleep 4
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture" ||
         fail "$label: no screenshot"

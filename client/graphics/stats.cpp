@@ -1,0 +1,132 @@
+#include "client/graphics/stats.hpp"
+
+#include <fmt/format.h>
+
+#include "common/panic.hpp"
+
+namespace qnr::client {
+namespace {
+
+struct LineSpec {
+    std::int32_t y_px;
+    std::uint8_t size;
+    std::uint8_t colour;
+};
+
+// Pen heights inside the panel; the gaps after lines 12 and 14 group them.
+constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines{{
+    {22, 14, 5},
+    {36, 14, 1},
+    {50, 14, 1},
+    {64, 14, 1},
+    {78, 14, 1},
+    {92, 14, 1},
+    {106, 14, 1},
+    {120, 14, 1},
+    {134, 14, 1},
+    {148, 14, 5},
+    {162, 14, 5},
+    {176, 14, 5},
+    {197, 14, 1},
+    {211, 14, 1},
+    {232, 14, 4},
+}};
+
+ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
+    ui::Text t;
+    t.text = " ";
+    t.x_px = x_px;
+    t.y_px = y_px;
+    t.size = size;
+    t.colour = colour;
+    t.outline = ui::kNoOutline;
+    t.font = static_cast<std::uint8_t>(ui::FontIndex::InconsolataRegular);
+    t.alpha = 255;
+    return t;
+}
+
+ui::Window panel_window() {
+    ui::Window w;
+    w.rect.horizontal = ui::EndLength{{0.0f, -5, true}, {0.0f, 167}};
+    w.rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, 255}};
+    w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
+    w.opacity = 0.8f;
+    return w;
+}
+
+// A per-frame average: at least five characters, zeros after the sign.
+std::string milliseconds(float value) {
+    return fmt::format("{:05.2f}", value);
+}
+
+}  // namespace
+
+std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
+    const auto [f, c, r, g, s, t, b1, b2, p, u] = sums;
+    const float over = r - (g + s + t + b1 + b2 + p + u);
+    return {
+        fmt::format("FPS: {:4.1f}", 60000.0f / f),     "    geometry: " + milliseconds(g / 60.0f),
+        "    shading:  " + milliseconds(s / 60.0f),    "    trans:    " + milliseconds(t / 60.0f),
+        "    blur1:    " + milliseconds(b1 / 60.0f),   "    blur2:    " + milliseconds(b2 / 60.0f),
+        "    post:     " + milliseconds(p / 60.0f),    "    ui:       " + milliseconds(u / 60.0f),
+        "    over:     " + milliseconds(over / 60.0f), "  ||render:   " + milliseconds(r / 60.0f),
+        "  ||cpu:      " + milliseconds(c / 60.0f),    "frame:        " + milliseconds(f / 60.0f),
+    };
+}
+
+std::array<std::string, 3> status_lines(const StatusRecord& status) {
+    return {
+        fmt::format("white:      {:.4f}", status.white),
+        fmt::format("ambient:    {:.6f}", status.ambient),
+        fmt::format("svr sync:   {}ms", status.server_sync_ms),
+    };
+}
+
+StatsGfx::StatsGfx(std::shared_ptr<State> state)
+    : state_(std::move(state)), shown_(std::chrono::steady_clock::now()) {}
+
+std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state) {
+    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(state)));
+    ui::Ui& ui = gfx->state_->ui;
+    // Every add has a parent made just before it, or none, so none can fail.
+    auto added = [](std::optional<std::uint64_t> id) {
+        QNR_ASSERT(id.has_value(), "statistics overlay element was not added");
+        return *id;
+    };
+    gfx->panel_ = added(ui.add(panel_window(), std::nullopt));
+    for (std::size_t i = 0; i < kPanelLines; ++i) {
+        gfx->lines_[i] = added(
+            ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour), gfx->panel_));
+    }
+    gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
+    return gfx;
+}
+
+vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams&,
+                                                    const vessik::render::RenderStats& stats) {
+    // Nothing is published before the 60th frame; until then the lines keep
+    // their single space rather than dividing by empty sums.
+    if (stats.last_update == shown_ ||
+        stats.last_update == std::chrono::steady_clock::time_point{}) {
+        return false;
+    }
+    shown_ = stats.last_update;
+    ui::Ui& ui = state_->ui;
+    const auto timing = timing_lines(stats.short_sums);
+    for (std::size_t i = 0; i < timing.size(); ++i) ui.set_text(lines_[i], timing[i]);
+
+    std::array<std::string, 3> status_texts;
+    std::string date;
+    {
+        auto status = state_->status.read();
+        status_texts = status_lines(*status);
+        date = status->date_text;
+    }
+    for (std::size_t i = 0; i < status_texts.size(); ++i) {
+        ui.set_text(lines_[timing.size() + i], std::move(status_texts[i]));
+    }
+    ui.set_text(calendar_, std::move(date));
+    return false;
+}
+
+}  // namespace qnr::client

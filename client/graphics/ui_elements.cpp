@@ -1,0 +1,180 @@
+#include "client/graphics/ui_elements.hpp"
+
+#include <variant>
+
+#include "client/graphics/ui_draw.hpp"
+
+namespace qnr::client {
+namespace {
+
+namespace vr = vessik::render;
+
+std::array<float, 4> fractions(const ui::Rect& rect, float width, float height) {
+    return {rect.x / width, rect.y / height, rect.width / width, rect.height / height};
+}
+
+vr::PipelineDescription ui_pipeline(vr::Renderer& renderer, std::string name,
+                                    std::uint32_t push_size, VkPrimitiveTopology topology) {
+    vr::PipelineDescription description;
+    description.vertex_shader = name + ".vert";
+    description.fragment_shader = name + ".frag";
+    description.fragment_specialization = vr::Specialization::of(
+        ui_fragment_constants(renderer.reversed_depth(), renderer.needs_gamma()));
+    description.blend_modes = {vr::BlendMode::Alpha};
+    description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, push_size}};
+    description.topology = topology;
+    description.cull_mode = VK_CULL_MODE_BACK_BIT;
+    description.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    description.depth = vr::DepthMode{true, true};
+    description.pass = vr::PassSelector::Ui;
+    return description;
+}
+
+// Draws every element of kind T: its viewport and scissor, its depth range,
+// then whatever `draw` records for it.
+template <class T, class Draw>
+void record_elements(const vr::DeviceFunctions& fn, VkCommandBuffer cmd, ui::Ui& ui,
+                     const VkViewport& full, Draw&& draw) {
+    for (const ui::UiPlacement& placement : ui.placements(full.width, full.height)) {
+        auto element = ui.get(placement.id);
+        if (!element) continue;
+        const T* item = std::get_if<T>(&**element);
+        if (item == nullptr) continue;
+        const auto placed = placed_element_draw(placement, full);
+        if (!placed) continue;
+        fn.vkCmdSetViewport(cmd, 0, 1, &placed->viewport);
+        fn.vkCmdSetScissor(cmd, 0, 1, &placed->scissor);
+        draw(*item, placement);
+    }
+}
+
+}  // namespace
+
+WindowPush window_push(const ui::Window& window, const ui::UiPlacement& placement) {
+    WindowPush push{window.colour};
+    push.colour[3] *= placement.opacity;
+    return push;
+}
+
+ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement) {
+    const float w = placement.width;
+    const float h = placement.height;
+    const ui::Rect parent{0.0f, 0.0f, w, h};
+    ImagePush push;
+    push.source = image.source;
+    push.tile = fractions(ui::layout(image.tile, parent), w, h);
+    push.area = fractions(ui::layout(image.area, parent), w, h);
+    push.opacity = placement.opacity;
+    return push;
+}
+
+Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Renderer& renderer,
+                                                     std::shared_ptr<State> state) {
+    std::shared_ptr<WindowGfx> gfx(new WindowGfx());
+    gfx->device_ = renderer.device();
+    auto pipeline = renderer.create_pipeline(
+        ui_pipeline(renderer, "window", sizeof(WindowPush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST));
+    if (!pipeline) {
+        return fail("Failed to create pipeline for rendering windows", pipeline.error().to_error());
+    }
+    gfx->pipeline_ = std::move(*pipeline);
+    gfx->state_ = std::move(state);
+    gfx->viewport_ = renderer.viewport();
+    return gfx;
+}
+
+void WindowGfx::record_ui(VkCommandBuffer cmd) {
+    const vr::DeviceFunctions& fn = device_->fns();
+    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
+    record_elements<ui::Window>(fn, cmd, state_->ui, viewport_,
+                                [&](const ui::Window& window, const ui::UiPlacement& placement) {
+                                    const WindowPush push = window_push(window, placement);
+                                    fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
+                                                          VK_SHADER_STAGE_VERTEX_BIT, 0,
+                                                          sizeof(push), &push);
+                                    fn.vkCmdDraw(cmd, 6, 1, 0, 0);
+                                });
+    restore_full_window(fn, cmd, viewport_);
+}
+
+vr::RenderResult<bool> WindowGfx::update(vr::RenderParams&, const vr::RenderStats&) {
+    // Cleared where the re-recording of every image is decided, not inside
+    // one image's recording: a window added between the recordings of two
+    // images would otherwise be missing from the first one for good.
+    return state_->ui.window_dirty.exchange(false);
+}
+
+vr::RenderStatus WindowGfx::resize(std::uint32_t width, std::uint32_t height) {
+    viewport_.width = static_cast<float>(width);
+    viewport_.height = static_cast<float>(height);
+    return {};
+}
+
+Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Renderer& renderer,
+                                                       std::shared_ptr<State> state) {
+    std::shared_ptr<UiImageGfx> gfx(new UiImageGfx());
+    gfx->device_ = renderer.device();
+    auto sampler = renderer.create_sampler(ui_sampler_info());
+    if (!sampler) return fail("Failed to create sampler for UI images", sampler.error().to_error());
+    gfx->sampler_ = std::move(*sampler);
+    auto atlas = renderer.load_texture("ui_atlas_BC7");
+    if (!atlas) {
+        return fail("Failed to load texture for UI atlas (BC7)", atlas.error().to_error());
+    }
+    gfx->atlas_ = std::move(*atlas);
+    auto view = renderer.image_view(*gfx->atlas_);
+    if (!view) return fail("Failed to get image view for UI atlas", view.error().to_error());
+    gfx->view_ = std::move(*view);
+
+    const std::array<vr::DescriptorBinding, 1> bindings{
+        {{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT}}};
+    auto set = renderer.create_descriptor_set(bindings);
+    if (!set) {
+        return fail("Failed to create descriptor set for UI images", set.error().to_error());
+    }
+    gfx->set_ = std::move(*set);
+    vr::write_image_descriptor(gfx->device_, gfx->set_.set, 0, gfx->sampler_.get(),
+                               gfx->view_.get());
+
+    vr::PipelineDescription description =
+        ui_pipeline(renderer, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+    description.set_layouts = {gfx->set_.layout.get()};
+    auto pipeline = renderer.create_pipeline(description);
+    if (!pipeline) {
+        return fail("Failed to create render pipeline for UI images", pipeline.error().to_error());
+    }
+    gfx->pipeline_ = std::move(*pipeline);
+    gfx->state_ = std::move(state);
+    gfx->viewport_ = renderer.viewport();
+    return gfx;
+}
+
+void UiImageGfx::record_ui(VkCommandBuffer cmd) {
+    const vr::DeviceFunctions& fn = device_->fns();
+    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,
+                               &set_.set, 0, nullptr);
+    record_elements<ui::Image>(fn, cmd, state_->ui, viewport_,
+                               [&](const ui::Image& image, const ui::UiPlacement& placement) {
+                                   const ImagePush push = image_push(image, placement);
+                                   fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
+                                                         VK_SHADER_STAGE_VERTEX_BIT, 0,
+                                                         sizeof(push), &push);
+                                   fn.vkCmdDraw(cmd, 4, 1, 0, 0);
+                               });
+    // The text drawn next sets its own viewports, but whatever is plugged
+    // after the UI must not inherit the last image's.
+    restore_full_window(fn, cmd, viewport_);
+}
+
+vr::RenderResult<bool> UiImageGfx::update(vr::RenderParams&, const vr::RenderStats&) {
+    return state_->ui.image_dirty.exchange(false);
+}
+
+vr::RenderStatus UiImageGfx::resize(std::uint32_t width, std::uint32_t height) {
+    viewport_.width = static_cast<float>(width);
+    viewport_.height = static_cast<float>(height);
+    return {};
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,80 @@
+#pragma once
+// The two UI-pass plug-ins that draw the non-text elements: WindowGfx fills
+// every window's rectangle with its colour, UiImageGfx draws every image from
+// the shared UI atlas (the window frames). Neither keeps per-element GPU
+// data: each element is one small draw whose parameters are push constants,
+// with its own viewport, scissor and depth range.
+
+#include <array>
+#include <memory>
+
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+#include "render/renderer/frame/renderer.hpp"
+
+namespace qnr::client {
+
+// The window pipeline's push constants: the colour, its alpha already
+// multiplied by the placement's opacity.
+struct WindowPush {
+    std::array<float, 4> colour{};
+};
+static_assert(sizeof(WindowPush) == 16);
+
+// The image pipeline's push constants. `tile` and `area` are laid out in the
+// element's viewport and given as fractions of its size.
+struct ImagePush {
+    std::array<float, 4> source{};  // atlas pixels: x, y, width, height
+    std::array<float, 4> tile{};
+    std::array<float, 4> area{};
+    float opacity = 1.0f;
+};
+static_assert(sizeof(ImagePush) == 52);
+
+WindowPush window_push(const ui::Window& window, const ui::UiPlacement& placement);
+ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement);
+
+class WindowGfx final : public vessik::render::Plugin {
+  public:
+    static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Renderer& renderer,
+                                                     std::shared_ptr<State> state);
+
+    void record_ui(VkCommandBuffer cmd) override;
+    vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
+                                              const vessik::render::RenderStats& stats) override;
+    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+
+  private:
+    WindowGfx() = default;
+
+    vessik::render::DevicePtr device_;
+    vessik::render::PipelineBundle pipeline_;
+    std::shared_ptr<State> state_;
+    VkViewport viewport_{};
+};
+
+class UiImageGfx final : public vessik::render::Plugin {
+  public:
+    static Result<std::shared_ptr<UiImageGfx>> create(vessik::render::Renderer& renderer,
+                                                      std::shared_ptr<State> state);
+
+    void record_ui(VkCommandBuffer cmd) override;
+    vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
+                                              const vessik::render::RenderStats& stats) override;
+    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+
+  private:
+    UiImageGfx() = default;
+
+    // Declared in creation order, so they are destroyed in reverse.
+    vessik::render::DevicePtr device_;
+    vessik::render::Sampler sampler_;
+    std::shared_ptr<const vessik::render::Texture> atlas_;
+    vessik::render::ImageView view_;
+    vessik::render::DescriptorSetBundle set_;
+    vessik::render::PipelineBundle pipeline_;
+    std::shared_ptr<State> state_;
+    VkViewport viewport_{};
+};
+
+}  // namespace qnr::client

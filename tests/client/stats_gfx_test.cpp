@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <variant>
+
+#include "client/graphics/stats.hpp"
+#include "tests/client/state_fixture.hpp"
+
+namespace qnr::client {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::array<float, 10> sums(float frame) {
+    std::array<float, 10> s{};
+    s[0] = frame;
+    return s;
+}
+
+TEST(StatsLines, FormatsOfTheTimingLines) {
+    const struct {
+        std::array<float, 10> sums;
+        std::size_t line;
+        std::string text;
+    } cases[] = {
+        {sums(1000.0f), 0, "FPS: 60.0"},
+        {sums(1000.0f), 11, "frame:        16.67"},
+        {sums(5000.0f), 0, "FPS: 12.0"},
+        {sums(5000.0f), 11, "frame:        83.33"},
+        // 7.26 frames per second: padded to four with a space.
+        {sums(60000.0f / 7.26f), 0, "FPS:  7.3"},
+        {sums(100.0f), 0, "FPS: 600.0"},
+        // The passes took 7.2 ms more than the whole render: shown with
+        // its sign first, within five characters.
+        {{1000, 50, 60, 10, 10, 10, 10, 10, 10, 7.2f}, 8, "    over:     -0.12"},
+        {{1000, 90, 60, 1.5f * 60, 0, 0, 0, 0, 0, 0}, 1, "    geometry: 01.50"},
+        {{1000, 7407.36f, 0, 0, 0, 0, 0, 0, 0, 0}, 10, "  ||cpu:      123.46"},
+        {{1000, 0, 60, 0, 0, 0, 0, 0, 0, 0}, 9, "  ||render:   01.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(timing_lines(c.sums)[c.line], c.text);
+
+    const auto labels = timing_lines(sums(1000.0f));
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].substr(14), i == 11 ? "16.67" : "00.00") << labels[i];
+    }
+}
+
+TEST(StatsLines, FormatsOfTheStatusLines) {
+    StatusRecord status;
+    status.white = 1.5f;
+    status.ambient = 0.0001234f;
+    status.server_sync_ms = 999999;
+    EXPECT_EQ(status_lines(status),
+              (std::array<std::string, 3>{"white:      1.5000", "ambient:    0.000123",
+                                          "svr sync:   999999ms"}));
+    status.server_sync_ms = -42;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
+}
+
+class StatsGfxTest : public ::testing::Test {
+  protected:
+    testing::StateAssets assets;
+    std::shared_ptr<State> state = assets.make_state();
+    vessik::render::RenderParams params{};
+
+    std::string text_of(std::uint64_t id) {
+        auto e = state->ui.get(id);
+        return std::get<ui::Text>(**e).text;
+    }
+};
+
+TEST_F(StatsGfxTest, AddsThePanelAndLinesEachShowingASpace) {
+    auto stats = StatsGfx::create(state);
+    auto panel = state->ui.get(stats->panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(std::holds_alternative<ui::Window>(**panel));
+    EXPECT_EQ(std::get<ui::Window>(**panel).opacity, 0.8f);
+    panel.reset();
+    EXPECT_EQ(state->ui.children(stats->panel()),
+              std::vector<std::uint64_t>(stats->lines().begin(), stats->lines().end()));
+    for (std::uint64_t id : stats->lines()) EXPECT_EQ(text_of(id), " ");
+    EXPECT_EQ(text_of(stats->calendar()), " ");
+
+    // A 167 x 255 panel 5 pixels from the right and top edges.
+    for (const ui::UiPlacement& p : state->ui.placements(1280, 720)) {
+        if (p.id != stats->panel()) continue;
+        EXPECT_EQ(p.x, 1280 - 5 - 167);
+        EXPECT_EQ(p.y, 5);
+        EXPECT_EQ(p.width, 167);
+        EXPECT_EQ(p.height, 255);
+    }
+
+    // Nothing published yet: the lines keep their space.
+    vessik::render::RenderStats none{};
+    EXPECT_EQ(stats->update(params, none), false);
+    EXPECT_EQ(text_of(stats->lines()[0]), " ");
+}
+
+TEST_F(StatsGfxTest, RewritesTheTextsOncePerPublication) {
+    auto stats = StatsGfx::create(state);
+    {
+        auto status = state->status.write();
+        status->white = 100.0f;
+        status->ambient = 0.5f;
+        status->date_text = "Year 3, day 12";
+    }
+    vessik::render::RenderStats published{};
+    published.last_update = Clock::now() + std::chrono::seconds(1);
+    published.short_sums = sums(1000.0f);
+    state->ui.text_dirty.store(false);
+    EXPECT_EQ(stats->update(params, published), false);
+    EXPECT_TRUE(state->ui.text_dirty.load());
+    EXPECT_EQ(text_of(stats->lines()[0]), "FPS: 60.0");
+    EXPECT_EQ(text_of(stats->lines()[11]), "frame:        16.67");
+    EXPECT_EQ(text_of(stats->lines()[12]), "white:      100.0000");
+    EXPECT_EQ(text_of(stats->lines()[13]), "ambient:    0.500000");
+    EXPECT_EQ(text_of(stats->lines()[14]), "svr sync:   999999ms");
+    EXPECT_EQ(text_of(stats->calendar()), "Year 3, day 12");
+
+    // The same publication again touches nothing.
+    state->ui.text_dirty.store(false);
+    state->status.write()->date_text = "changed";
+    published.short_sums = sums(5000.0f);
+    EXPECT_EQ(stats->update(params, published), false);
+    EXPECT_FALSE(state->ui.text_dirty.load());
+    EXPECT_EQ(text_of(stats->lines()[0]), "FPS: 60.0");
+    EXPECT_EQ(text_of(stats->calendar()), "Year 3, day 12");
+
+    published.last_update += std::chrono::seconds(1);
+    stats->update(params, published);
+    EXPECT_EQ(text_of(stats->lines()[0]), "FPS: 12.0");
+    EXPECT_EQ(text_of(stats->calendar()), "changed");
+}
+
+}  // namespace
+}  // namespace qnr::client

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The UI on screen: the client under a private Xvfb, against qnr-server with
+# an eight-second heartbeat, once with each depth convention. After the first
+# heartbeat ("thump..." in the chat) and the first published statistics,
+# the title, the chat window and the statistics panel must all show, and
+# the validation layer (synchronisation checks on) must have nothing to say.
+# Without a font texture or the UI atlas, set-up fails with the object's
+# message. The screenshots stay in SHOT_DIR (ui-reversed.png, ui-normal.png).
+# Usage: client_ui.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR SHOT_DIR
+# Exit 77 (skipped) without assets or tools.
+set -u
+client=$(realpath "$1")
+server=$(realpath "$2")
+assets=$(realpath -m "$3")
+state_dir=$(realpath -m "$4")
+shots=$(realpath -m "$5")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+if [ ! -f "$assets/fonts/Inconsolata-Regular.bin" ] || [ ! -f "$assets/shaders/text.frag.spv" ]; then
+    echo "SKIP: no generated assets in $assets"
+    exit 77
+fi
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server_pid=
+client_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err "$work"/*.log; do
+        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
+    done
+    exit 1
+}
+
+mkdir -p "$state_dir" "$shots"
+start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" \
+    --heartbeat-interval 8 || fail "qnr-server did not start"
+if grep -q "Catching up the simulation from" "$work/server.log"; then
+    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
+fi
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+
+validation_log="$work/validation.log"
+cat >"$work/vk_layer_settings.txt" <<SETTINGS
+khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
+khronos_validation.log_filename = $validation_log
+khronos_validation.report_flags = error,warn
+khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+SETTINGS
+export VK_LAYER_SETTINGS_PATH="$work"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+
+# How much the grey level varies inside a rectangle of a picture (standard
+# deviation, 0 to 255): text has edges, an empty panel or sky has few.
+variation() {
+    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
+}
+
+# How much greener than red and blue the greenest pixel of a rectangle is (0
+# to 255): the statistics panel draws its frame-rate lines in green.
+greenness() {
+    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
+}
+
+run_with_depth() {
+    local name=$1 reversed=$2 shot="$shots/ui-$1.png"
+    write_client_config "$work/qnr.toml" "$assets" info
+    sed -i "/^\[graphics.renderer\]/a reversed_depth_buffer = $reversed" "$work/qnr.toml"
+    (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_window "$client_pid" || fail "$name: no client window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
+    # A heartbeat or two, with the welcome lines still in view; then the
+    # first statistics, which need 60 frames: a software renderer on a busy
+    # machine may take half a minute for them.
+    sleep 10
+    local waited
+    for waited in $(seq 0 3 120); do
+        import -window root "$shot" || fail "$name: no screenshot"
+        [ "$(greenness "$shot" "160x250+$((X + 1110))+$((Y + 8))")" -gt 40 ] && break
+        sleep 3
+    done
+    logo_escape "$window"
+    wait_for_exit "$client_pid" 20
+    local status=$?
+    client_pid=
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
+        fail "$name: the graphics system failed"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "$name: the validation layer reported findings"
+    fi
+    # The window is 1280 x 720 at (X, Y). Each region
+    # holds text only the UI draws: title, statistics panel, chat lines and
+    # the frame's title bar.
+    local size_at size left top region level
+    level=$(greenness "$shot" "160x250+$((X + 1110))+$((Y + 8))")
+    [ "$level" -gt 40 ] || fail "$name: no statistics in the panel (greenness $level, $shot)"
+    for size_at in "300x40 8 0" "460x130 10 580" "470x14 6 564"; do
+        read -r size left top <<<"$size_at"
+        region="$size+$((X + left))+$((Y + top))"
+        level=$(variation "$shot" "$region")
+        [ "$level" -gt 6 ] || fail "$name: nothing drawn in $region (variation $level, $shot)"
+    done
+    echo "ok: $name ($shot)"
+}
+
+# An asset directory without one texture: links to everything else.
+assets_without() {
+    local dir=$1 missing=$2 entry
+    mkdir -p "$dir/textures"
+    for entry in "$assets"/*; do
+        [ "$(basename "$entry")" = textures ] || ln -s "$entry" "$dir/"
+    done
+    for entry in "$assets"/textures/*; do
+        [ "$(basename "$entry")" = "$missing" ] || ln -s "$entry" "$dir/textures/"
+    done
+}
+
+# Set-up fails with the message of the object that needed the asset; the
+# client ends by itself, and what was made before the failure is released
+# (the validation layer reports objects left alive at device destruction).
+run_without() {
+    local name=$1 missing=$2 expected=$3
+    assets_without "$work/$name-assets" "$missing"
+    write_client_config "$work/qnr.toml" "$work/$name-assets" info
+    (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_exit "$client_pid" 30
+    local status=$?
+    client_pid=
+    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    grep -qF "error: Graphics system failed: $expected" "$work/$name.err" ||
+        fail "$name: no report '$expected'"
+    if [ -s "$validation_log" ]; then
+        cat "$validation_log"
+        fail "$name: the validation layer reported findings"
+    fi
+    echo "ok: $name"
+}
+
+run_with_depth reversed true
+run_with_depth normal false
+run_without no-font-texture Planewalker3.dds.zst \
+    "Failed to create TextGfx: Failed to load Planewalker3 font texture"
+run_without no-ui-atlas ui_atlas_BC7.dds.zst \
+    "Failed to create UiImageGfx: Failed to load texture for UI atlas (BC7)"
+exit 0
