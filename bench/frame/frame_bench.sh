@@ -62,7 +62,9 @@ TOML
 (cd "$work" && exec "$client" qnr.toml >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
 lines=0
-for _ in $(seq 1800); do
+# Two windows of 600 frames: on a software driver with the whole scene this
+# takes many minutes, so the wait is generous (an hour).
+for _ in $(seq 18000); do
     lines=$(grep -c 'Last 600 frames: ' "$work/client.err" 2>/dev/null)
     [ "$lines" -ge 2 ] && break
     kill -0 "$client_pid" 2>/dev/null || break
