@@ -21,9 +21,12 @@ struct CaptureRegistry {
     std::vector<std::function<void(const Record&)>*> sinks;
 };
 
+// Never destroyed, like the logger: a thread may still log while the
+// process runs its static destructors (start-up abandons the network thread
+// when the window fails and main returns).
 CaptureRegistry& captures() {
-    static CaptureRegistry r;
-    return r;
+    static CaptureRegistry* r = new CaptureRegistry;
+    return *r;
 }
 
 std::atomic<int> g_capture_count{0};
@@ -83,11 +86,11 @@ void Logger::log(const Record& record) const {
 
 Status init(std::uint64_t level_filter, bool file_line) {
     static std::once_flag once;
-    static std::unique_ptr<Logger> storage;
     bool installed = false;
     std::call_once(once, [&] {
-        storage = std::make_unique<Logger>(level_filter, file_line);
-        g_logger.store(storage.get());
+        // Deliberately never deleted: it has to outlive every thread, and
+        // some may still log while static destructors run at exit.
+        g_logger.store(new Logger(level_filter, file_line));
         recompute_max_level();
         installed = true;
     });

@@ -18,14 +18,17 @@ void default_hook(const std::string& thread_name, const std::string& what) {
     std::fflush(stderr);
 }
 
+// The hook and its lock are never destroyed: a thread that outlives main
+// (abandoned when start-up fails) may still need them while the process runs
+// its static destructors.
 std::mutex& hook_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 FatalHook& hook_slot() {
-    static FatalHook hook = default_hook;
-    return hook;
+    static FatalHook* hook = new FatalHook(default_hook);
+    return *hook;
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "common/panic.hpp"
+
 namespace {
 
 using qnr::log::Level;
@@ -66,6 +72,28 @@ TEST(Logger, CaptureSeesLibraryRecords) {
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "vessik_net::packets Packet has wrong version");
+}
+
+// Runs after the static destructors of everything constructed once it was
+// registered, as a thread that outlives main would.
+void log_after_static_destructors() {
+    QNR_LOG_ERROR("qnr_test", "late line");
+    qnr::run_fatal_hook("network", "late panic");
+}
+
+TEST(LoggerDeathTest, LoggerAndFatalHookOutliveStaticDestructors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing installed yet
+    EXPECT_EXIT(
+        {
+            std::atexit(log_after_static_destructors);
+            (void)qnr::log::init(1, false);
+            qnr::set_fatal_hook([text = std::make_shared<std::string>("hook: ")](
+                                    const std::string& thread, const std::string& what) {
+                std::fprintf(stderr, "%s%s %s\n", text->c_str(), thread.c_str(), what.c_str());
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^ERROR: late line\nhook: network late panic\n$");
 }
 
 }  // namespace
