@@ -38,13 +38,22 @@ void recompute_max_level() {
     g_max_level.store(level);
 }
 
-void write_stderr(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) {
-        panic("Error writing to stderr");
-    }
-}
+// Set by the first write to standard error that fails.
+std::atomic<bool> g_stderr_failed{false};
 
 }  // namespace
+
+void write_stderr(std::string_view text) {
+    // Once standard error is gone there is nowhere to report anything: the
+    // first failure is fatal for the thread that wrote, and later lines are
+    // dropped. Otherwise every thread that logs would die in turn, among them
+    // the network thread that still has to tell the server we are leaving.
+    if (g_stderr_failed.load(std::memory_order_relaxed)) return;
+    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
+        std::fflush(stderr) != 0) {
+        if (!g_stderr_failed.exchange(true)) panic("Error writing to stderr");
+    }
+}
 
 std::string_view level_name(Level level) {
     switch (level) {

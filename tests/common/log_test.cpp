@@ -1,7 +1,9 @@
 #include "common/log.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +96,34 @@ TEST(LoggerDeathTest, LoggerAndFatalHookOutliveStaticDestructors) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^ERROR: late line\nhook: network late panic\n$");
+}
+
+// 0 when the first write to a standard error whose reader has gone panics
+// with the fixed text and later ones are dropped without a word.
+int write_to_closed_stderr() {
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    ::close(fds[0]);
+    ::dup2(fds[1], STDERR_FILENO);
+    try {
+        qnr::log::write_stderr("first\n");
+        return 3;
+    } catch (const qnr::Panic& p) {
+        if (std::string(p.what()) != "Error writing to stderr") return 4;
+    }
+    try {
+        qnr::log::write_stderr("second\n");
+        qnr::report_error(qnr::Error("third"));
+    } catch (...) {
+        return 5;
+    }
+    return 0;
+}
+
+TEST(LoggerDeathTest, AClosedStderrIsOneFatalErrorThenSilence) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(write_to_closed_stderr()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
