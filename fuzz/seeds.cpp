@@ -11,6 +11,7 @@
 
 #include "client/graphics/data_file.hpp"
 #include "client/graphics/star_file.hpp"
+#include "client/terrain.hpp"
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "messages/packet.hpp"
@@ -212,6 +213,9 @@ int main(int argc, char** argv) {
               return b;
           }());
     dds_seeds(out / "dds");
+    // A flat terrain compresses to a few dozen bytes: small inputs that load
+    // keep the terrain target fast (the generated one is some 460 KB).
+    write(out / "terrain" / "flat.raw.zst", qnr::zstd::compress(Bytes(qnr::client::kTerrainBytes, 0)));
     config_seeds(out / "config");
     if (argc >= 3 && fs::is_directory(argv[2])) {
         asset_seeds(out, argv[2]);
