@@ -8,9 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto config = qnr::client::parse_config(text, [](const std::string&) {
-        return std::vector<qnr::client::IpAddr>{};
-    });
+    auto config = qnr::client::parse_config(
+        text, [](const std::string&) { return std::vector<qnr::client::IpAddr>{}; });
     if (!config) {
         (void)config.error().report();
         return 0;

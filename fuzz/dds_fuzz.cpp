@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t level = 0; level < levels && level < 32; ++level) {
             auto bytes = dds->level_data(layer, level);
             if (!bytes) __builtin_trap();
-            if (!bytes->empty() && (bytes->data() < dds->data.data() ||
-                                    bytes->data() + bytes->size() > dds->data.data() + dds->data.size())) {
+            if (!bytes->empty() &&
+                (bytes->data() < dds->data.data() ||
+                 bytes->data() + bytes->size() > dds->data.data() + dds->data.size())) {
                 __builtin_trap();
             }
         }

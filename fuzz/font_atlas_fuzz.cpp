@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto atlas = qnr::client::decode_data<qnr::client::FontAtlas>(
-        std::span(data, size), [](vessik::record::Reader& r) { return qnr::client::FontAtlas::decode(r); });
+        std::span(data, size),
+        [](vessik::record::Reader& r) { return qnr::client::FontAtlas::decode(r); });
     if (!atlas) return 0;
     std::vector<std::uint8_t> again;
     vessik::record::Writer w(again);

@@ -19,7 +19,8 @@ using vessik::net::PROTOCOL_VERSION;
 
 vessik::net::Remote& client() {
     static vessik::net::Remote* remote = [] {
-        auto made = vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Client);
+        auto made = vessik::net::Remote::create({}, vessik::net::system_random(),
+                                                vessik::net::Role::Client);
         if (!made) __builtin_trap();
         return new vessik::net::Remote(std::move(*made));
     }();
@@ -49,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto cipher = vessik::net::Aes128Gcm::create(vessik::net::kDefaultHandshakeKey);
     static std::uint64_t counter = 0;
     const std::uint32_t word = PROTOCOL_MAGIC | PROTOCOL_VERSION;
-    std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                       static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    std::vector<std::uint8_t> frame = {
+        static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+        static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
     vessik::net::AeadNonce nonce{0x10, 0x20, 0x30, 0x40};  // bit 0 clear: the server's role
     ++counter;
     for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(counter >> (8 * i));

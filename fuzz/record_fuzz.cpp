@@ -18,12 +18,24 @@ using vessik::record::Writer;
 // Reads one value of the kind op names and writes it again.
 void round_trip(std::uint8_t op, Reader& r, Writer& w) {
     switch (op % 9) {
-        case 0: w.u8(r.u8()); break;
-        case 1: w.u32(r.u32()); break;
-        case 2: w.u64(r.u64()); break;
-        case 3: w.f64(r.f64()); break;
-        case 4: w.string(r.string()); break;
-        case 5: w.character(r.character()); break;
+        case 0:
+            w.u8(r.u8());
+            break;
+        case 1:
+            w.u32(r.u32());
+            break;
+        case 2:
+            w.u64(r.u64());
+            break;
+        case 3:
+            w.f64(r.f64());
+            break;
+        case 4:
+            w.string(r.string());
+            break;
+        case 5:
+            w.character(r.character());
+            break;
         case 6: {
             const bool present = r.option_tag();
             w.option_tag(present);
@@ -36,7 +48,9 @@ void round_trip(std::uint8_t op, Reader& r, Writer& w) {
             for (const auto& s : strings) w.string(s);
             break;
         }
-        case 8: w.variant(r.variant(14)); break;
+        case 8:
+            w.variant(r.variant(14));
+            break;
     }
 }
 

@@ -26,7 +26,8 @@ namespace {
 void write(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void write_text(const fs::path& path, std::string_view text) {
@@ -34,7 +35,8 @@ void write_text(const fs::path& path, std::string_view text) {
 }
 
 // Header and body, as they are before sealing.
-Bytes plaintext(const qnr::messages::Packet& packet, std::uint32_t sequence, std::uint32_t in_reply_to) {
+Bytes plaintext(const qnr::messages::Packet& packet, std::uint32_t sequence,
+                std::uint32_t in_reply_to) {
     vessik::net::Header header;
     header.timestamp = 123456;
     header.sequence_number = sequence;
@@ -49,7 +51,8 @@ Bytes plaintext(const qnr::messages::Packet& packet, std::uint32_t sequence, std
 void packet_seeds(const fs::path& dir) {
     using namespace qnr::messages;
     vessik::net::InitPacket init;
-    for (std::size_t i = 0; i < init.public_key.size(); ++i) init.public_key[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < init.public_key.size(); ++i)
+        init.public_key[i] = static_cast<std::uint8_t>(i * 7);
     vessik::net::InitAckPacket ack;
     ack.nonce_response_1.fill(0xA5);
     RegisterPacket registration;
@@ -69,7 +72,8 @@ void packet_seeds(const fs::path& dir) {
         {"register", Packet(registration)},
         {"login", Packet(login)},
         {"login_success", Packet(LoginSuccessPacket{})},
-        {"orbit_sim", Packet(OrbitSimPacket{qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint()})},
+        {"orbit_sim",
+         Packet(OrbitSimPacket{qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint()})},
     };
     std::uint32_t sequence = 1;
     for (const auto& [name, packet] : packets) {
@@ -165,10 +169,12 @@ void asset_seeds(const fs::path& out, const fs::path& assets) {
         if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) ++copied;
     };
     for (const auto& entry : fs::recursive_directory_iterator(assets / "meshes")) {
-        if (entry.path().extension() == ".mesh") copy(entry.path(), out / "mesh" / entry.path().filename());
+        if (entry.path().extension() == ".mesh")
+            copy(entry.path(), out / "mesh" / entry.path().filename());
     }
     for (const auto& entry : fs::directory_iterator(assets / "fonts")) {
-        if (entry.path().extension() == ".bin") copy(entry.path(), out / "font_atlas" / entry.path().filename());
+        if (entry.path().extension() == ".bin")
+            copy(entry.path(), out / "font_atlas" / entry.path().filename());
     }
     copy(assets / "buffers" / "sample_terrain.raw.zst", out / "terrain" / "sample_terrain.raw.zst");
     // The first stars of the catalogue: the whole one is slow to run each time.
@@ -205,22 +211,23 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     packet_seeds(out / "packet");
     record_seeds(out / "record");
-    write(out / "checkpoint" / "built_in",
-          [] {
-              Bytes b;
-              vessik::record::Writer w(b);
-              qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint().encode(w);
-              return b;
-          }());
+    write(out / "checkpoint" / "built_in", [] {
+        Bytes b;
+        vessik::record::Writer w(b);
+        qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint().encode(w);
+        return b;
+    }());
     dds_seeds(out / "dds");
     // A flat terrain compresses to a few dozen bytes: small inputs that load
     // keep the terrain target fast (the generated one is some 460 KB).
-    write(out / "terrain" / "flat.raw.zst", qnr::zstd::compress(Bytes(qnr::client::kTerrainBytes, 0)));
+    write(out / "terrain" / "flat.raw.zst",
+          qnr::zstd::compress(Bytes(qnr::client::kTerrainBytes, 0)));
     config_seeds(out / "config");
     if (argc >= 3 && fs::is_directory(argv[2])) {
         asset_seeds(out, argv[2]);
     } else {
-        std::fprintf(stderr, "seeds: no asset directory, so no mesh, font atlas, star or terrain seeds\n");
+        std::fprintf(stderr,
+                     "seeds: no asset directory, so no mesh, font atlas, star or terrain seeds\n");
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto stars = qnr::client::decode_data<std::vector<qnr::client::StarVertex>>(
-        std::span(data, size), [](vessik::record::Reader& r) { return qnr::client::decode_star_vertices(r); });
+        std::span(data, size),
+        [](vessik::record::Reader& r) { return qnr::client::decode_star_vertices(r); });
     if (!stars) return 0;
     std::vector<std::uint8_t> again;
     vessik::record::Writer w(again);

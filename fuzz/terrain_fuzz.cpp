@@ -16,7 +16,8 @@ namespace {
 
 std::filesystem::path asset_dir() {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("qnr-terrain-fuzz-" + std::to_string(::getpid()));
+        auto d = std::filesystem::temp_directory_path() /
+                 ("qnr-terrain-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d / "buffers");
         return d;
     }();
@@ -27,7 +28,8 @@ std::filesystem::path asset_dir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        std::ofstream out(asset_dir() / "buffers" / "fuzz.raw.zst", std::ios::binary | std::ios::trunc);
+        std::ofstream out(asset_dir() / "buffers" / "fuzz.raw.zst",
+                          std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     auto heights = qnr::client::load_terrain(asset_dir(), "fuzz");
