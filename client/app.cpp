@@ -1,6 +1,8 @@
 #include "client/app.hpp"
 
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "client/version.hpp"
 #include "common/log.hpp"
 #include "common/panic.hpp"
+#include "messages/packet.hpp"
 
 namespace qnr::client {
 
@@ -38,7 +41,46 @@ void log_startup(const Config& config) {
     QNR_LOG_TRACE(kLogTarget, "Tracing is enabled.");
 }
 
-Status run_client(int argc, const char* const* argv) {
+namespace {
+
+// The threads start-up has started, and how to end them when the main thread
+// dies: the hook sets shutdown, which ends the frame loop, and the network
+// thread ends once it has sent the Shutdown the input loop would have queued.
+struct ChildThreads {
+    std::thread network;
+    std::thread graphics;
+
+    void join_all() {
+        if (graphics.joinable()) graphics.join();
+        QNR_LOG_TRACE(kLogTarget, "Graphics system thread has completed.");
+        if (network.joinable()) network.join();
+        QNR_LOG_TRACE(kLogTarget, "Network system thread has completed.");
+    }
+
+    // Called from a catch block on the main thread.
+    void wind_down_after_fatal_error(State& state) {
+        run_fatal_hook("main", std::current_exception());
+        state.shutdown.store(true);
+        // Without it the network thread would wait for ever; if the queue is
+        // full the thread is abandoned like on a failed start-up.
+        if (!state.packet_sender->send(messages::ShutdownPacket{})) {
+            if (network.joinable()) network.detach();
+        }
+        if (graphics.joinable()) graphics.join();
+        if (network.joinable()) network.join();
+    }
+
+    // Only reached when an exception escaped a path above: better a thread
+    // left running for the moments until the process ends than an abort.
+    ~ChildThreads() {
+        if (graphics.joinable()) graphics.detach();
+        if (network.joinable()) network.detach();
+    }
+};
+
+}  // namespace
+
+Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe& probe) {
     Result<Config> loaded = load(argc, argv);
     if (!loaded) return fail("Couldn't load config file", std::move(loaded.error()));
     Config config = std::move(*loaded);
@@ -63,52 +105,93 @@ Status run_client(int argc, const char* const* argv) {
 
     auto network = NetworkSystem::create(shared_config, std::make_shared<StateNetwork>(state));
     if (!network) return fail("Failed to create Network System", std::move(network.error()));
+    ChildThreads threads;
     // Started before the window exists, so the handshake runs while the
     // window and the renderer are set up.
-    std::thread network_thread =
+    threads.network =
         spawn_thread("network", [system = std::shared_ptr<NetworkSystem>(std::move(*network))] {
             if (auto ran = system->run(); !ran)
                 report_error(ran.error().context("Network system failed"));
         });
 
-    // A failed window abandons the running network thread; the process is
-    // about to end with the error anyway.
-    auto event_loop = EventLoop::create();
-    if (!event_loop) {
-        network_thread.detach();
-        return fail("Failed to build window", std::move(event_loop.error()));
-    }
-    const WindowConfig& wc = shared_config->window;
-    auto window =
-        Window::build(**event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
-    if (!window) {
-        network_thread.detach();
-        return fail("Failed to build window", std::move(window.error()));
-    }
+    // Declared out here so that they are destroyed on this thread after the
+    // graphics thread has been joined, even when a fatal error ends the try
+    // block below.
+    std::unique_ptr<EventLoop> event_loop;
+    std::shared_ptr<Window> window;
 
-    // The thread gets a copy of the window handle: the window must be destroyed
-    // here, on the main thread, after the graphics thread has let go of it.
-    std::thread graphics_thread = spawn_thread(
-        "graphics",
-        [shared_config, state, window = *window] { run_graphics(shared_config, state, window); });
+    // From here on a fatal error on this thread must not destroy a joinable
+    // thread (that would abort the process without a word): it is reported
+    // through the hook and the other threads are let end.
+    try {
+        // A failed window abandons the running network thread; the process
+        // is about to end with the error anyway.
+        auto made_loop = EventLoop::create();
+        if (!made_loop) {
+            threads.network.detach();
+            return fail("Failed to build window", std::move(made_loop.error()));
+        }
+        event_loop = std::move(*made_loop);
+        const WindowConfig& wc = shared_config->window;
+        auto built =
+            Window::build(*event_loop, {wc.fullscreen, wc.width, wc.height, wc.screen_number});
+        if (!built) {
+            threads.network.detach();
+            return fail("Failed to build window", std::move(built.error()));
+        }
+        window = std::move(*built);
 
-    add_startup_texts(state->ui);
-    add_welcome_lines(*state);
-    QNR_LOG_TRACE(kLogTarget, "All systems go. Main thread waiting for child threads to complete.");
-    std::fputs(kQuitHint, stdout);
-    std::fflush(stdout);
+        // The thread gets a copy of the window handle: the window must be
+        // destroyed here, on the main thread, after the graphics thread has
+        // let go of it.
+        threads.graphics = spawn_thread("graphics", [shared_config, state, window] {
+            run_graphics(shared_config, state, window);
+        });
 
-    if (auto input = input::run_input_loop(**event_loop, *state); !input) {
-        report_error(input.error().context("Input system failed"));
+        add_startup_texts(state->ui);
+        add_welcome_lines(*state);
+        QNR_LOG_TRACE(kLogTarget,
+                      "All systems go. Main thread waiting for child threads to complete.");
+        std::fputs(kQuitHint, stdout);
+        std::fflush(stdout);
+
+        if (probe.before_input_loop) probe.before_input_loop(*state);
+        if (auto input = input::run_input_loop(*event_loop, *state); !input) {
+            report_error(input.error().context("Input system failed"));
+        }
+    } catch (...) {
+        threads.wind_down_after_fatal_error(*state);
+        return kExitFatalOnMain;
     }
 
     // The threads end on their own once shutdown is set; a fatal error has
     // already been reported by the hook and changes nothing here.
-    if (graphics_thread.joinable()) graphics_thread.join();
-    QNR_LOG_TRACE(kLogTarget, "Graphics system thread has completed.");
-    if (network_thread.joinable()) network_thread.join();
-    QNR_LOG_TRACE(kLogTarget, "Network system thread has completed.");
-    return {};
+    try {
+        threads.join_all();
+    } catch (...) {
+        // The trace lines of the joins may fail to reach a closed stderr.
+        threads.wind_down_after_fatal_error(*state);
+        return kExitFatalOnMain;
+    }
+    return 0;
+}
+
+int client_main(int argc, const char* const* argv, const MainThreadProbe& probe) {
+    // A closed standard error (a pipe whose reader left) must be a failed
+    // write, reported through the fatal hook, not a signal that ends the
+    // process before it can tell the server it is leaving.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const Result<int> status = run_client(argc, argv, probe);
+        if (status) return *status;
+        const std::string text = "Error: " + status.error().report() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    } catch (...) {
+        // Before any other thread started: nothing to wind down.
+        run_fatal_hook("main", std::current_exception());
+        return kExitFatalOnMain;
+    }
 }
 
 }  // namespace qnr::client

@@ -3,8 +3,10 @@
 // loop, in the order the program's parts depend on each other.
 
 #include <cstdint>
+#include <functional>
 
 #include "client/config.hpp"
+#include "client/state/state.hpp"
 #include "common/error.hpp"
 
 namespace qnr::client {
@@ -22,7 +24,26 @@ std::uint64_t log_level_filter(CodeLogLevel level);
 // that shows whether tracing is on.
 void log_startup(const Config& config);
 
+// Exit status after a fatal error on the main thread, as a panicking Rust
+// program ends; start-up failures end with 1.
+inline constexpr int kExitFatalOnMain = 101;
+
+// What a test build may run on the main thread once the network and
+// graphics threads are running, just before the input loop. The program
+// itself passes nothing.
+struct MainThreadProbe {
+    std::function<void(State&)> before_input_loop;
+};
+
 // Runs the client. A start-up failure comes back as the error main reports.
-Status run_client(int argc, const char* const* argv);
+// A fatal error on the main thread after the threads started is handed to
+// the fatal hook, the other threads are let end (the server is told
+// Shutdown), and it comes back as kExitFatalOnMain.
+Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe& probe = {});
+
+// The whole of main: the client's exit status, with the exit report written
+// for a start-up failure. Ignores SIGPIPE first, so a closed standard error
+// is a failed write, which the logger turns into a fatal error.
+int client_main(int argc, const char* const* argv, const MainThreadProbe& probe = {});
 
 }  // namespace qnr::client

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/panic.hpp"
+#include "common/log.hpp"
 
 namespace qnr {
 
@@ -55,10 +55,7 @@ Error os_error_from_errno(int errnum, std::source_location location) {
 }
 
 void report_error(const Error& error) {
-    std::string line = "error: " + error.chained() + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() || std::fflush(stderr) != 0) {
-        panic("Error writing to stderr");
-    }
+    log::write_stderr("error: " + error.chained() + "\n");
 }
 
 }  // namespace qnr

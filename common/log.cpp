@@ -21,9 +21,12 @@ struct CaptureRegistry {
     std::vector<std::function<void(const Record&)>*> sinks;
 };
 
+// Never destroyed, like the logger: a thread may still log while the
+// process runs its static destructors (start-up abandons the network thread
+// when the window fails and main returns).
 CaptureRegistry& captures() {
-    static CaptureRegistry r;
-    return r;
+    static CaptureRegistry* r = new CaptureRegistry;
+    return *r;
 }
 
 std::atomic<int> g_capture_count{0};
@@ -35,13 +38,22 @@ void recompute_max_level() {
     g_max_level.store(level);
 }
 
-void write_stderr(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) {
-        panic("Error writing to stderr");
-    }
-}
+// Set by the first write to standard error that fails.
+std::atomic<bool> g_stderr_failed{false};
 
 }  // namespace
+
+void write_stderr(std::string_view text) {
+    // Once standard error is gone there is nowhere to report anything: the
+    // first failure is fatal for the thread that wrote, and later lines are
+    // dropped. Otherwise every thread that logs would die in turn, among them
+    // the network thread that still has to tell the server we are leaving.
+    if (g_stderr_failed.load(std::memory_order_relaxed)) return;
+    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
+        std::fflush(stderr) != 0) {
+        if (!g_stderr_failed.exchange(true)) panic("Error writing to stderr");
+    }
+}
 
 std::string_view level_name(Level level) {
     switch (level) {
@@ -83,11 +95,11 @@ void Logger::log(const Record& record) const {
 
 Status init(std::uint64_t level_filter, bool file_line) {
     static std::once_flag once;
-    static std::unique_ptr<Logger> storage;
     bool installed = false;
     std::call_once(once, [&] {
-        storage = std::make_unique<Logger>(level_filter, file_line);
-        g_logger.store(storage.get());
+        // Deliberately never deleted: it has to outlive every thread, and
+        // some may still log while static destructors run at exit.
+        g_logger.store(new Logger(level_filter, file_line));
         recompute_max_level();
         installed = true;
     });

@@ -68,6 +68,10 @@ inline bool level_active(Level level) {
 void dispatch(Level level, std::string_view target, const char* file, std::uint32_t line,
               std::string_view message);
 
+// Writes text to standard error. The first failed write panics with "Error
+// writing to stderr"; after it nothing more is written (or raised).
+void write_stderr(std::string_view text);
+
 // Receives every record, whatever its target, while alive. Lets tests see the
 // libraries' debug lines that the installed logger filters out.
 class ScopedCapture {

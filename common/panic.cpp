@@ -18,14 +18,17 @@ void default_hook(const std::string& thread_name, const std::string& what) {
     std::fflush(stderr);
 }
 
+// The hook and its lock are never destroyed: a thread that outlives main
+// (abandoned when start-up fails) may still need them while the process runs
+// its static destructors.
 std::mutex& hook_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 FatalHook& hook_slot() {
-    static FatalHook hook = default_hook;
-    return hook;
+    static FatalHook* hook = new FatalHook(default_hook);
+    return *hook;
 }
 
 }  // namespace
@@ -52,18 +55,26 @@ void run_fatal_hook(const std::string& thread_name, const std::string& what) {
     if (hook) hook(thread_name, what);
 }
 
+void run_fatal_hook(const std::string& thread_name, const std::exception_ptr& caught) {
+    try {
+        std::rethrow_exception(caught);
+    } catch (const Panic& p) {
+        run_fatal_hook(thread_name, describe(p.what(), p.location()));
+    } catch (const std::exception& e) {
+        run_fatal_hook(thread_name, e.what());
+    } catch (...) {
+        run_fatal_hook(thread_name, "unknown exception");
+    }
+}
+
 std::thread spawn_thread(std::string name, std::function<void()> body) {
     return std::thread([name = std::move(name), body = std::move(body)] {
         // Linux limits thread names to 15 bytes.
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         try {
             body();
-        } catch (const Panic& p) {
-            run_fatal_hook(name, describe(p.what(), p.location()));
-        } catch (const std::exception& e) {
-            run_fatal_hook(name, e.what());
         } catch (...) {
-            run_fatal_hook(name, "unknown exception");
+            run_fatal_hook(name, std::current_exception());
         }
     });
 }

@@ -4,6 +4,7 @@
 // spawn_thread installs; the process-wide fatal hook then lets the other threads
 // wind down.
 
+#include <exception>
 #include <functional>
 #include <source_location>
 #include <stdexcept>
@@ -34,6 +35,9 @@ FatalHook fatal_hook();
 void set_fatal_hook(FatalHook hook);
 // Calls the current hook; used by thread entries and by main.
 void run_fatal_hook(const std::string& thread_name, const std::string& what);
+// Calls the current hook for an exception caught on the named thread: a
+// Panic with where it was raised, anything else with its text.
+void run_fatal_hook(const std::string& thread_name, const std::exception_ptr& caught);
 
 // Starts a thread whose body's panics and escaping exceptions are caught,
 // handed to the fatal hook, and end that thread only.

@@ -60,12 +60,17 @@ std::string NetError::text() const {
 }
 
 qnr::Error NetError::to_error() const {
+    // The inner error is the cause, so the outer message is the text without
+    // it: the chain then reads exactly as text() and says everything once.
     switch (kind_) {
         case Kind::Io:
+            return qnr::Error("I/O error", qnr::Error(inner_));
         case Kind::Encoding:
+            return qnr::Error("Record encoding error", qnr::Error(inner_));
         case Kind::Slice:
+            return qnr::Error("Slice error", qnr::Error(inner_));
         case Kind::ConvertInfallible:
-            return qnr::Error(text(), qnr::Error(inner_));
+            return qnr::Error("Convert infallable error", qnr::Error(inner_));
         default:
             return qnr::Error(text());
     }

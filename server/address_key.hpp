@@ -10,5 +10,7 @@
 namespace qnr::server {
 
 std::string address_key(const vessik::net::PeerAddress& address);
+// The same without the port: every address of one host shares it.
+std::string host_key(const vessik::net::PeerAddress& address);
 
 }  // namespace qnr::server

@@ -33,6 +33,8 @@ SessionLimits SessionLimits::from(const Options& options) {
     limits.heartbeat_interval = options.heartbeat_interval;
     limits.checkpoint_interval = options.checkpoint_interval;
     limits.idle_timeout = std::max(Seconds(60.0), options.heartbeat_interval * 6);
+    limits.unconfirmed_timeout =
+        options.heartbeat_interval + std::max(options.heartbeat_interval / 2, Seconds(2.0));
     return limits;
 }
 
@@ -141,32 +143,54 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
 bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t> datagram,
                                  Clock::time_point now, Outbox& out) {
     const std::string address_text = format_address(from);
-    // A cheap look first: only a frame from a client that authenticates under
-    // the handshake key is worth a Remote and its key generation.
+    // Cheap looks first: only an Init that authenticates under the handshake
+    // key and carries a challenge not seen before is worth a Remote and its
+    // key generation.
+    messages::InitPacket init;
     {
         std::array<std::uint8_t, kInitFrameSize> probe;
         std::copy(datagram.begin(), datagram.end(), probe.begin());
         vessik::net::AeadNonce nonce;
         std::copy_n(probe.begin() + 4, nonce.size(), nonce.begin());
         const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
-        if (!client_role ||
-            !handshake_probe_->open(nonce, std::span(probe).first(4), std::span(probe).subspan(16))) {
+        std::optional<std::span<std::uint8_t>> plain;
+        if (client_role) {
+            if (auto opened = handshake_probe_->open(nonce, std::span(probe).first(4),
+                                                     std::span(probe).subspan(16))) {
+                plain = *opened;
+            }
+        }
+        if (!plain) {
             ++drops_.not_authentic;
             QNR_SERVER_LOG(LogLevel::Debug, "Dropped a 96-byte frame from {}: not an Init under the handshake key",
                 address_text);
             return false;
         }
+        auto packet = Packet::decode(plain->subspan(vessik::net::Header::kEncodedSize));
+        const auto* sent = packet ? packet->get_if<messages::InitPacket>() : nullptr;
+        if (!sent) {
+            ++drops_.unexpected;
+            QNR_SERVER_LOG(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init",
+                           address_text);
+            return false;
+        }
+        init = *sent;
+    }
+    if (challenges_.seen(init.init_nonce)) {
+        ++drops_.replayed_init;
+        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a replayed Init from {}", address_text);
+        return false;
     }
 
     const std::string key = address_key(from);
-    if (!sessions_.contains(key) && sessions_.size() >= limits_.max_sessions) {
-        expire(now);
-        if (sessions_.size() >= limits_.max_sessions) {
-            ++drops_.table_full;
-            QNR_SERVER_LOG(LogLevel::Debug, "Refused a handshake from {}: {} sessions is the limit", address_text,
-                limits_.max_sessions);
-            return false;
-        }
+    std::string host = host_key(from);
+    const Room room = find_room(key, host, now);
+    if (!room.admitted) {
+        ++drops_.table_full;
+        QNR_SERVER_LOG(LogLevel::Debug,
+                       "Refused a handshake from {}: {} confirmed sessions is the limit",
+                       address_text, limits_.max_sessions);
+        return false;
     }
 
     auto remote = Remote::create(from, random_, Role::Server, limits_.handshake_key);
@@ -174,25 +198,14 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         log(LogLevel::Error, "Failed to create a session for {}: {}", address_text, remote.error().text());
         return false;
     }
+    // Opened again by the Remote, whose answer names the Init's sequence number.
     auto opened = vessik::net::open_packet(*remote, datagram);
     if (!opened) {
         ++drops_.not_authentic;
         return false;
     }
-    auto packet = Packet::decode(opened->body);
-    const auto* init = packet ? packet->get_if<messages::InitPacket>() : nullptr;
-    if (!init) {
-        ++drops_.unexpected;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init", address_text);
-        return false;
-    }
-    if (challenges_.seen(init->init_nonce)) {
-        ++drops_.replayed_init;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a replayed Init from {}", address_text);
-        return false;
-    }
 
-    auto ack = remote->answer_init(*init, *identity_);
+    auto ack = remote->answer_init(init, *identity_);
     if (!ack) {
         log(LogLevel::Error, "Failed to answer the Init from {}: {}", address_text, ack.error().text());
         return false;
@@ -204,18 +217,56 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         log(LogLevel::Error, "Failed to seal the InitAck for {}: {}", address_text, frame.error().text());
         return false;
     }
-    if (auto agreed = remote->compute_session_key(init->public_key); !agreed) {
+    if (auto agreed = remote->compute_session_key(init.public_key); !agreed) {
         log(LogLevel::Warn, "Refused the Init from {}: {}", address_text, agreed.error().text());
         return false;
     }
-    challenges_.remember(init->init_nonce);
+    challenges_.remember(init.init_nonce);
     out.send(from, *frame);
 
-    Session session{std::move(*remote), address_text, now};
+    if (room.evict) {
+        if (auto victim = sessions_.find(*room.evict); victim != sessions_.end()) {
+            QNR_SERVER_LOG(LogLevel::Debug, "Unconfirmed session with {} gave way to {}",
+                           victim->second.address_text, address_text);
+            sessions_.erase(victim);
+        }
+    }
+    Session session{std::move(*remote), address_text, std::move(host), now};
+    // Heartbeaten before it is confirmed: the client's first heartbeat may be lost.
+    session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
     auto [it, inserted] = sessions_.insert_or_assign(key, std::move(session));
     log(LogLevel::Info, "Handshake with {}{}", address_text,
         inserted ? "" : " (replaces its earlier session)");
     return true;
+}
+
+SessionTable::Room SessionTable::find_room(const std::string& key, const std::string& host,
+                                           Clock::time_point now) {
+    // A new handshake from the same address replaces that address's session.
+    if (sessions_.contains(key)) return {true, std::nullopt};
+    if (sessions_.size() >= limits_.max_sessions) expire(now);
+
+    using Entry = decltype(sessions_)::value_type;
+    const Entry* oldest = nullptr;
+    const Entry* oldest_of_host = nullptr;
+    std::size_t of_host = 0;
+    const auto older = [](const Entry* a, const Entry& b) {
+        return a == nullptr || b.second.last_heard < a->second.last_heard;
+    };
+    for (const Entry& entry : sessions_) {
+        if (entry.second.confirmed) continue;
+        if (older(oldest, entry)) oldest = &entry;
+        if (entry.second.host != host) continue;
+        ++of_host;
+        if (older(oldest_of_host, entry)) oldest_of_host = &entry;
+    }
+    // One host cannot hold the table: at its bound its own oldest gives way.
+    if (of_host >= limits_.max_unconfirmed_per_host && oldest_of_host) {
+        return {true, oldest_of_host->first};
+    }
+    if (sessions_.size() < limits_.max_sessions) return {true, std::nullopt};
+    if (oldest) return {true, oldest->first};
+    return {};
 }
 
 void SessionTable::answer_wrong_version(const PeerAddress& from, Session* session,
@@ -277,11 +328,13 @@ void SessionTable::send_checkpoint(Session& session, Clock::time_point now, Outb
 void SessionTable::on_tick(Clock::time_point now, Outbox& out) {
     expire(now);
     for (auto& [key, session] : sessions_) {
-        if (!session.confirmed) continue;
+        // Unconfirmed sessions too: a 52-byte heartbeat, smaller than the Init
+        // that made the session, whose answer confirms it.
         if (now >= session.next_heartbeat) {
             send(session, messages::HeartbeatPacket{}, std::nullopt, out);
             session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
         }
+        if (!session.confirmed) continue;
         if (session.checkpoint_owed || now >= session.next_checkpoint) send_checkpoint(session, now, out);
     }
     report_drops(now);

@@ -11,6 +11,12 @@
 // and carries a challenge not seen before creates a session, the table has a
 // fixed size, sessions that go quiet expire, and the memory of challenges is
 // bounded.
+//
+// Nor can a sender lock others out. The handshake key is public, so a full
+// table of sessions nobody confirmed proves nothing: a new handshake takes
+// the place of the oldest unconfirmed one, and one host holds only a few
+// unconfirmed sessions at a time. A confirmed session (the client spoke
+// under the session key, so it holds the key) is never pushed out.
 
 #include <chrono>
 #include <cstdint>
@@ -48,8 +54,13 @@ struct SessionLimits {
     // intervals are plenty.
     Seconds idle_timeout{60.0};
     // A handshake the client never confirms (no frame under the session key).
-    Seconds unconfirmed_timeout{10.0};
+    // A little longer than the heartbeat interval: an unconfirmed session is
+    // heartbeaten too (the client's first heartbeat may have been lost), and
+    // its answer confirms it; one heartbeat is all a forged Init earns.
+    Seconds unconfirmed_timeout{15.0};
     std::size_t max_sessions = 256;
+    // Unconfirmed sessions one host (an address without its port) may hold.
+    std::size_t max_unconfirmed_per_host = 8;
     std::size_t remembered_challenges = 4096;
     // Answers to wrong-version datagrams from unknown senders, per second.
     double upgrade_answers_per_second = 20.0;
@@ -61,6 +72,9 @@ struct SessionLimits {
 struct Session {
     vessik::net::Remote remote;
     std::string address_text;
+    std::string host;  // host_key of the address
+    // For an unconfirmed session, when its Init arrived: nothing else it
+    // could send opens before it is confirmed.
     Clock::time_point last_heard;
     // The client has spoken under the session key: it holds the key too.
     bool confirmed = false;
@@ -105,6 +119,13 @@ private:
     // A 96-byte datagram that may start a session. True when it did.
     bool try_handshake(const vessik::net::PeerAddress& from, std::span<std::uint8_t> datagram,
                        Clock::time_point now, Outbox& out);
+    // Whether a new session for key (on host) fits, and which session has to
+    // give way for it.
+    struct Room {
+        bool admitted = false;
+        std::optional<std::string> evict;
+    };
+    Room find_room(const std::string& key, const std::string& host, Clock::time_point now);
     void answer_wrong_version(const vessik::net::PeerAddress& from, Session* session,
                               Clock::time_point now, Outbox& out);
     void send(Session& session, const messages::Packet& packet, std::optional<std::uint32_t> in_reply_to,

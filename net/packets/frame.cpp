@@ -126,7 +126,14 @@ NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datag
         return net_fail(NetError::Kind::DecryptionFailed);
     }
     const std::uint64_t counter = load_u64(nonce.data() + 4);
-    switch (remote.replay_window().check(counter)) {
+    // The handshake key is public: anyone can seal a frame under it with any
+    // counter. Were such a frame to move the window, the genuine InitAck
+    // (counter 0) would be refused as too old. So the window only watches
+    // the session key, under which only the peer can seal.
+    const bool track_replays = remote.session_established();
+    const auto verdict =
+        track_replays ? remote.replay_window().check(counter) : ReplayWindow::Verdict::Fresh;
+    switch (verdict) {
         case ReplayWindow::Verdict::Fresh: break;
         case ReplayWindow::Verdict::Replayed:
             QNR_LOG_DEBUG(kTarget, "Frame counter {} was already seen", counter);
@@ -139,7 +146,7 @@ NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datag
     auto plain = remote.open(nonce, aad, datagram.subspan(16));
     if (!plain) return std::unexpected(plain.error());
     // Only an authenticated frame may move the window.
-    remote.replay_window().accept(counter);
+    if (track_replays) remote.replay_window().accept(counter);
 
     record::Reader r(*plain);
     const Header header = Header::decode(r);

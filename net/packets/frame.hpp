@@ -97,7 +97,8 @@ struct OpenedFrame {
     std::uint32_t sequence_number;
 };
 
-// Authenticates and decrypts in place, refuses replays, decodes the header,
+// Authenticates and decrypts in place, refuses replays under the session key
+// (the handshake key is public, so counters under it prove nothing), decodes the header,
 // takes a clock sample when the header answers one of our recent requests.
 // DecryptionFailed for anything that does not authenticate (or is a replay,
 // or carries our own nonce role); Encoding for a header that does not decode.

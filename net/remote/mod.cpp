@@ -121,6 +121,8 @@ NetStatus Remote::compute_session_key(std::span<const std::uint8_t> peer_public_
     if (!cipher) return std::unexpected(cipher.error());
     cipher_ = std::move(*cipher);
     session_ = true;
+    // Counters seen under the handshake key say nothing about the session.
+    replay_ = ReplayWindow{};
     return {};
 }
 

@@ -6,7 +6,8 @@
 //
 // The window only moves through accept(), which the caller runs after the
 // frame authenticated: a forged frame with a huge counter cannot push the
-// genuine ones out.
+// genuine ones out. It watches the session key only: under the public
+// handshake key anyone can seal, so the Remote starts it afresh at the switch.
 
 #include <cstdint>
 

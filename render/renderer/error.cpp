@@ -102,7 +102,8 @@ qnr::Error RenderError::to_error() const {
         case Kind::Vulkan:
             return qnr::Error(text(), qnr::Error("returned by " + call_));
         case Kind::Io:
-            return qnr::Error(text(), qnr::Error(inner_));
+            // The cause carries the inner text, so the chain says it once.
+            return qnr::Error("I/O error", qnr::Error(inner_));
         default:
             return qnr::Error(text());
     }

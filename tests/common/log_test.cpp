@@ -1,6 +1,14 @@
 #include "common/log.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "common/panic.hpp"
 
 namespace {
 
@@ -66,6 +74,56 @@ TEST(Logger, CaptureSeesLibraryRecords) {
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "vessik_net::packets Packet has wrong version");
+}
+
+// Runs after the static destructors of everything constructed once it was
+// registered, as a thread that outlives main would.
+void log_after_static_destructors() {
+    QNR_LOG_ERROR("qnr_test", "late line");
+    qnr::run_fatal_hook("network", "late panic");
+}
+
+TEST(LoggerDeathTest, LoggerAndFatalHookOutliveStaticDestructors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing installed yet
+    EXPECT_EXIT(
+        {
+            std::atexit(log_after_static_destructors);
+            (void)qnr::log::init(1, false);
+            qnr::set_fatal_hook([text = std::make_shared<std::string>("hook: ")](
+                                    const std::string& thread, const std::string& what) {
+                std::fprintf(stderr, "%s%s %s\n", text->c_str(), thread.c_str(), what.c_str());
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^ERROR: late line\nhook: network late panic\n$");
+}
+
+// 0 when the first write to a standard error whose reader has gone panics
+// with the fixed text and later ones are dropped without a word.
+int write_to_closed_stderr() {
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    ::close(fds[0]);
+    ::dup2(fds[1], STDERR_FILENO);
+    try {
+        qnr::log::write_stderr("first\n");
+        return 3;
+    } catch (const qnr::Panic& p) {
+        if (std::string(p.what()) != "Error writing to stderr") return 4;
+    }
+    try {
+        qnr::log::write_stderr("second\n");
+        qnr::report_error(qnr::Error("third"));
+    } catch (...) {
+        return 5;
+    }
+    return 0;
+}
+
+TEST(LoggerDeathTest, AClosedStderrIsOneFatalErrorThenSilence) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(write_to_closed_stderr()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

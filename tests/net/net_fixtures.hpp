@@ -61,6 +61,17 @@ inline vessik::net::Remote make_remote(vessik::net::Role role,
     return std::move(*remote);
 }
 
+// Both ends of a handshake, without the signature: the pair then speaks
+// under the session key.
+inline void establish_session(vessik::net::Remote& client, vessik::net::Remote& server) {
+    auto client_init = client.create_init_packet();
+    auto server_init = server.create_init_packet();
+    if (!client_init || !server_init || !client.compute_session_key(server_init->public_key) ||
+        !server.compute_session_key(client_init->public_key)) {
+        throw std::runtime_error("no session key");
+    }
+}
+
 inline Bytes seal(vessik::net::Remote& remote, const qnr::messages::Packet& packet,
                   std::optional<std::uint32_t> in_reply_to = {}) {
     auto frame = vessik::net::seal_packet(remote, packet, vessik::net::PROTOCOL_MAGIC,

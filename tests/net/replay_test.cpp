@@ -10,13 +10,19 @@ using namespace vessik::net;
 using net_test::Bytes;
 using qnr::messages::Packet;
 
-// The server seals frames 0..N-1 up front; the client receives them in the
-// order each case gives.
+// A client and a server with a session key; the server seals frames 0..N-1
+// up front and the client receives them in the order each case gives.
 class ReplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (int i = 0; i < 200; ++i) frames.push_back(net_test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
-    }
+  void SetUp() override { reset(); }
+  void reset() {
+      client = net_test::make_remote(Role::Client);
+      server = net_test::make_remote(Role::Server);
+      net_test::establish_session(client, server);
+      frames.clear();
+      for (int i = 0; i < 200; ++i)
+          frames.push_back(net_test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
+  }
 
     // Delivers frame i; true when it was accepted. A refused frame must leave
     // the Remote's receive state as it was.
@@ -58,7 +64,7 @@ TEST_F(ReplayTest, Table) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        client = net_test::make_remote(Role::Client);
+        reset();
         for (const Delivery& d : c.deliveries) {
             SCOPED_TRACE(d.frame);
             EXPECT_EQ(deliver(d.frame), d.accepted);
@@ -76,6 +82,25 @@ TEST_F(ReplayTest, ForgedHighCounterWithABadTagDoesNotMoveTheWindow) {
     EXPECT_TRUE(deliver(6));
     EXPECT_TRUE(deliver(4));
     EXPECT_FALSE(deliver(5));
+}
+
+TEST(ReplayWindowUnderTheHandshakeKey, ACounterSealedUnderThePublicKeyLeavesNoMark) {
+    // Anyone can seal under the handshake key, with any counter.
+    Remote client = net_test::make_remote(Role::Client);
+    Remote server = net_test::make_remote(Role::Server);
+    Remote stranger = net_test::make_remote(Role::Server);
+    vessik::net::RemoteTestAccess::set_nonce_counter(stranger, std::uint64_t{1} << 40);
+    const Bytes forged = net_test::seal(stranger, Packet(HeartbeatAckPacket{}));
+    const Bytes genuine = net_test::seal(server, Packet(UpgradeRequiredPacket{3}));  // counter 0
+    EXPECT_TRUE(net_test::open_copy(client, forged));
+    EXPECT_EQ(net_test::open_copy(client, genuine), Packet(UpgradeRequiredPacket{3}));
+
+    // At the switch the window starts empty and then watches the session.
+    net_test::establish_session(client, server);
+    EXPECT_EQ(client.replay_window(), ReplayWindow{});
+    const Bytes first = net_test::seal(server, Packet(HeartbeatPacket{}));  // counter 1
+    EXPECT_TRUE(net_test::open_copy(client, first));
+    EXPECT_FALSE(net_test::open_copy(client, first));
 }
 
 TEST_F(ReplayTest, OurOwnFramesReflectedBackAreRefused) {

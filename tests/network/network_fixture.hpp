@@ -4,7 +4,6 @@
 // sends exactly what a test asks for, and a log recorder.
 
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -184,6 +184,29 @@ private:
     qnr::Status result_;
 };
 
+// What anyone can send, since the handshake key is public: a HeartbeatAck
+// sealed under it with the given nonce counter and the server's role bit.
+inline Bytes forge_under_handshake_key(std::uint64_t counter) {
+    Bytes frame(4 + 12);
+    const std::uint32_t word = vessik::net::PROTOCOL_MAGIC | vessik::net::PROTOCOL_VERSION;
+    for (int i = 0; i < 4; ++i)
+        frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
+    vessik::net::AeadNonce nonce{0x42, 0x17, 0x00, 0x99};  // bit 0 clear: the server's role
+    for (int i = 0; i < 8; ++i)
+        nonce[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(counter >> (8 * i));
+    std::copy(nonce.begin(), nonce.end(), frame.begin() + 4);
+    vessik::net::Header header;
+    header.sequence_number = 1;
+    frame.resize(frame.size() + vessik::net::Header::kEncodedSize);
+    header.pack(std::span(frame).subspan<16, vessik::net::Header::kEncodedSize>());
+    const Bytes heartbeat_ack = {0x04, 0x00, 0x00, 0x00};
+    frame.insert(frame.end(), heartbeat_ack.begin(), heartbeat_ack.end());
+    auto cipher = vessik::net::Aes128Gcm::create(vessik::net::kDefaultHandshakeKey);
+    auto tag = cipher->seal(nonce, std::span(frame).first(4), std::span(frame).subspan(16));
+    frame.insert(frame.end(), tag->begin(), tag->end());
+    return frame;
+}
+
 // A server that does only what the test tells it.
 class ScriptedServer {
 public:
@@ -234,10 +257,12 @@ public:
         vessik::record::Reader r(std::span<const std::uint8_t>(opened->body.data() - 16, 16));
         return Frame{size, vessik::net::Header::decode(r), *packet, at};
     }
-    // Answers the client's Init: returns the Init frame as received.
-    std::optional<Frame> handshake() {
+    // Answers the client's Init: returns the Init frame as received. Runs
+    // before_answer, if given, between receiving the Init and answering it.
+    std::optional<Frame> handshake(const std::function<void()>& before_answer = {}) {
         auto init = receive();
         if (!init) return std::nullopt;
+        if (before_answer) before_answer();
         const auto* packet = init->packet.get_if<qnr::messages::InitPacket>();
         if (!packet) return std::nullopt;
         auto ack = remote().answer_init(*packet, identity_);

@@ -2,8 +2,11 @@
 // a free loopback port: the whole conversation as the real programs hold it.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <array>
 #include <filesystem>
+#include <set>
 
 #include "network_fixture.hpp"
 #include "server/log.hpp"
@@ -103,6 +106,132 @@ TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
     EXPECT_TRUE(eventually([&] { return server_log.contains("the client shut down"); }));
+}
+
+// Sits between the client and the server on loopback and loses the client's
+// datagrams whose ordinal (from 1) the test names, as the network may.
+class LossyRelay {
+  public:
+    LossyRelay(std::uint16_t server_port, std::set<int> lose) : lose_(std::move(lose)) {
+        front_ = bound_socket();
+        back_ = bound_socket();
+        sockaddr_in server = loopback(server_port);
+        EXPECT_EQ(::connect(back_, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+        thread_ = std::thread([this] { relay(); });
+    }
+    ~LossyRelay() {
+        stop_ = true;
+        thread_.join();
+        ::close(front_);
+        ::close(back_);
+    }
+    std::uint16_t port() const {
+        sockaddr_in sa{};
+        socklen_t len = sizeof sa;
+        ::getsockname(front_, reinterpret_cast<sockaddr*>(&sa), &len);
+        return ntohs(sa.sin_port);
+    }
+    std::vector<std::size_t> lost_sizes() {
+        std::lock_guard lock(mutex_);
+        return lost_;
+    }
+
+  private:
+    static sockaddr_in loopback(std::uint16_t port) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(port);
+        return sa;
+    }
+    static int bound_socket() {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa = loopback(0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        return fd;
+    }
+    void relay() {
+        sockaddr_in client{};
+        socklen_t client_len = 0;
+        int from_client = 0;
+        std::array<std::uint8_t, 2048> buffer;
+        while (!stop_) {
+            pollfd fds[] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+            if (::poll(fds, 2, 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                client_len = sizeof client;
+                const ssize_t n = ::recvfrom(front_, buffer.data(), buffer.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&client), &client_len);
+                if (n < 0) continue;
+                if (lose_.contains(++from_client)) {
+                    std::lock_guard lock(mutex_);
+                    lost_.push_back(static_cast<std::size_t>(n));
+                } else {
+                    (void)::send(back_, buffer.data(), static_cast<std::size_t>(n), 0);
+                }
+            }
+            if ((fds[1].revents & POLLIN) && client_len != 0) {
+                const ssize_t n = ::recv(back_, buffer.data(), buffer.size(), 0);
+                if (n >= 0) {
+                    (void)::sendto(front_, buffer.data(), static_cast<std::size_t>(n), 0,
+                                   reinterpret_cast<sockaddr*>(&client), client_len);
+                }
+            }
+        }
+    }
+
+    std::set<int> lose_;
+    int front_ = -1;
+    int back_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::size_t> lost_;
+    std::thread thread_;
+};
+
+TEST_F(AgainstServer, AClientWhoseFirstHeartbeatIsLostStillHearsTheServer) {
+    // The client's second datagram is its first Heartbeat, the one that would
+    // have confirmed the session.
+    LossyRelay relay(port(), {2});
+    RunningClient client(relay.port(), server_->identity().public_key);
+    // The server's own heartbeat comes one interval (a second here) after the
+    // handshake; the client's answer confirms the session and the checkpoint
+    // follows.
+    EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 2000ms));
+    EXPECT_EQ(relay.lost_sizes(), std::vector<std::size_t>{52});
+}
+
+TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientOut) {
+    // More authentic Inits than the server's table holds, each from its own
+    // loopback address, none ever confirmed.
+    sockaddr_in server{};
+    std::memcpy(&server, &server_->local_address().storage, sizeof server);
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000u | (1u + static_cast<std::uint32_t>(i / 250)) << 8 |
+                                     (1u + static_cast<std::uint32_t>(i % 250)));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        auto remote = vessik::net::Remote::create({}, vessik::net::system_random(),
+                                                  vessik::net::Role::Client);
+        ASSERT_TRUE(remote);
+        auto init = remote->create_init_packet();
+        ASSERT_TRUE(init);
+        auto frame = vessik::net::seal_packet(*remote, Packet(*init), vessik::net::PROTOCOL_MAGIC,
+                                              vessik::net::PROTOCOL_VERSION);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(::sendto(fd, frame->data(), frame->size(), 0,
+                           reinterpret_cast<sockaddr*>(&server), sizeof server),
+                  static_cast<ssize_t>(frame->size()));
+        ::close(fd);
+        // Paced, so the server's socket buffer never overflows.
+        if (i % 20 == 19) std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(eventually([&] { return server_log.contains("Handshake with 127.0.2.50:"); }));
+
+    RunningClient client(port(), server_->identity().public_key);
+    EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
 }
 
 TEST_F(AgainstServer, AWrongServerKeyFailsTheChallenge) {

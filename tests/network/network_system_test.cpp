@@ -37,6 +37,16 @@ TEST_F(NetworkSystemTest, TheFirstFrameIsA96ByteInitWithSequenceNumberOne) {
     EXPECT_TRUE(log.contains("Session key established"));
 }
 
+TEST_F(NetworkSystemTest, AHighCounterUnderTheHandshakeKeyDoesNotStopTheGenuineInitAck) {
+    // Sent before the InitAck, whose counter is 0.
+    auto init = server.handshake(
+        [&] { server.send_raw(forge_under_handshake_key(std::uint64_t{1} << 40)); });
+    ASSERT_TRUE(init);
+    auto heartbeat = server.receive();
+    ASSERT_TRUE(heartbeat) << "the client did not accept the InitAck";
+    EXPECT_EQ(heartbeat->packet.kind(), Packet::Kind::Heartbeat);
+}
+
 TEST_F(NetworkSystemTest, ServerSyncHoldsTheClockWindowOnceBothBoundsAreKnown) {
     EXPECT_EQ(client.state->server_sync_ms(), 999999);
     connect();

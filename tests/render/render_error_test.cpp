@@ -45,6 +45,14 @@ TEST(RenderError, VulkanFailureNamesTheCallInTheChain) {
     EXPECT_EQ(RenderError::vulkan(static_cast<VkResult>(-12345), "vkX").text(), "VkResult(-12345)");
 }
 
+TEST(RenderError, AnIoErrorSaysItsTextOnce) {
+    EXPECT_EQ(wrap("Failed to load", RenderError::io("No such file or directory")).chained(),
+              "Failed to load: I/O error: No such file or directory");
+    EXPECT_EQ(
+        wrap("Failed to upload", RenderError::io("Cannot write device memory directly.")).chained(),
+        "Failed to upload: I/O error: Cannot write device memory directly.");
+}
+
 TEST(RenderError, CheckPassesSuccessOnly) {
     EXPECT_TRUE(vk_check(VK_SUCCESS, "vkA"));
     const auto failed = vk_check(VK_INCOMPLETE, "vkB");

@@ -24,8 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 using qnr::messages::Packet;
 using qnr::server::Clock;
 
-inline vessik::net::PeerAddress loopback(std::uint16_t port) {
-    return *qnr::server::parse_socket_address(fmt::format("127.0.0.1:{}", port));
+inline vessik::net::PeerAddress loopback(std::uint16_t port, std::string_view host = "127.0.0.1") {
+    return *qnr::server::parse_socket_address(fmt::format("{}:{}", host, port));
 }
 
 struct Sent {
@@ -57,15 +57,14 @@ struct Received {
 // One simulated client: its Remote and its address.
 class FakeClient {
 public:
-    explicit FakeClient(std::uint16_t port)
-        : address(loopback(port)),
-          remote(make_remote()) {}
+  explicit FakeClient(std::uint16_t port, std::string_view host = "127.0.0.1")
+      : address(loopback(port, host)), remote(make_remote()) {}
 
-    Bytes seal(const Packet& packet) {
-        auto frame = vessik::net::seal_packet(remote, packet, vessik::net::PROTOCOL_MAGIC,
-                                              vessik::net::PROTOCOL_VERSION);
-        if (!frame) throw std::runtime_error(frame.error().text());
-        return std::move(*frame);
+  Bytes seal(const Packet& packet) {
+      auto frame = vessik::net::seal_packet(remote, packet, vessik::net::PROTOCOL_MAGIC,
+                                            vessik::net::PROTOCOL_VERSION);
+      if (!frame) throw std::runtime_error(frame.error().text());
+      return std::move(*frame);
     }
     Bytes init_frame() {
         auto init = remote.create_init_packet();

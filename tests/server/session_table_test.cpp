@@ -1,13 +1,16 @@
+#include "server/session_table.hpp"
+
 #include <gtest/gtest.h>
 
+#include "server/address_key.hpp"
 #include "server/log.hpp"
-#include "server/session_table.hpp"
 #include "server/simulation.hpp"
 #include "server_fixture.hpp"
 
 namespace {
 
 using namespace server_test;
+using qnr::server::address_key;
 using qnr::server::SessionLimits;
 using qnr::server::SessionTable;
 using std::chrono::seconds;
@@ -16,6 +19,19 @@ qnr::messages::OrbitsimCheckpoint some_checkpoint() {
     return qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint();
 }
 
+// Counts the bytes the table draws: each new session's keys cost some.
+class CountingRandom final : public vessik::net::RandomSource {
+  public:
+    vessik::net::NetStatus fill(std::span<std::uint8_t> out) override {
+        drawn += out.size();
+        return inner_->fill(out);
+    }
+    std::size_t drawn = 0;
+
+  private:
+    std::shared_ptr<vessik::net::RandomSource> inner_ = vessik::net::system_random();
+};
+
 class SessionTableTest : public ::testing::Test {
 protected:
     qnr::server::ScopedLogSink quiet{[](qnr::server::LogLevel, std::string_view) {}};
@@ -23,7 +39,7 @@ protected:
 
     SessionTable& table() {
         if (!table_) {
-            table_ = std::make_unique<SessionTable>(limits, identity, vessik::net::system_random(),
+            table_ = std::make_unique<SessionTable>(limits, identity, random,
                                                     [this] { return checkpoint; });
         }
         return *table_;
@@ -50,6 +66,20 @@ protected:
         return got;
     }
 
+    std::vector<Packet::Kind> kinds(FakeClient& client) {
+        std::vector<Packet::Kind> got;
+        for (auto& r : open_all(client)) got.push_back(r.packet.kind());
+        return got;
+    }
+    // Sends an Init and completes the client's side of the handshake, nothing more.
+    void handshake_only(FakeClient& client) {
+        deliver(client, client.init_frame());
+        auto sent = out.take();
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_TRUE(client.accept_init_ack(sent.at(0).frame, public_key));
+    }
+
+    std::shared_ptr<CountingRandom> random = std::make_shared<CountingRandom>();
     std::shared_ptr<vessik::net::Ed25519SigningKey> identity;
     vessik::net::Key32 public_key;
     SessionLimits limits;
@@ -106,6 +136,54 @@ TEST_F(SessionTableTest, OwnHeartbeatsAndCheckpointsFollowTheirIntervals) {
     EXPECT_EQ(kinds_after(seconds(5)), std::vector{Packet::Kind::Heartbeat});  // t = 20
     for (int i = 0; i < 3; ++i) kinds_after(seconds(10));                      // t = 50
     EXPECT_EQ(kinds_after(seconds(10)), (std::vector{Packet::Kind::Heartbeat, Packet::Kind::OrbitSim}));
+}
+
+TEST_F(SessionTableTest, ALostFirstHeartbeatIsMadeUpForByTheServersOwn) {
+    limits.heartbeat_interval = qnr::server::Seconds(10);
+    limits.unconfirmed_timeout = qnr::server::Seconds(15);
+    FakeClient lost(40012);
+    handshake_only(lost);  // its Heartbeat never arrives
+    FakeClient silent(40013);
+    handshake_only(silent);  // and this one never answers anything
+
+    now += seconds(9);
+    table().on_tick(now, out);
+    EXPECT_TRUE(out.take().empty());
+    now += seconds(1);
+    table().on_tick(now, out);
+    auto sent = out.take();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const Sent& s : sent) EXPECT_EQ(s.frame.size(), 52u) << "smaller than the 96-byte Init";
+    FakeClient& first = address_key(sent[0].to) == address_key(lost.address) ? lost : silent;
+    FakeClient& second = &first == &lost ? silent : lost;
+    auto heard = first.open(sent[0].frame);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->packet.kind(), Packet::Kind::Heartbeat);
+    ASSERT_TRUE(second.open(sent[1].frame));
+
+    // The answer confirms the session: the checkpoint follows at once.
+    deliver(lost, lost.seal(Packet(qnr::messages::HeartbeatAckPacket{})));
+    EXPECT_EQ(kinds(lost), std::vector{Packet::Kind::OrbitSim});
+    EXPECT_TRUE(table().find(lost.address)->confirmed);
+
+    // One heartbeat is all an unanswered handshake gets.
+    now += seconds(6);
+    table().on_tick(now, out);
+    EXPECT_EQ(table().find(silent.address), nullptr);
+    EXPECT_TRUE(table().find(lost.address));
+    EXPECT_TRUE(out.take().empty());
+}
+
+TEST(SessionLimits, AnUnconfirmedSessionOutlivesOneHeartbeatInterval) {
+    for (double interval : {0.5, 1.0, 10.0, 60.0}) {
+        qnr::server::Options options;
+        options.heartbeat_interval = qnr::server::Seconds(interval);
+        const auto limits = SessionLimits::from(options);
+        EXPECT_GT(limits.unconfirmed_timeout, options.heartbeat_interval) << interval;
+        EXPECT_LT(limits.unconfirmed_timeout,
+                  2 * options.heartbeat_interval + qnr::server::Seconds(2))
+            << interval;
+    }
 }
 
 TEST_F(SessionTableTest, ACheckpointWaitsUntilTheSimulationIsCurrent) {
@@ -165,7 +243,9 @@ TEST_F(SessionTableTest, AReplayedInitStartsNothing) {
     deliver(client, init);
     ASSERT_EQ(out.take().size(), 1u);
 
-    // The same bytes again, from the same address and from another one.
+    // The same bytes again, from the same address and from another one. The
+    // memory of challenges is asked before any key is made.
+    const std::size_t drawn = random->drawn;
     deliver(client, init);
     FakeClient elsewhere(40007);
     Bytes copy = init;
@@ -173,6 +253,7 @@ TEST_F(SessionTableTest, AReplayedInitStartsNothing) {
     EXPECT_TRUE(out.take().empty());
     EXPECT_EQ(table().size(), 1u);
     EXPECT_EQ(table().drops().replayed_init, 2u);
+    EXPECT_EQ(random->drawn, drawn);
 }
 
 TEST_F(SessionTableTest, ANewHandshakeFromTheSameAddressReplacesTheSession) {
@@ -217,34 +298,76 @@ TEST_F(SessionTableTest, GarbageNeverAnswersNorCreatesSessions) {
     EXPECT_EQ(out.take().size(), 1u);
 }
 
-TEST_F(SessionTableTest, AFloodOfHandshakesIsBoundedAndSilentSessionsExpire) {
-    limits.max_sessions = 8;
-    limits.unconfirmed_timeout = qnr::server::Seconds(10);
-    limits.idle_timeout = qnr::server::Seconds(60);
-    for (std::uint16_t port = 41000; port < 41020; ++port) {
-        FakeClient c(port);
-        deliver(c, c.init_frame());
+TEST_F(SessionTableTest, AFloodOfUnconfirmedSessionsCannotLockANewClientOut) {
+    FakeClient early(40020);
+    connect(early);
+    // Authentic-looking Inits from 300 other addresses, more than the table holds.
+    for (int i = 0; i < 300; ++i) {
+        FakeClient flood(50000, fmt::format("127.0.{}.{}", 1 + i / 200, 1 + i % 200));
+        deliver(flood, flood.init_frame());
+        now += std::chrono::milliseconds(1);
     }
-    EXPECT_EQ(table().size(), 8u);
-    EXPECT_EQ(out.take().size(), 8u);
-    EXPECT_EQ(table().drops().table_full, 12u);
+    EXPECT_EQ(out.take().size(), 300u);  // every one answered
+    EXPECT_EQ(table().size(), limits.max_sessions);
+    EXPECT_EQ(table().drops().table_full, 0u);
+    // The oldest unconfirmed gave way first; a confirmed session never does.
+    EXPECT_EQ(table().find(loopback(50000, "127.0.1.1")), nullptr);
+    EXPECT_TRUE(table().find(loopback(50000, "127.0.2.100")));
+    EXPECT_TRUE(table().find(early.address));
 
-    // Unconfirmed handshakes go after their short timeout; then a real
-    // client gets in and, while it answers, stays.
-    now += seconds(11);
-    FakeClient real(42000);
-    connect(real);
-    EXPECT_EQ(table().size(), 1u);
+    FakeClient newcomer(40021);
+    auto got = connect(newcomer);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].packet.kind(), Packet::Kind::OrbitSim);
+    EXPECT_TRUE(table().find(newcomer.address)->confirmed);
+}
+
+TEST_F(SessionTableTest, OneHostHoldsOnlyAFewUnconfirmedSessions) {
+    limits.max_sessions = 16;
+    limits.max_unconfirmed_per_host = 4;
+    FakeClient other(40030, "127.0.0.2");
+    handshake_only(other);
+    for (std::uint16_t port = 41000; port < 41040; ++port) {
+        FakeClient c(port, "127.0.0.3");
+        deliver(c, c.init_frame());
+        EXPECT_EQ(out.take().size(), 1u);
+        now += std::chrono::milliseconds(1);
+    }
+    // The host's newest four, and the other host's session untouched.
+    EXPECT_EQ(table().size(), 5u);
+    EXPECT_TRUE(table().find(other.address));
+    EXPECT_TRUE(table().find(loopback(41039, "127.0.0.3")));
+    EXPECT_TRUE(table().find(loopback(41036, "127.0.0.3")));
+    EXPECT_EQ(table().find(loopback(41035, "127.0.0.3")), nullptr);
+}
+
+TEST_F(SessionTableTest, ATableOfConfirmedSessionsRefusesAndSilentSessionsExpire) {
+    limits.max_sessions = 4;
+    limits.unconfirmed_timeout = qnr::server::Seconds(15);
+    limits.idle_timeout = qnr::server::Seconds(60);
+    std::vector<std::unique_ptr<FakeClient>> clients;
+    for (std::uint16_t port = 41000; port < 41004; ++port) {
+        clients.push_back(std::make_unique<FakeClient>(port));
+        connect(*clients.back());
+    }
+    FakeClient late(42000, "127.0.0.9");
+    deliver(late, late.init_frame());
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_EQ(table().drops().table_full, 1u);
+
+    // Clients that answer stay; once they go quiet they expire and make room.
     for (int i = 0; i < 10; ++i) {
         now += seconds(10);
         table().on_tick(now, out);
         out.take();
-        deliver(real, real.seal(Packet(qnr::messages::HeartbeatAckPacket{})));
+        for (auto& c : clients) deliver(*c, c->seal(Packet(qnr::messages::HeartbeatAckPacket{})));
     }
-    EXPECT_EQ(table().size(), 1u);
+    EXPECT_EQ(table().size(), 4u);
     now += seconds(61);
     table().on_tick(now, out);
     EXPECT_EQ(table().size(), 0u);
+    auto got = connect(late);
+    EXPECT_FALSE(got.empty());
 }
 
 TEST_F(SessionTableTest, WrongVersionAnswersToStrangersAreRateLimited) {
