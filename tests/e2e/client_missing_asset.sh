@@ -35,15 +35,7 @@ fail() {
 }
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-validation_log="$work/validation.log"
-cat >"$work/vk_layer_settings.txt" <<SETTINGS
-khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
-khronos_validation.log_filename = $validation_log
-khronos_validation.report_flags = error,warn
-khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
-SETTINGS
-export VK_LAYER_SETTINGS_PATH="$work"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
 
 # Each case: the file taken away, then the start of the report it must give.
 cases=(

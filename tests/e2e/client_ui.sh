@@ -51,15 +51,7 @@ if grep -q "Catching up the simulation from" "$work/server.log"; then
 fi
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
-validation_log="$work/validation.log"
-cat >"$work/vk_layer_settings.txt" <<SETTINGS
-khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
-khronos_validation.log_filename = $validation_log
-khronos_validation.report_flags = error,warn
-khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
-SETTINGS
-export VK_LAYER_SETTINGS_PATH="$work"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
 
 # How much the grey level varies inside a rectangle of a picture (standard
 # deviation, 0 to 255): text has edges, an empty panel or sky has few.
