@@ -63,31 +63,11 @@ Rgb unpack_a2b10g10r10(std::uint32_t p) {
     return {(p & 1023) / 1023.0f, ((p >> 10) & 1023) / 1023.0f, ((p >> 20) & 1023) / 1023.0f};
 }
 
-class Fullscreen : public ::testing::Test {
+class Fullscreen : public LavapipeDevice {
   protected:
     void SetUp() override {
-        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
-        if (!validation_layer_present()) {
-            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
-        }
-        validation_.emplace();
-        Settings settings;
-        settings.vulkan_layers = {kValidation};
-        auto setup = VulkanSetup::create(settings, nullptr);
-        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
-            GTEST_SKIP() << "No suitable Vulkan device on this machine";
-        }
-        ASSERT_TRUE(setup) << setup.error().to_error().chained();
-        setup_.emplace(std::move(*setup));
-        memory_ = std::make_unique<MemoryManager>(
-            std::make_shared<VulkanMemoryBackend>(setup_->device), setup_->physical.memory,
-            setup_->physical.properties.limits);
-        auto staging = create_staging_buffer(setup_->device, *memory_);
-        ASSERT_TRUE(staging) << staging.error().text();
-        staging_.emplace(std::move(*staging));
-        auto commander = Commander::create(setup_->device, 1);
-        ASSERT_TRUE(commander) << commander.error().text();
-        commander_.emplace(std::move(*commander));
+        LavapipeDevice::SetUp();
+        if (!ready()) return;
         const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
         auto params = HostVisibleBuffer::create(
             device(), *memory_,
@@ -104,17 +84,8 @@ class Fullscreen : public ::testing::Test {
         pipelines_.clear();
         passes_.reset();
         params_.reset();
-        commander_.reset();
-        staging_.reset();
-        memory_.reset();
-        setup_.reset();
-        if (validation_) {
-            EXPECT_EQ(validation_->findings(), "");
-        }
-        validation_.reset();
+        LavapipeDevice::TearDown();
     }
-
-    const DevicePtr& device() const { return setup_->device; }
 
     FullscreenPipelines& pipelines(bool reversed_depth, bool needs_gamma) {
         auto made = FullscreenPipelines::create(device(), setup_->descriptor_pool.get(), *passes_,
@@ -258,11 +229,6 @@ class Fullscreen : public ::testing::Test {
                      texels.data(), texels.size() * 2);
     }
 
-    std::optional<ValidationLog> validation_;
-    std::optional<VulkanSetup> setup_;
-    std::unique_ptr<MemoryManager> memory_;
-    std::optional<HostVisibleBuffer> staging_;
-    std::optional<Commander> commander_;
     std::optional<HostVisibleBuffer> params_;
     std::optional<RenderPasses> passes_;
     std::vector<std::unique_ptr<FullscreenPipelines>> pipelines_;

@@ -12,8 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "render/renderer/commander.hpp"
+#include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/enumerate.hpp"
 #include "render/renderer/setup/loader.hpp"
+#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/upload.hpp"
 
 namespace vessik::render {
 
@@ -74,6 +83,59 @@ class ValidationLog {
   private:
     std::filesystem::path dir_;
     std::filesystem::path log_;
+};
+
+// A headless device under the validation layer with a memory manager, the
+// staging buffer and a commander; skipped where no loader, layer or device
+// exists, and failing at the end on any validation finding. Fixtures that
+// add objects of their own release them before calling TearDown here.
+class LavapipeDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+        if (!validation_layer_present()) {
+            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
+        }
+        validation_.emplace();
+        Settings settings;
+        settings.vulkan_layers = {kValidation};
+        auto setup = VulkanSetup::create(settings, nullptr);
+        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
+            GTEST_SKIP() << "No suitable Vulkan device on this machine";
+        }
+        ASSERT_TRUE(setup) << setup.error().to_error().chained();
+        setup_.emplace(std::move(*setup));
+        memory_ = std::make_unique<MemoryManager>(
+            std::make_shared<VulkanMemoryBackend>(setup_->device), setup_->physical.memory,
+            setup_->physical.properties.limits);
+        auto staging = create_staging_buffer(setup_->device, *memory_);
+        ASSERT_TRUE(staging) << staging.error().text();
+        staging_.emplace(std::move(*staging));
+        auto commander = Commander::create(setup_->device, 1);
+        ASSERT_TRUE(commander) << commander.error().text();
+        commander_.emplace(std::move(*commander));
+    }
+
+    void TearDown() override {
+        commander_.reset();
+        staging_.reset();
+        memory_.reset();
+        setup_.reset();
+        if (validation_) {
+            EXPECT_EQ(validation_->findings(), "");
+        }
+        validation_.reset();
+    }
+
+    // Whether SetUp made the device (it may have skipped or failed).
+    bool ready() const { return commander_.has_value(); }
+    const DevicePtr& device() const { return setup_->device; }
+
+    std::optional<ValidationLog> validation_;
+    std::optional<VulkanSetup> setup_;
+    std::unique_ptr<MemoryManager> memory_;
+    std::optional<HostVisibleBuffer> staging_;
+    std::optional<Commander> commander_;
 };
 
 }  // namespace vessik::render

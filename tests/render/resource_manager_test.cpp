@@ -133,44 +133,8 @@ TEST(TexturePlan, MovesNarrowLevelsToCopyableOffsets) {
     EXPECT_EQ(too_big.error().kind(), RenderError::Kind::General);
 }
 
-class Resources : public ::testing::Test {
+class Resources : public LavapipeDevice {
   protected:
-    void SetUp() override {
-        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
-        if (!validation_layer_present()) {
-            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
-        }
-        validation_.emplace();
-        Settings settings;
-        settings.vulkan_layers = {kValidation};
-        auto setup = VulkanSetup::create(settings, nullptr);
-        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
-            GTEST_SKIP() << "No suitable Vulkan device on this machine";
-        }
-        ASSERT_TRUE(setup) << setup.error().to_error().chained();
-        setup_.emplace(std::move(*setup));
-        memory_ = std::make_unique<MemoryManager>(
-            std::make_shared<VulkanMemoryBackend>(setup_->device), setup_->physical.memory,
-            setup_->physical.properties.limits);
-        auto staging = create_staging_buffer(setup_->device, *memory_);
-        ASSERT_TRUE(staging) << staging.error().text();
-        staging_.emplace(std::move(*staging));
-        auto commander = Commander::create(setup_->device, 2);
-        ASSERT_TRUE(commander) << commander.error().text();
-        commander_.emplace(std::move(*commander));
-    }
-
-    void TearDown() override {
-        commander_.reset();
-        staging_.reset();
-        memory_.reset();
-        setup_.reset();
-        if (validation_) {
-            EXPECT_EQ(validation_->findings(), "");
-        }
-        validation_.reset();
-    }
-
     ResourceManager manager(const std::filesystem::path& assets) {
         return ResourceManager(Uploader{setup_->device, *memory_, *commander_, *staging_}, assets);
     }
@@ -198,11 +162,6 @@ class Resources : public ::testing::Test {
         return std::vector<std::uint8_t>(base, base + source.size());
     }
 
-    std::optional<ValidationLog> validation_;
-    std::optional<VulkanSetup> setup_;
-    std::unique_ptr<MemoryManager> memory_;
-    std::optional<HostVisibleBuffer> staging_;
-    std::optional<Commander> commander_;
 };
 
 TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
