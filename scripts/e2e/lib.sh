@@ -1,25 +1,27 @@
 # Shared pieces of scripts/run and the end-to-end tests; source it.
 # Needs: Xvfb, xdotool. Functions set globals named in their comments.
 
-# Starts a private Xvfb on the first free display from 90 on; sets DISPLAY
-# (exported) and xvfb_pid. Returns 1 when none could be started.
+# Starts a private Xvfb on a display it finds free itself (-displayfd: no
+# race with a server of an earlier run that is still going away); sets
+# DISPLAY (exported) and xvfb_pid. Returns 1 when it could not be started.
 start_xvfb() {
-    local log=$1 n
-    for n in $(seq 90 199); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$log" 2>&1 &
-            xvfb_pid=$!
-            for _ in $(seq 50); do
-                [ -e "/tmp/.X11-unix/X$n" ] && break
-                sleep 0.1
-            done
-            if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            xvfb_pid=
-        fi
+    local log=$1 number_file="$1.display" n=
+    rm -f "$number_file"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >"$log" 2>&1 &
+    xvfb_pid=$!
+    # The number is written once the server listens.
+    for _ in $(seq 100); do
+        n=$(grep -x '[0-9][0-9]*' "$number_file" 2>/dev/null)
+        [ -n "$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
     done
+    if [ -n "$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$n"
+        return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
     return 1
 }
 

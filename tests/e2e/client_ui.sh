@@ -4,16 +4,21 @@
 # heartbeat ("thump..." in the chat) and the first published statistics,
 # the title, the chat window and the statistics panel must all show, and
 # the validation layer (synchronisation checks on) must have nothing to say.
+# The sky is pinned to a night (QNR_SKY_TIME, the server from a fresh key at
+# an earlier instant), so that every text stands out against a dark sky
+# whatever the hour the test runs at.
 # Without a font texture or the UI atlas, set-up fails with the object's
 # message. The screenshots stay in SHOT_DIR (ui-reversed.png, ui-normal.png).
-# Usage: client_ui.sh QNR_CLIENT QNR_SERVER ASSET_DIR STATE_DIR SHOT_DIR
+# Usage: client_ui.sh QNR_CLIENT QNR_SERVER ASSET_DIR SHOT_DIR
 # Exit 77 (skipped) without assets or tools.
 set -u
 client=$(realpath "$1")
 server=$(realpath "$2")
 assets=$(realpath -m "$3")
-state_dir=$(realpath -m "$4")
-shots=$(realpath -m "$5")
+shots=$(realpath -m "$4")
+# The night view of the golden images (tests/golden/views.txt).
+server_from=1575158400
+night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/fonts/Inconsolata-Regular.bin" ] || [ ! -f "$assets/shaders/text.frag.spv" ]; then
@@ -43,12 +48,10 @@ fail() {
     exit 1
 }
 
-mkdir -p "$state_dir" "$shots"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" \
-    --heartbeat-interval 8 || fail "qnr-server did not start"
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+mkdir -p "$shots"
+QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/server.out" \
+    "$work/server.log" --heartbeat-interval 8 || fail "qnr-server did not start"
+wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
@@ -69,7 +72,7 @@ run_with_depth() {
     local name=$1 reversed=$2 shot="$shots/ui-$1.png"
     write_client_config "$work/qnr.toml" "$assets" info
     sed -i "/^\[graphics.renderer\]/a reversed_depth_buffer = $reversed" "$work/qnr.toml"
-    (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+    (cd "$work" && QNR_SKY_TIME=$night exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
     wait_for_window "$client_pid" || fail "$name: no client window"
     eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -15,8 +15,11 @@
 # With --bless the captured frames replace the golden images instead.
 #
 # views.txt: "from SECONDS" once, then one line per view:
-#   NAME SECONDS X Z PITCH YAW [X,Y,W,H ...]
-# where the rectangles are left out of every comparison (live figures).
+#   NAME SECONDS X Z PITCH YAW [stats] [X,Y,W,H ...]
+# where the rectangles are left out of every comparison (live figures), and
+# "stats" waits for the first published statistics (60 frames) before the
+# capture, so that the calendar line under the title is in the frame. The
+# server's heartbeat is an hour apart, so no "thump..." line moves the chat.
 # Usage: golden_frames.sh QNR_CLIENT QNR_SERVER GOLDEN_COMPARE ASSET_DIR GOLDEN_DIR OUT_DIR [--bless]
 # Exit 77 (skipped) without assets, tools or the validation layer.
 set -u
@@ -33,7 +36,7 @@ if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/s
     echo "SKIP: no generated assets in $assets"
     exit 77
 fi
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -65,7 +68,8 @@ rm -f "$out_dir"/*.png
 
 # A fresh key and state in the scratch directory: the server integrates from
 # the built-in checkpoint up to the pinned instant, a few seconds' work.
-QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" "$work/server.log" ||
+QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" "$work/server.log" \
+    --heartbeat-interval 3600 ||
     fail "qnr-server did not start"
 wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
 
@@ -84,12 +88,20 @@ capture() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
+# How much greener than red and blue the greenest pixel of a rectangle of
+# FILE is (0 to 255): the statistics panel draws its frame-rate lines in green.
+greenness() {
+    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
+}
+
 failed=()
 shoot() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
     shift 6
-    local masks=() r
-    for r in "$@"; do masks+=(--mask "$r"); done
+    local masks=() r stats=
+    for r in "$@"; do
+        if [ "$r" = stats ]; then stats=1; else masks+=(--mask "$r"); fi
+    done
     local frame="$out_dir/$name.png"
     (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" \
         exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
@@ -99,6 +111,20 @@ shoot() {
     # The first frames after the checkpoint may still show the sky before
     # it; a frame is taken once it stands still.
     sleep 2
+    if [ -n "$stats" ]; then
+        # The panel's top right corner, where the green frame-rate lines
+        # appear; a software renderer on a busy machine takes a while.
+        local shown=
+        for _ in $(seq 120); do
+            capture "$work/$name-a.png" || fail "$name: no screenshot"
+            if [ "$(greenness "$work/$name-a.png" "$((WIDTH - 170))x150+$((WIDTH - 170))+0")" -gt 40 ]; then
+                shown=1
+                break
+            fi
+            sleep 1
+        done
+        [ -n "$shown" ] || fail "$name: no statistics after two minutes"
+    fi
     capture "$work/$name-a.png" || fail "$name: no screenshot"
     local steady=
     for _ in $(seq 10); do
