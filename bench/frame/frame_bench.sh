@@ -64,9 +64,10 @@ client_pid=$!
 lines=0
 # Two windows of 600 frames: on a software driver with the whole scene this
 # takes many minutes, so the wait is generous (an hour).
+# The allocation count follows the second window's line.
 for _ in $(seq 18000); do
     lines=$(grep -c 'Last 600 frames: ' "$work/client.err" 2>/dev/null)
-    [ "$lines" -ge 2 ] && break
+    [ "$lines" -ge 2 ] && grep -q 'heap allocations in the last 600 frames' "$work/client.err" && break
     kill -0 "$client_pid" 2>/dev/null || break
     sleep 0.2
 done
