@@ -1,5 +1,8 @@
 #include "client/graphics/stats.hpp"
 
+#include <iterator>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "common/panic.hpp"
@@ -54,32 +57,50 @@ ui::Window panel_window() {
     return w;
 }
 
-// A per-frame average: at least five characters, zeros after the sign.
-std::string milliseconds(float value) {
-    return fmt::format("{:05.2f}", value);
+// Writes over line: prefix, then a per-frame average of at least five
+// characters, zeros after the sign.
+void milliseconds(std::string& line, std::string_view prefix, float value) {
+    line.assign(prefix);
+    fmt::format_to(std::back_inserter(line), "{:05.2f}", value);
 }
 
 }  // namespace
 
-std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
+void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out) {
     const auto [f, c, r, g, s, t, b1, b2, p, u] = sums;
     const float over = r - (g + s + t + b1 + b2 + p + u);
-    return {
-        fmt::format("FPS: {:4.1f}", 60000.0f / f),     "    geometry: " + milliseconds(g / 60.0f),
-        "    shading:  " + milliseconds(s / 60.0f),    "    trans:    " + milliseconds(t / 60.0f),
-        "    blur1:    " + milliseconds(b1 / 60.0f),   "    blur2:    " + milliseconds(b2 / 60.0f),
-        "    post:     " + milliseconds(p / 60.0f),    "    ui:       " + milliseconds(u / 60.0f),
-        "    over:     " + milliseconds(over / 60.0f), "  ||render:   " + milliseconds(r / 60.0f),
-        "  ||cpu:      " + milliseconds(c / 60.0f),    "frame:        " + milliseconds(f / 60.0f),
-    };
+    out[0].clear();
+    fmt::format_to(std::back_inserter(out[0]), "FPS: {:4.1f}", 60000.0f / f);
+    milliseconds(out[1], "    geometry: ", g / 60.0f);
+    milliseconds(out[2], "    shading:  ", s / 60.0f);
+    milliseconds(out[3], "    trans:    ", t / 60.0f);
+    milliseconds(out[4], "    blur1:    ", b1 / 60.0f);
+    milliseconds(out[5], "    blur2:    ", b2 / 60.0f);
+    milliseconds(out[6], "    post:     ", p / 60.0f);
+    milliseconds(out[7], "    ui:       ", u / 60.0f);
+    milliseconds(out[8], "    over:     ", over / 60.0f);
+    milliseconds(out[9], "  ||render:   ", r / 60.0f);
+    milliseconds(out[10], "  ||cpu:      ", c / 60.0f);
+    milliseconds(out[11], "frame:        ", f / 60.0f);
+}
+
+std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
+    std::array<std::string, 12> out;
+    timing_lines(sums, out);
+    return out;
+}
+
+void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
+    for (std::string& line : out) line.clear();
+    fmt::format_to(std::back_inserter(out[0]), "white:      {:.4f}", status.white);
+    fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
+    fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
 }
 
 std::array<std::string, 3> status_lines(const StatusRecord& status) {
-    return {
-        fmt::format("white:      {:.4f}", status.white),
-        fmt::format("ambient:    {:.6f}", status.ambient),
-        fmt::format("svr sync:   {}ms", status.server_sync_ms),
-    };
+    std::array<std::string, 3> out;
+    status_lines(status, out);
+    return out;
 }
 
 StatsGfx::StatsGfx(std::shared_ptr<State> state)
@@ -112,20 +133,17 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
     }
     shown_ = stats.last_update;
     ui::Ui& ui = state_->ui;
-    const auto timing = timing_lines(stats.short_sums);
-    for (std::size_t i = 0; i < timing.size(); ++i) ui.set_text(lines_[i], timing[i]);
-
-    std::array<std::string, 3> status_texts;
-    std::string date;
+    timing_lines(stats.short_sums, timing_texts_);
+    for (std::size_t i = 0; i < timing_texts_.size(); ++i) ui.assign_text(lines_[i], timing_texts_[i]);
     {
         auto status = state_->status.read();
-        status_texts = status_lines(*status);
-        date = status->date_text;
+        status_lines(*status, status_texts_);
+        date_text_.assign(status->date_text);
     }
-    for (std::size_t i = 0; i < status_texts.size(); ++i) {
-        ui.set_text(lines_[timing.size() + i], std::move(status_texts[i]));
+    for (std::size_t i = 0; i < status_texts_.size(); ++i) {
+        ui.assign_text(lines_[timing_texts_.size() + i], status_texts_[i]);
     }
-    ui.set_text(calendar_, std::move(date));
+    ui.assign_text(calendar_, date_text_);
     return false;
 }
 

@@ -22,6 +22,10 @@ namespace qnr::client {
 std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums);
 // The panel's last three lines: white level, ambient light, sync width.
 std::array<std::string, 3> status_lines(const StatusRecord& status);
+// The same texts written over out, whose strings keep their storage: the
+// overlay rewrites them on the graphics thread without allocating.
+void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out);
+void status_lines(const StatusRecord& status, std::array<std::string, 3>& out);
 
 class StatsGfx final : public vessik::render::Plugin {
   public:
@@ -45,6 +49,9 @@ class StatsGfx final : public vessik::render::Plugin {
     std::uint64_t panel_ = 0;
     std::array<std::uint64_t, kPanelLines> lines_{};
     std::uint64_t calendar_ = 0;
+    std::array<std::string, 12> timing_texts_;
+    std::array<std::string, 3> status_texts_;
+    std::string date_text_;
 };
 
 }  // namespace qnr::client

@@ -106,11 +106,13 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
     // No layout yet: the UI starts with its text marked changed, so the
     // first update lays out.
     gfx->viewport_ = renderer.viewport();
+    // The buffer's capacity up front: a longer text later never grows it.
+    gfx->layout_.vertices.reserve(kMaxGlyphVertices);
     return gfx;
 }
 
 void TextGfx::relayout() {
-    layout_ = layout_text(state_->ui, fonts_, viewport_.width, viewport_.height);
+    layout_text(state_->ui, fonts_, viewport_.width, viewport_.height, layout_, placements_);
 }
 
 vessik::render::RenderResult<bool> TextGfx::update(vessik::render::RenderParams&,

@@ -47,6 +47,7 @@ class TextGfx final : public vessik::render::Plugin {
     std::shared_ptr<State> state_;
     VkViewport viewport_{};
     TextLayout layout_;
+    std::vector<ui::UiPlacement> placements_;
 };
 
 }  // namespace qnr::client

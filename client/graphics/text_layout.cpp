@@ -82,7 +82,18 @@ std::optional<ElementDraw> text_draw_command(const TextDraw& draw, const VkViewp
 
 TextLayout layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height) {
     TextLayout out;
-    for (const ui::UiPlacement& placement : ui.placements(width, height)) {
+    std::vector<ui::UiPlacement> placements;
+    layout_text(ui, fonts, width, height, out, placements);
+    return out;
+}
+
+void layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height, TextLayout& out,
+                 std::vector<ui::UiPlacement>& placements) {
+    out.vertices.clear();
+    out.draws.clear();
+    out.dropped_glyphs = 0;
+    ui.placements(width, height, placements);
+    for (const ui::UiPlacement& placement : placements) {
         auto element = ui.get(placement.id);
         if (!element) continue;
         const auto* text = std::get_if<ui::Text>(&**element);
@@ -146,7 +157,6 @@ TextLayout layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float he
                      "Text layout left out {} glyphs: the glyph buffer holds {} vertices",
                      out.dropped_glyphs, kMaxGlyphVertices);
     }
-    return out;
 }
 
 }  // namespace qnr::client

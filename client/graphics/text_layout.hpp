@@ -73,5 +73,10 @@ using TextFonts = std::array<FontAtlas, 4>;
 // line each) and do not move the pen; glyphs beyond the vertex cap are
 // dropped with one warning per layout.
 TextLayout layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height);
+// The same, written over out and placements (scratch), whose storage is
+// reused: a layout on the graphics thread allocates nothing once they have
+// grown to the largest layout so far.
+void layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height, TextLayout& out,
+                 std::vector<ui::UiPlacement>& placements);
 
 }  // namespace qnr::client

@@ -35,7 +35,10 @@ vr::PipelineDescription ui_pipeline(vr::Renderer& renderer, std::string name,
 template <class T, class Draw>
 void record_elements(const vr::DeviceFunctions& fn, VkCommandBuffer cmd, ui::Ui& ui,
                      const VkViewport& full, Draw&& draw) {
-    for (const ui::UiPlacement& placement : ui.placements(full.width, full.height)) {
+    // Recording runs on the graphics thread only; the list's storage is kept.
+    static thread_local std::vector<ui::UiPlacement> placements;
+    ui.placements(full.width, full.height, placements);
+    for (const ui::UiPlacement& placement : placements) {
         auto element = ui.get(placement.id);
         if (!element) continue;
         const T* item = std::get_if<T>(&**element);

@@ -88,6 +88,19 @@ bool Ui::set_text(std::uint64_t id, std::string text) {
     return true;
 }
 
+bool Ui::assign_text(std::uint64_t id, std::string_view text) {
+    auto entry = find(id);
+    if (!entry) return false;
+    {
+        std::unique_lock lock(entry->lock);
+        auto* t = std::get_if<Text>(&entry->element);
+        if (!t) return false;
+        t->text.assign(text);
+    }
+    text_dirty.store(true);
+    return true;
+}
+
 float Ui::text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const {
     if (font >= fonts_.size()) return 0.0f;
     const FontAtlas& atlas = fonts_[font];
@@ -109,35 +122,50 @@ bool Ui::placements_valid() const {
 }
 
 std::vector<UiPlacement> Ui::placements(float width, float height) {
+    std::vector<UiPlacement> out;
+    placements(width, height, out);
+    return out;
+}
+
+void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
     const std::uint64_t generation = generation_.load(std::memory_order_acquire);
     {
         std::shared_lock lock(cache_lock_);
         if (cache_.generation == generation && cache_.width == width && cache_.height == height) {
-            return cache_.list;
+            out = cache_.list;
+            return;
         }
     }
-    std::vector<std::uint64_t> roots;
+    std::lock_guard walking(walk_lock_);
     {
         std::shared_lock lock(roots_lock_);
-        roots = roots_;
+        walk_roots_ = roots_;
     }
-    std::vector<UiPlacement> list;
+    walk_list_.clear();
+    walk_pending_.clear();
     std::uint64_t counter = 0;
-    for (std::uint64_t root : roots)
-        counter = walk(root, {0.0f, 0.0f, width, height}, counter, list);
+    for (std::uint64_t root : walk_roots_)
+        counter = walk(root, {0.0f, 0.0f, width, height}, counter, walk_list_, walk_pending_);
 
-    std::unique_lock lock(cache_lock_);
-    cache_ = Cache{generation, width, height, list};
-    return list;
+    {
+        std::unique_lock lock(cache_lock_);
+        cache_.generation = generation;
+        cache_.width = width;
+        cache_.height = height;
+        cache_.list = walk_list_;
+    }
+    out = walk_list_;
 }
 
+// pending holds the children still to visit of every element on the way
+// down, each level's after the level above: one list for the whole walk.
 std::uint64_t Ui::walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
-                       std::vector<UiPlacement>& out) const {
+                       std::vector<UiPlacement>& out, std::vector<std::uint64_t>& pending) const {
     auto entry = find(id);
     QNR_ASSERT(entry != nullptr, "UI element linked but not stored");
     Rect rect = parent;
     float opacity = 1.0f;
-    std::vector<std::uint64_t> children;
+    const std::size_t first = pending.size();
     {
         std::shared_lock lock(entry->lock);
         if (const auto* w = std::get_if<Window>(&entry->element)) {
@@ -146,11 +174,14 @@ std::uint64_t Ui::walk(std::uint64_t id, const Rect& parent, std::uint64_t count
         } else if (const auto* t = std::get_if<Text>(&entry->element)) {
             opacity = static_cast<float>(t->alpha) / 255.0f;
         }
-        children = entry->children;
+        pending.insert(pending.end(), entry->children.begin(), entry->children.end());
     }
+    const std::size_t last = pending.size();
     const std::uint64_t order = counter + 1;
     std::uint64_t deepest = order;
-    for (std::uint64_t child : children) deepest = std::max(deepest, walk(child, rect, order, out));
+    for (std::size_t i = first; i < last; ++i)
+        deepest = std::max(deepest, walk(pending[i], rect, order, out, pending));
+    pending.resize(first);
     out.push_back({id, order, rect.x, rect.y, rect.width, rect.height, opacity});
     return deepest;
 }

@@ -72,11 +72,17 @@ class Ui {
     std::optional<std::uint64_t> add(UiElement element, std::optional<std::uint64_t> parent);
     // Replaces a Text element's text. False when id is absent or not a Text.
     bool set_text(std::uint64_t id, std::string text);
+    // The same, copying into the text's own storage: once that has grown to
+    // the longest text it held, a change allocates nothing (per-frame callers).
+    bool assign_text(std::uint64_t id, std::string_view text);
     // Width in pixels of text drawn at size with font; unknown characters add nothing.
     float text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const;
     // Every element placed for a window of width x height, parents after their
     // descendants. Cached per size until the tree changes.
     std::vector<UiPlacement> placements(float width, float height);
+    // The same list written over out, whose storage is reused: the drawing
+    // plug-ins ask for it on every recording and keep one list each.
+    void placements(float width, float height, std::vector<UiPlacement>& out);
 
     std::optional<ElementRef> get(std::uint64_t id) const;
     std::optional<ElementMut> get_mut(std::uint64_t id);
@@ -95,7 +101,8 @@ class Ui {
   private:
     std::shared_ptr<Entry> find(std::uint64_t id) const;
     std::uint64_t walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
-                       std::vector<UiPlacement>& out) const;
+                       std::vector<UiPlacement>& out,
+                       std::vector<std::uint64_t>& pending) const;
 
     UiFonts fonts_;
 
@@ -120,6 +127,11 @@ class Ui {
     };
     mutable std::shared_mutex cache_lock_;
     Cache cache_;
+    // Scratch space of the walk, kept so that a recomputation reuses it.
+    std::mutex walk_lock_;
+    std::vector<std::uint64_t> walk_roots_;
+    std::vector<std::uint64_t> walk_pending_;
+    std::vector<UiPlacement> walk_list_;
 };
 
 }  // namespace qnr::client::ui
