@@ -66,14 +66,18 @@ bool graybox_visible(const GrayboxBounds& bounds, const Mat4& model,
 
 bool cull_grayboxes(std::span<Graybox> boxes, const std::array<Plane, 6>& planes,
                     std::vector<bool>& bits) {
-    std::vector<bool> next(boxes.size());
+    // Compared and updated in place: this runs every frame, and the graphics
+    // thread allocates nothing in its steady state.
+    bool changed = bits.size() != boxes.size();
+    if (changed) bits.resize(boxes.size());
     for (std::size_t j = 0; j < boxes.size(); ++j) {
         boxes[j].visible = graybox_visible(boxes[j].bounds, boxes[j].model, planes);
-        next[j] = boxes[j].visible;
+        if (bits[j] != boxes[j].visible) {
+            bits[j] = boxes[j].visible;
+            changed = true;
+        }
     }
-    if (next == bits) return false;
-    bits = std::move(next);
-    return true;
+    return changed;
 }
 
 Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Renderer& renderer,

@@ -1,5 +1,6 @@
 #include "render/renderer/frame/renderer.hpp"
 
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -383,7 +384,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
         if (!wants) return render_fail(wants.error());
         again = again || *wants;
     }
-    if (again) rerecord_.assign(rerecord_.size(), true);
+    if (again) std::fill(rerecord_.begin(), rerecord_.end(), true);
     // The image just shown is re-recorded last, when it is next acquired, so
     // the recording work is spread over the turns.
     if (auto r = record_flagged(image); !r) return render_fail(r.error());

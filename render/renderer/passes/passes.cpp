@@ -1,5 +1,6 @@
 #include "render/renderer/passes/passes.hpp"
 
+#include <array>
 #include <optional>
 
 namespace vessik::render {
@@ -32,7 +33,7 @@ constexpr auto DONT_CARE = VK_ATTACHMENT_STORE_OP_DONT_CARE;
 // sampled reads, so an image that is read there through a sampler must not
 // also be an attachment of the pass. The barriers before the pass put those
 // images into shader-read layout instead.
-std::vector<AttachmentSpec> attachments_of(Pass pass) {
+std::vector<AttachmentSpec> make_attachments(Pass pass) {
     using S = Source;
     switch (pass) {
         case Pass::Geometry:
@@ -57,6 +58,20 @@ std::vector<AttachmentSpec> attachments_of(Pass pass) {
     }
     return {};
 }
+
+// Built once: recording reads the tables on every re-record, and the
+// graphics thread allocates nothing in its steady state.
+const std::vector<AttachmentSpec>& attachments_of(Pass pass) {
+    static const auto table = [] {
+        std::array<std::vector<AttachmentSpec>, kPassCount> t;
+        for (std::uint32_t p = 0; p < kPassCount; ++p) t[p] = make_attachments(static_cast<Pass>(p));
+        return t;
+    }();
+    return table[static_cast<std::size_t>(pass)];
+}
+
+// Geometry: depth and the three g-buffer targets.
+constexpr std::size_t kMaxAttachments = 4;
 
 bool touches_swapchain(Pass pass) {
     return pass == Pass::Post || pass == Pass::Ui;
@@ -216,7 +231,7 @@ constexpr VkAccessFlags kShaderRead = VK_ACCESS_SHADER_READ_BIT;
 constexpr VkAccessFlags kDepthRw =
     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
 
-std::vector<BarrierRow> barriers_before(Pass pass) {
+std::vector<BarrierRow> make_barriers(Pass pass) {
     using T = Target;
     const std::vector<T> gbuffer = {T::Diffuse, T::Normals, T::Materials};
     switch (pass) {
@@ -242,12 +257,23 @@ std::vector<BarrierRow> barriers_before(Pass pass) {
     return {};
 }
 
+// Built once, like the attachment table.
+const std::vector<BarrierRow>& barriers_before(Pass pass) {
+    static const auto table = [] {
+        std::array<std::vector<BarrierRow>, kPassCount> t;
+        for (std::uint32_t p = 0; p < kPassCount; ++p) t[p] = make_barriers(static_cast<Pass>(p));
+        return t;
+    }();
+    return table[static_cast<std::size_t>(pass)];
+}
+
 }  // namespace
 
 void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
                             const RenderTargets& targets) {
     for (const BarrierRow& row : barriers_before(pass)) {
-        std::vector<VkImageMemoryBarrier> barriers;
+        std::array<VkImageMemoryBarrier, kTargetCount> barriers{};
+        std::uint32_t count = 0;
         for (Target t : row.images) {
             const ImageWrap& image = targets.image(t);
             VkImageMemoryBarrier b{};
@@ -260,18 +286,18 @@ void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass
             b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
             b.image = image.handle();
             b.subresourceRange = image_range(image.kind(), 1);
-            barriers.push_back(b);
+            barriers[count++] = b;
         }
         fn.vkCmdPipelineBarrier(cmd, row.src_stage, row.dst_stage, 0, 0, nullptr, 0, nullptr,
-                                static_cast<std::uint32_t>(barriers.size()), barriers.data());
+                                count, barriers.data());
     }
 }
 
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
                 const Framebuffers& framebuffers, Pass pass, std::uint32_t image,
                 VkExtent2D extent, bool reversed_depth) {
-    const auto specs = attachments_of(pass);
-    std::vector<VkClearValue> clears(specs.size());
+    const auto& specs = attachments_of(pass);
+    std::array<VkClearValue, kMaxAttachments> clears{};
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].role == Role::DepthAttachment) {
             // The UI pass starts from 0 under both conventions.
@@ -286,7 +312,7 @@ void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPass
     begin.renderPass = passes.get(pass);
     begin.framebuffer = framebuffers.get(pass, image);
     begin.renderArea = {{0, 0}, extent};
-    begin.clearValueCount = static_cast<std::uint32_t>(clears.size());
+    begin.clearValueCount = static_cast<std::uint32_t>(specs.size());
     begin.pClearValues = clears.data();
     fn.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
 }
