@@ -52,8 +52,9 @@ SocketAddr from_sockaddr(const sockaddr_storage& storage) {
 
 }  // namespace
 
-NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkState> state,
-                             vessik::net::Remote remote, int socket)
+NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config,
+                             std::shared_ptr<NetworkStateAccess> state, vessik::net::Remote remote,
+                             int socket)
     : config_(std::move(config)),
       state_(std::move(state)),
       remote_(std::move(remote)),
@@ -64,8 +65,8 @@ NetworkSystem::~NetworkSystem() {
     if (socket_ >= 0) ::close(socket_);
 }
 
-Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(std::shared_ptr<const Config> config,
-                                                             std::shared_ptr<NetworkState> state) {
+Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
+    std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state) {
     const SocketAddr& server = config->network.server_socket_addr;
     vessik::net::PeerAddress peer;
     peer.length = server.to_sockaddr(peer.storage);

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "client/config.hpp"
-#include "client/network/network_state.hpp"
+#include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
@@ -31,8 +31,8 @@ public:
     // Creates the Remote, binds a socket to 0.0.0.0:0, connects it to the
     // server and queues the Init packet. Each step's failure has its own
     // message ("Failed to connect to server over UDP", ...).
-    static Result<std::unique_ptr<NetworkSystem>> create(std::shared_ptr<const Config> config,
-                                                         std::shared_ptr<NetworkState> state);
+    static Result<std::unique_ptr<NetworkSystem>> create(
+        std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state);
     ~NetworkSystem();
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
@@ -56,7 +56,7 @@ private:
     };
     using Step = std::expected<Flow, Failure>;
 
-    NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkState> state,
+    NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
                   vessik::net::Remote remote, int socket);
 
     Step drain_inbound();
@@ -67,7 +67,7 @@ private:
     Status finish(Failure failure);
 
     std::shared_ptr<const Config> config_;
-    std::shared_ptr<NetworkState> state_;
+    std::shared_ptr<NetworkStateAccess> state_;
     std::mutex remote_mutex_;
     vessik::net::Remote remote_;
     int socket_;

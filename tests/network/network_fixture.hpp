@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "client/config.hpp"
-#include "client/network/network_state.hpp"
+#include "client/network/network_state_access.hpp"
 #include "client/network/network_system.hpp"
 #include "common/log.hpp"
 #include "messages/packet.hpp"
@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 using qnr::messages::Packet;
 using SteadyClock = std::chrono::steady_clock;
 
-class TestState final : public qnr::client::NetworkState {
+class TestState final : public qnr::client::NetworkStateAccess {
 public:
     TestState() : sender_(std::move(*qnr::client::PacketSender::create())) {}
 
