@@ -30,11 +30,6 @@ constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 constexpr auto kSliceBudget = std::chrono::milliseconds(10);
 constexpr auto kSaveEvery = std::chrono::seconds(60);
 
-void close_fd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 class Server::SocketOutbox final : public Outbox {
@@ -62,22 +57,25 @@ Result<std::unique_ptr<Server>> Server::create(const Options& options) {
     if (identity->created) {
         log(LogLevel::Info, "Created a new server key in {}", options.key_file.string());
     }
-    std::unique_ptr<Server> server(
-        new Server(options, std::make_shared<Identity>(std::move(*identity)), *pinned));
+    Simulation simulation = Simulation::resume(state_file_for(options.key_file));
     if (*pinned) {
         log(LogLevel::Info, "Simulation clock pinned by QNR_SKY_TIME to {} s",
             std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
                 .count());
     }
-    if (auto ok = server->open_descriptors(); !ok) return std::unexpected(ok.error());
-    return server;
+    auto fds = Descriptors::open(options.listen);
+    if (!fds) return std::unexpected(std::move(fds.error()));
+    return std::unique_ptr<Server>(new Server(options,
+                                              std::make_shared<Identity>(std::move(*identity)),
+                                              std::move(simulation), *pinned, std::move(*fds)));
 }
 
-Server::Server(const Options& options, std::shared_ptr<Identity> identity,
-               std::optional<orbit::WallTime> pinned_now)
+Server::Server(const Options& options, std::shared_ptr<Identity> identity, Simulation simulation,
+               std::optional<orbit::WallTime> pinned_now, Descriptors fds)
     : options_(options),
       identity_holder_(std::move(identity)),
-      simulation_(Simulation::resume(state_file_for(options.key_file))),
+      simulation_(std::move(simulation)),
+      fds_(std::move(fds)),
       pinned_now_(pinned_now) {
     std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_, &identity_holder_->key);
     sessions_ = std::make_unique<SessionTable>(SessionLimits::from(options_), std::move(key),
@@ -94,64 +92,69 @@ orbit::WallTime Server::wall_now() const {
     return pinned_now_ ? *pinned_now_ : std::chrono::system_clock::now();
 }
 
-Server::~Server() {
-    close_fd(socket_);
-    close_fd(epoll_);
-    close_fd(timer_);
-    close_fd(stop_);
-}
+Server::~Server() = default;
 
-Status Server::open_descriptors() {
-    auto address = parse_socket_address(options_.listen);
+Result<Server::Descriptors> Server::Descriptors::open(const std::string& listen) {
+    auto address = parse_socket_address(listen);
     if (!address) return fail("Invalid listen address", address.error());
 
-    socket_ = ::socket(address->storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) return fail("Failed to create the UDP socket", os_error_from_errno(errno));
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address->storage), address->length) != 0) {
-        return fail("Failed to bind UDP socket to " + options_.listen, os_error_from_errno(errno));
+    Descriptors fds;
+    fds.socket.reset(
+        ::socket(address->storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fds.socket.valid()) {
+        return fail("Failed to create the UDP socket", os_error_from_errno(errno));
     }
-    local_.length = sizeof local_.storage;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local_.storage), &local_.length) != 0) {
+    if (::bind(fds.socket.get(), reinterpret_cast<const sockaddr*>(&address->storage),
+               address->length) != 0) {
+        return fail("Failed to bind UDP socket to " + listen, os_error_from_errno(errno));
+    }
+    fds.local.length = sizeof fds.local.storage;
+    if (::getsockname(fds.socket.get(), reinterpret_cast<sockaddr*>(&fds.local.storage),
+                      &fds.local.length) != 0) {
         return fail("Failed to read the socket's local address", os_error_from_errno(errno));
     }
 
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_ < 0) return fail("Failed to create the poller", os_error_from_errno(errno));
-    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_ < 0) return fail("Failed to create the timer", os_error_from_errno(errno));
-    stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stop_ < 0) return fail("Failed to create the stop event", os_error_from_errno(errno));
+    fds.epoll.reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (!fds.epoll.valid()) return fail("Failed to create the poller", os_error_from_errno(errno));
+    fds.timer.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!fds.timer.valid()) return fail("Failed to create the timer", os_error_from_errno(errno));
+    fds.stop.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fds.stop.valid()) {
+        return fail("Failed to create the stop event", os_error_from_errno(errno));
+    }
 
     const auto period_ns = std::chrono::nanoseconds(kTickPeriod).count();
     itimerspec spec{};
     spec.it_interval.tv_sec = period_ns / 1'000'000'000;
     spec.it_interval.tv_nsec = period_ns % 1'000'000'000;
     spec.it_value = spec.it_interval;
-    if (::timerfd_settime(timer_, 0, &spec, nullptr) != 0) {
+    if (::timerfd_settime(fds.timer.get(), 0, &spec, nullptr) != 0) {
         return fail("Failed to start the timer", os_error_from_errno(errno));
     }
 
     const std::pair<int, std::uint64_t> sources[] = {
-        {socket_, kSocketToken}, {timer_, kTimerToken}, {stop_, kStopToken}};
+        {fds.socket.get(), kSocketToken},
+        {fds.timer.get(), kTimerToken},
+        {fds.stop.get(), kStopToken}};
     for (const auto& [fd, token] : sources) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLET;
         event.data.u64 = token;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        if (::epoll_ctl(fds.epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
             return fail("Failed to register with the poller", os_error_from_errno(errno));
         }
     }
-    return {};
+    return fds;
 }
 
 void Server::stop() {
     const std::uint64_t one = 1;
     // Nothing useful can be done about a failure inside a signal handler.
-    (void)!::write(stop_, &one, sizeof one);
+    (void)!::write(fds_.stop.get(), &one, sizeof one);
 }
 
 Status Server::run() {
-    log(LogLevel::Info, "Listening on {}", format_address(local_));
+    log(LogLevel::Info, "Listening on {}", format_address(fds_.local));
     if (!current_) {
         catch_up_started_ = Clock::now();
         log(LogLevel::Info, "Catching up the simulation from step {} to step {}",
@@ -164,7 +167,7 @@ Status Server::run() {
     while (!stopping) {
         // While catching up, poll without waiting and do a slice of work.
         const int timeout = current_ ? -1 : 0;
-        const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+        const int n = ::epoll_wait(fds_.epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("Failed to poll events", os_error_from_errno(errno));
@@ -184,13 +187,13 @@ Status Server::run() {
 }
 
 void Server::drain_socket(Clock::time_point now) {
-    SocketOutbox out(socket_);
+    SocketOutbox out(fds_.socket.get());
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer{};
     for (;;) {
         vessik::net::PeerAddress from;
         from.length = sizeof from.storage;
         // MSG_TRUNC makes the call report the datagram's real length.
-        const ssize_t n = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_TRUNC,
+        const ssize_t n = ::recvfrom(fds_.socket.get(), buffer.data(), buffer.size(), MSG_TRUNC,
                                      reinterpret_cast<sockaddr*>(&from.storage), &from.length);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -210,13 +213,13 @@ void Server::drain_socket(Clock::time_point now) {
 
 void Server::on_tick() {
     std::uint64_t expirations;
-    (void)!::read(timer_, &expirations, sizeof expirations);
+    (void)!::read(fds_.timer.get(), &expirations, sizeof expirations);
     if (current_) {
         // A few steps at most: 1.25 s of wall-clock time is one step.
         simulation_.advance(wall_now(), std::numeric_limits<std::uint64_t>::max());
         if (Clock::now() - last_save_ >= kSaveEvery) save("periodically");
     }
-    SocketOutbox out(socket_);
+    SocketOutbox out(fds_.socket.get());
     sessions_->on_tick(Clock::now(), out);
 }
 
@@ -240,7 +243,7 @@ void Server::catch_up_slice() {
             step - catch_up_from_, seconds, step);
         save("after catching up");
         // Sessions that waited for a current checkpoint get it now.
-        SocketOutbox out(socket_);
+        SocketOutbox out(fds_.socket.get());
         sessions_->on_tick(Clock::now(), out);
         return;
     }

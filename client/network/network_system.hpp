@@ -12,11 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "client/config.hpp"
 #include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
+#include "common/locked.hpp"
+#include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
@@ -57,7 +58,7 @@ private:
     using Step = std::expected<Flow, Failure>;
 
     NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
-                  vessik::net::Remote remote, int socket);
+                  vessik::net::Remote remote, UniqueFd socket);
 
     Step drain_inbound();
     Step drain_outbound();
@@ -68,9 +69,8 @@ private:
 
     std::shared_ptr<const Config> config_;
     std::shared_ptr<NetworkStateAccess> state_;
-    std::mutex remote_mutex_;
-    vessik::net::Remote remote_;
-    int socket_;
+    Locked<vessik::net::Remote> remote_;
+    UniqueFd socket_;
     vessik::net::Key32 server_public_key_;
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer_{};
 };
