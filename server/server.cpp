@@ -12,13 +12,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/log.hpp"
 #include "net/packets/frame.hpp"
-#include "server/log.hpp"
 #include "server/sim_store.hpp"
 
 namespace qnr::server {
 
 namespace {
+
+constexpr const char* kTarget = "qnr_server::server";
 
 constexpr std::uint64_t kSocketToken = 0;
 constexpr std::uint64_t kTimerToken = 1;
@@ -40,8 +42,10 @@ public:
                                    reinterpret_cast<const sockaddr*>(&to.storage), to.length);
         // UDP promises nothing; a full send buffer loses the frame like the
         // network would.
-        if (n < 0) QNR_SERVER_LOG(LogLevel::Debug, "Failed to send {} bytes to {}: errno {}", frame.size(),
-                       format_address(to), errno);
+        if (n < 0) {
+            QNR_LOG_DEBUG(kTarget, "Failed to send {} bytes to {}: errno {}", frame.size(),
+                          format_address(to), errno);
+        }
     }
 
 private:
@@ -55,13 +59,13 @@ Result<std::unique_ptr<Server>> Server::create(const Options& options) {
     auto identity = load_or_create_identity(options.key_file, *random);
     if (!identity) return fail("Failed to load the server key", identity.error());
     if (identity->created) {
-        log(LogLevel::Info, "Created a new server key in {}", options.key_file.string());
+        QNR_LOG_INFO(kTarget, "Created a new server key in {}", options.key_file.string());
     }
     Simulation simulation = Simulation::resume(state_file_for(options.key_file));
     if (*pinned) {
-        log(LogLevel::Info, "Simulation clock pinned by QNR_SKY_TIME to {} s",
-            std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
-                .count());
+        QNR_LOG_INFO(kTarget, "Simulation clock pinned by QNR_SKY_TIME to {} s",
+                     std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
+                         .count());
     }
     auto fds = Descriptors::open(options.listen);
     if (!fds) return std::unexpected(std::move(fds.error()));
@@ -154,11 +158,11 @@ void Server::stop() {
 }
 
 Status Server::run() {
-    log(LogLevel::Info, "Listening on {}", format_address(fds_.local));
+    QNR_LOG_INFO(kTarget, "Listening on {}", format_address(fds_.local));
     if (!current_) {
         catch_up_started_ = Clock::now();
-        log(LogLevel::Info, "Catching up the simulation from step {} to step {}",
-            simulation_.sim().step_count(), simulation_.target_step(wall_now()));
+        QNR_LOG_INFO(kTarget, "Catching up the simulation from step {} to step {}",
+                     simulation_.sim().step_count(), simulation_.target_step(wall_now()));
     }
     last_save_ = Clock::now();
 
@@ -182,7 +186,7 @@ Status Server::run() {
         if (!current_ && !stopping) catch_up_slice();
     }
     save("on shutdown");
-    log(LogLevel::Info, "Stopped");
+    QNR_LOG_INFO(kTarget, "Stopped");
     return {};
 }
 
@@ -199,12 +203,12 @@ void Server::drain_socket(Clock::time_point now) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (errno == EINTR) continue;
             // An ICMP error from an earlier send surfaces here: not ours to fix.
-            QNR_SERVER_LOG(LogLevel::Debug, "Receive failed: errno {}", errno);
+            QNR_LOG_DEBUG(kTarget, "Receive failed: errno {}", errno);
             continue;
         }
         if (static_cast<std::size_t>(n) > buffer.size()) {
-            QNR_SERVER_LOG(LogLevel::Debug, "Dropped an oversized datagram of {} bytes from {}", n,
-                format_address(from));
+            QNR_LOG_DEBUG(kTarget, "Dropped an oversized datagram of {} bytes from {}", n,
+                          format_address(from));
             continue;
         }
         sessions_->on_datagram(from, std::span(buffer).first(static_cast<std::size_t>(n)), now, out);
@@ -239,8 +243,8 @@ void Server::catch_up_slice() {
     if (done) {
         current_ = true;
         const double seconds = std::chrono::duration<double>(Clock::now() - catch_up_started_).count();
-        log(LogLevel::Info, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
-            step - catch_up_from_, seconds, step);
+        QNR_LOG_INFO(kTarget, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
+                     step - catch_up_from_, seconds, step);
         save("after catching up");
         // Sessions that waited for a current checkpoint get it now.
         SocketOutbox out(fds_.socket.get());
@@ -252,7 +256,8 @@ void Server::catch_up_slice() {
     const int percent = span > 0 ? static_cast<int>(100.0 * static_cast<double>(step - catch_up_from_) / span) : 100;
     if (percent / 5 != last_percent_reported_ / 5) {
         last_percent_reported_ = percent;
-        log(LogLevel::Info, "Catching up the simulation: {}% (step {} of {})", percent, step, target);
+        QNR_LOG_INFO(kTarget, "Catching up the simulation: {}% (step {} of {})", percent, step,
+                     target);
     }
     if (Clock::now() - last_save_ >= std::chrono::seconds(30)) save("during catch-up");
 }
@@ -261,10 +266,12 @@ void Server::save(const char* why) {
     last_save_ = Clock::now();
     const auto path = state_file_for(options_.key_file);
     if (auto ok = save_state(path, simulation_.sim().checkpoint()); !ok) {
-        log(LogLevel::Error, "Failed to save the simulation state {}: {}", why, ok.error().chained());
+        QNR_LOG_ERROR(kTarget, "Failed to save the simulation state {}: {}", why,
+                      ok.error().chained());
         return;
     }
-    QNR_SERVER_LOG(LogLevel::Debug, "Saved the simulation state {} at step {}", why, simulation_.sim().step_count());
+    QNR_LOG_DEBUG(kTarget, "Saved the simulation state {} at step {}", why,
+                  simulation_.sim().step_count());
 }
 
 }  // namespace qnr::server

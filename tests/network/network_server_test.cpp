@@ -9,7 +9,6 @@
 #include <set>
 
 #include "network_fixture.hpp"
-#include "server/log.hpp"
 #include "server/server.hpp"
 #include "server/sim_store.hpp"
 
@@ -22,9 +21,10 @@ namespace fs = std::filesystem;
 class ServerLog {
 public:
     ServerLog()
-        : sink_([this](qnr::server::LogLevel, std::string_view line) {
+        : capture_([this](const qnr::log::Record& r) {
+              if (!r.target.starts_with("qnr_server")) return;
               std::lock_guard lock(mutex_);
-              lines_.emplace_back(line);
+              lines_.emplace_back(r.message);
           }) {}
     bool contains(std::string_view part) {
         std::lock_guard lock(mutex_);
@@ -37,7 +37,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
-    qnr::server::ScopedLogSink sink_;
+    qnr::log::ScopedCapture capture_;
 };
 
 class AgainstServer : public ::testing::Test {
