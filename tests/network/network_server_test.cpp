@@ -50,10 +50,12 @@ protected:
         options.key_file = dir_ / "server.key";
         options.heartbeat_interval = qnr::server::Seconds(1.0);
         // A warm server: its saved state already stands at the present, so
-        // no catch-up from 2019 delays the test.
+        // no catch-up from 2019 delays the test. A few steps ahead of it, so
+        // that a step boundary passing during a slow set-up cannot leave the
+        // server behind.
         qnr::server::Simulation probe(qnr::orbit::OrbitSim::with_default_checkpoint());
         auto state = probe.sim().checkpoint();
-        state.step = probe.target_step(std::chrono::system_clock::now());
+        state.step = probe.target_step(std::chrono::system_clock::now() + std::chrono::seconds(10));
         ASSERT_TRUE(qnr::server::save_state(qnr::server::state_file_for(options.key_file), state));
 
         auto server = qnr::server::Server::create(options);
