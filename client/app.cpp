@@ -11,8 +11,8 @@
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/window.hpp"
 #include "client/input/input_loop.hpp"
+#include "client/network/app_state_access.hpp"
 #include "client/network/network_system.hpp"
-#include "client/network/state_network.hpp"
 #include "client/startup.hpp"
 #include "client/state/state.hpp"
 #include "client/version.hpp"
@@ -103,7 +103,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // Before any other thread starts, so a fatal error anywhere reaches shutdown.
     install_fatal_hook(state);
 
-    auto network = NetworkSystem::create(shared_config, std::make_shared<StateNetwork>(state));
+    auto network = NetworkSystem::create(shared_config, std::make_shared<AppStateAccess>(state));
     if (!network) return fail("Failed to create Network System", std::move(network.error()));
     ChildThreads threads;
     // Started before the window exists, so the handshake runs while the

@@ -33,7 +33,7 @@ std::atomic<int> g_capture_count{0};
 
 void recompute_max_level() {
     const Logger* logger = g_logger.load();
-    std::uint8_t level = logger ? static_cast<std::uint8_t>(logger->level_filter()) : 0;
+    std::uint8_t level = logger ? static_cast<std::uint8_t>(logger->max_level()) : 0;
     if (g_capture_count.load() > 0) level = static_cast<std::uint8_t>(Level::Trace);
     g_max_level.store(level);
 }
@@ -66,13 +66,26 @@ std::string_view level_name(Level level) {
     return "?";
 }
 
+bool Logger::program_owns(std::string_view target) const {
+    return program_ && target.starts_with(program_->target);
+}
+
+std::uint64_t Logger::max_level() const {
+    return program_ ? std::max(level_filter_, program_->level_filter) : level_filter_;
+}
+
 bool Logger::enabled(const Metadata& meta) const {
-    return static_cast<std::uint64_t>(meta.level) <= level_filter_ && meta.target.size() >= 3 &&
+    const std::uint64_t filter = program_owns(meta.target) ? program_->level_filter : level_filter_;
+    return static_cast<std::uint64_t>(meta.level) <= filter && meta.target.size() >= 3 &&
            meta.target.starts_with("qnr");
 }
 
 std::string Logger::format(const Record& record) const {
     std::string out;
+    if (program_owns(record.target)) {
+        out += program_->name;
+        out += " ";
+    }
     if (file_line_) {
         out += record.target.empty() ? std::string_view("?") : record.target;
         out += " [";
@@ -93,13 +106,13 @@ void Logger::log(const Record& record) const {
     write_stderr(format(record));
 }
 
-Status init(std::uint64_t level_filter, bool file_line) {
+Status init(std::uint64_t level_filter, bool file_line, std::optional<Program> program) {
     static std::once_flag once;
     bool installed = false;
     std::call_once(once, [&] {
         // Deliberately never deleted: it has to outlive every thread, and
         // some may still log while static destructors run at exit.
-        g_logger.store(new Logger(level_filter, file_line));
+        g_logger.store(new Logger(level_filter, file_line, std::move(program)));
         recompute_max_level();
         installed = true;
     });

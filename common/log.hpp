@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,21 @@ struct Record {
     std::string_view message;
 };
 
+// A program whose own lines stand apart from its libraries': records whose
+// target starts with `target` are written up to their own level, prefixed
+// with the program's name ("qnr-server INFO: Listening on ..."), which is
+// how the development server's terminal log reads.
+struct Program {
+    std::string name;
+    std::string target;
+    std::uint64_t level_filter;
+};
+
 class Logger {
 public:
     // level_filter: 0 off, 1 error ... 5 trace.
-    Logger(std::uint64_t level_filter, bool file_line)
-        : level_filter_(level_filter), file_line_(file_line) {}
+    Logger(std::uint64_t level_filter, bool file_line, std::optional<Program> program = {})
+        : level_filter_(level_filter), file_line_(file_line), program_(std::move(program)) {}
 
     bool enabled(const Metadata& meta) const;
     // The line as written, prefix included, ending in "\n".
@@ -48,15 +59,20 @@ public:
 
     std::uint64_t level_filter() const { return level_filter_; }
     bool file_line() const { return file_line_; }
+    // The most detailed level any record may be written at.
+    std::uint64_t max_level() const;
 
 private:
+    bool program_owns(std::string_view target) const;
+
     std::uint64_t level_filter_;
     bool file_line_;
+    std::optional<Program> program_;
 };
 
 // Installs the only logger of the process. A second call fails with
 // "Failed to create logger".
-Status init(std::uint64_t level_filter, bool file_line);
+Status init(std::uint64_t level_filter, bool file_line, std::optional<Program> program = {});
 
 // Highest level any sink wants; the macros test it before formatting.
 extern std::atomic<std::uint8_t> g_max_level;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/unique_fd.hpp"
+
 namespace qnr {
 
 namespace {
@@ -18,28 +20,25 @@ std::error_code last_error() {
 
 std::expected<std::vector<std::uint8_t>, std::error_code> read_file(
     const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_error());
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(last_error());
     std::vector<std::uint8_t> out;
     struct stat st {};
     // The size is only a hint (the file may change under us); the loop reads to
     // the real end either way.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         out.reserve(static_cast<std::size_t>(st.st_size));
     }
     std::uint8_t buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto ec = last_error();
-            ::close(fd);
-            return std::unexpected(ec);
+            return std::unexpected(last_error());
         }
         if (n == 0) break;
         out.insert(out.end(), buf, buf + n);
     }
-    ::close(fd);
     return out;
 }
 

@@ -11,12 +11,14 @@
 #include <fmt/ranges.h>
 #include <openssl/crypto.h>
 
+#include "common/log.hpp"
 #include "common/unique_fd.hpp"
-#include "server/log.hpp"
 
 namespace qnr::server {
 
 namespace {
+
+constexpr const char* kTarget = "qnr_server::key_file";
 
 using vessik::net::Ed25519SigningKey;
 using vessik::net::Key32;
@@ -38,8 +40,8 @@ Result<Identity> read_identity(const std::filesystem::path& path, int fd) {
                                 path.string(), static_cast<long long>(st.st_size)));
     }
     if ((st.st_mode & 077) != 0) {
-        log(LogLevel::Warn, "Key file {} can be read by others (mode {:o}); it should be 0600",
-            path.string(), st.st_mode & 0777);
+        QNR_LOG_WARN(kTarget, "Key file {} can be read by others (mode {:o}); it should be 0600",
+                     path.string(), st.st_mode & 0777);
     }
     Key32 seed{};
     std::size_t got = 0;

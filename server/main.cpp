@@ -9,7 +9,6 @@
 
 #include "common/log.hpp"
 #include "server/key_file.hpp"
-#include "server/log.hpp"
 #include "server/options.hpp"
 #include "server/server.hpp"
 
@@ -39,8 +38,10 @@ int main(int argc, char** argv) {
         std::fputs(std::string(qnr::server::kUsage).c_str(), stdout);
         return 0;
     }
-    // The libraries' own warnings and errors still reach stderr.
-    if (auto ok = qnr::log::init(2, false); !ok) return fail_with(ok.error());
+    // The server's own lines at Info, marked with its name; the libraries'
+    // warnings and errors still reach stderr as they are.
+    const qnr::log::Program self{"qnr-server", "qnr_server", 3};
+    if (auto ok = qnr::log::init(2, false, self); !ok) return fail_with(ok.error());
 
     auto server = qnr::server::Server::create(*options);
     if (!server) return fail_with(server.error());

@@ -12,13 +12,15 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/log.hpp"
 #include "net/packets/frame.hpp"
-#include "server/log.hpp"
 #include "server/sim_store.hpp"
 
 namespace qnr::server {
 
 namespace {
+
+constexpr const char* kTarget = "qnr_server::server";
 
 constexpr std::uint64_t kSocketToken = 0;
 constexpr std::uint64_t kTimerToken = 1;
@@ -30,11 +32,6 @@ constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 constexpr auto kSliceBudget = std::chrono::milliseconds(10);
 constexpr auto kSaveEvery = std::chrono::seconds(60);
 
-void close_fd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 class Server::SocketOutbox final : public Outbox {
@@ -45,8 +42,10 @@ public:
                                    reinterpret_cast<const sockaddr*>(&to.storage), to.length);
         // UDP promises nothing; a full send buffer loses the frame like the
         // network would.
-        if (n < 0) QNR_SERVER_LOG(LogLevel::Debug, "Failed to send {} bytes to {}: errno {}", frame.size(),
-                       format_address(to), errno);
+        if (n < 0) {
+            QNR_LOG_DEBUG(kTarget, "Failed to send {} bytes to {}: errno {}", frame.size(),
+                          format_address(to), errno);
+        }
     }
 
 private:
@@ -60,24 +59,27 @@ Result<std::unique_ptr<Server>> Server::create(const Options& options) {
     auto identity = load_or_create_identity(options.key_file, *random);
     if (!identity) return fail("Failed to load the server key", identity.error());
     if (identity->created) {
-        log(LogLevel::Info, "Created a new server key in {}", options.key_file.string());
+        QNR_LOG_INFO(kTarget, "Created a new server key in {}", options.key_file.string());
     }
-    std::unique_ptr<Server> server(
-        new Server(options, std::make_shared<Identity>(std::move(*identity)), *pinned));
+    Simulation simulation = Simulation::resume(state_file_for(options.key_file));
     if (*pinned) {
-        log(LogLevel::Info, "Simulation clock pinned by QNR_SKY_TIME to {} s",
-            std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
-                .count());
+        QNR_LOG_INFO(kTarget, "Simulation clock pinned by QNR_SKY_TIME to {} s",
+                     std::chrono::duration_cast<std::chrono::seconds>((*pinned)->time_since_epoch())
+                         .count());
     }
-    if (auto ok = server->open_descriptors(); !ok) return std::unexpected(ok.error());
-    return server;
+    auto fds = Descriptors::open(options.listen);
+    if (!fds) return std::unexpected(std::move(fds.error()));
+    return std::unique_ptr<Server>(new Server(options,
+                                              std::make_shared<Identity>(std::move(*identity)),
+                                              std::move(simulation), *pinned, std::move(*fds)));
 }
 
-Server::Server(const Options& options, std::shared_ptr<Identity> identity,
-               std::optional<orbit::WallTime> pinned_now)
+Server::Server(const Options& options, std::shared_ptr<Identity> identity, Simulation simulation,
+               std::optional<orbit::WallTime> pinned_now, Descriptors fds)
     : options_(options),
       identity_holder_(std::move(identity)),
-      simulation_(Simulation::resume(state_file_for(options.key_file))),
+      simulation_(std::move(simulation)),
+      fds_(std::move(fds)),
       pinned_now_(pinned_now) {
     std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_, &identity_holder_->key);
     sessions_ = std::make_unique<SessionTable>(SessionLimits::from(options_), std::move(key),
@@ -94,68 +96,73 @@ orbit::WallTime Server::wall_now() const {
     return pinned_now_ ? *pinned_now_ : std::chrono::system_clock::now();
 }
 
-Server::~Server() {
-    close_fd(socket_);
-    close_fd(epoll_);
-    close_fd(timer_);
-    close_fd(stop_);
-}
+Server::~Server() = default;
 
-Status Server::open_descriptors() {
-    auto address = parse_socket_address(options_.listen);
+Result<Server::Descriptors> Server::Descriptors::open(const std::string& listen) {
+    auto address = parse_socket_address(listen);
     if (!address) return fail("Invalid listen address", address.error());
 
-    socket_ = ::socket(address->storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) return fail("Failed to create the UDP socket", os_error_from_errno(errno));
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address->storage), address->length) != 0) {
-        return fail("Failed to bind UDP socket to " + options_.listen, os_error_from_errno(errno));
+    Descriptors fds;
+    fds.socket.reset(
+        ::socket(address->storage.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fds.socket.valid()) {
+        return fail("Failed to create the UDP socket", os_error_from_errno(errno));
     }
-    local_.length = sizeof local_.storage;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local_.storage), &local_.length) != 0) {
+    if (::bind(fds.socket.get(), reinterpret_cast<const sockaddr*>(&address->storage),
+               address->length) != 0) {
+        return fail("Failed to bind UDP socket to " + listen, os_error_from_errno(errno));
+    }
+    fds.local.length = sizeof fds.local.storage;
+    if (::getsockname(fds.socket.get(), reinterpret_cast<sockaddr*>(&fds.local.storage),
+                      &fds.local.length) != 0) {
         return fail("Failed to read the socket's local address", os_error_from_errno(errno));
     }
 
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_ < 0) return fail("Failed to create the poller", os_error_from_errno(errno));
-    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_ < 0) return fail("Failed to create the timer", os_error_from_errno(errno));
-    stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stop_ < 0) return fail("Failed to create the stop event", os_error_from_errno(errno));
+    fds.epoll.reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (!fds.epoll.valid()) return fail("Failed to create the poller", os_error_from_errno(errno));
+    fds.timer.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!fds.timer.valid()) return fail("Failed to create the timer", os_error_from_errno(errno));
+    fds.stop.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fds.stop.valid()) {
+        return fail("Failed to create the stop event", os_error_from_errno(errno));
+    }
 
     const auto period_ns = std::chrono::nanoseconds(kTickPeriod).count();
     itimerspec spec{};
     spec.it_interval.tv_sec = period_ns / 1'000'000'000;
     spec.it_interval.tv_nsec = period_ns % 1'000'000'000;
     spec.it_value = spec.it_interval;
-    if (::timerfd_settime(timer_, 0, &spec, nullptr) != 0) {
+    if (::timerfd_settime(fds.timer.get(), 0, &spec, nullptr) != 0) {
         return fail("Failed to start the timer", os_error_from_errno(errno));
     }
 
     const std::pair<int, std::uint64_t> sources[] = {
-        {socket_, kSocketToken}, {timer_, kTimerToken}, {stop_, kStopToken}};
+        {fds.socket.get(), kSocketToken},
+        {fds.timer.get(), kTimerToken},
+        {fds.stop.get(), kStopToken}};
     for (const auto& [fd, token] : sources) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLET;
         event.data.u64 = token;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        if (::epoll_ctl(fds.epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
             return fail("Failed to register with the poller", os_error_from_errno(errno));
         }
     }
-    return {};
+    return fds;
 }
 
 void Server::stop() {
     const std::uint64_t one = 1;
     // Nothing useful can be done about a failure inside a signal handler.
-    (void)!::write(stop_, &one, sizeof one);
+    (void)!::write(fds_.stop.get(), &one, sizeof one);
 }
 
 Status Server::run() {
-    log(LogLevel::Info, "Listening on {}", format_address(local_));
+    QNR_LOG_INFO(kTarget, "Listening on {}", format_address(fds_.local));
     if (!current_) {
         catch_up_started_ = Clock::now();
-        log(LogLevel::Info, "Catching up the simulation from step {} to step {}",
-            simulation_.sim().step_count(), simulation_.target_step(wall_now()));
+        QNR_LOG_INFO(kTarget, "Catching up the simulation from step {} to step {}",
+                     simulation_.sim().step_count(), simulation_.target_step(wall_now()));
     }
     last_save_ = Clock::now();
 
@@ -164,7 +171,7 @@ Status Server::run() {
     while (!stopping) {
         // While catching up, poll without waiting and do a slice of work.
         const int timeout = current_ ? -1 : 0;
-        const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+        const int n = ::epoll_wait(fds_.epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("Failed to poll events", os_error_from_errno(errno));
@@ -179,29 +186,29 @@ Status Server::run() {
         if (!current_ && !stopping) catch_up_slice();
     }
     save("on shutdown");
-    log(LogLevel::Info, "Stopped");
+    QNR_LOG_INFO(kTarget, "Stopped");
     return {};
 }
 
 void Server::drain_socket(Clock::time_point now) {
-    SocketOutbox out(socket_);
+    SocketOutbox out(fds_.socket.get());
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer{};
     for (;;) {
         vessik::net::PeerAddress from;
         from.length = sizeof from.storage;
         // MSG_TRUNC makes the call report the datagram's real length.
-        const ssize_t n = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_TRUNC,
+        const ssize_t n = ::recvfrom(fds_.socket.get(), buffer.data(), buffer.size(), MSG_TRUNC,
                                      reinterpret_cast<sockaddr*>(&from.storage), &from.length);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (errno == EINTR) continue;
             // An ICMP error from an earlier send surfaces here: not ours to fix.
-            QNR_SERVER_LOG(LogLevel::Debug, "Receive failed: errno {}", errno);
+            QNR_LOG_DEBUG(kTarget, "Receive failed: errno {}", errno);
             continue;
         }
         if (static_cast<std::size_t>(n) > buffer.size()) {
-            QNR_SERVER_LOG(LogLevel::Debug, "Dropped an oversized datagram of {} bytes from {}", n,
-                format_address(from));
+            QNR_LOG_DEBUG(kTarget, "Dropped an oversized datagram of {} bytes from {}", n,
+                          format_address(from));
             continue;
         }
         sessions_->on_datagram(from, std::span(buffer).first(static_cast<std::size_t>(n)), now, out);
@@ -210,13 +217,13 @@ void Server::drain_socket(Clock::time_point now) {
 
 void Server::on_tick() {
     std::uint64_t expirations;
-    (void)!::read(timer_, &expirations, sizeof expirations);
+    (void)!::read(fds_.timer.get(), &expirations, sizeof expirations);
     if (current_) {
         // A few steps at most: 1.25 s of wall-clock time is one step.
         simulation_.advance(wall_now(), std::numeric_limits<std::uint64_t>::max());
         if (Clock::now() - last_save_ >= kSaveEvery) save("periodically");
     }
-    SocketOutbox out(socket_);
+    SocketOutbox out(fds_.socket.get());
     sessions_->on_tick(Clock::now(), out);
 }
 
@@ -236,11 +243,11 @@ void Server::catch_up_slice() {
     if (done) {
         current_ = true;
         const double seconds = std::chrono::duration<double>(Clock::now() - catch_up_started_).count();
-        log(LogLevel::Info, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
-            step - catch_up_from_, seconds, step);
+        QNR_LOG_INFO(kTarget, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
+                     step - catch_up_from_, seconds, step);
         save("after catching up");
         // Sessions that waited for a current checkpoint get it now.
-        SocketOutbox out(socket_);
+        SocketOutbox out(fds_.socket.get());
         sessions_->on_tick(Clock::now(), out);
         return;
     }
@@ -249,7 +256,8 @@ void Server::catch_up_slice() {
     const int percent = span > 0 ? static_cast<int>(100.0 * static_cast<double>(step - catch_up_from_) / span) : 100;
     if (percent / 5 != last_percent_reported_ / 5) {
         last_percent_reported_ = percent;
-        log(LogLevel::Info, "Catching up the simulation: {}% (step {} of {})", percent, step, target);
+        QNR_LOG_INFO(kTarget, "Catching up the simulation: {}% (step {} of {})", percent, step,
+                     target);
     }
     if (Clock::now() - last_save_ >= std::chrono::seconds(30)) save("during catch-up");
 }
@@ -258,10 +266,12 @@ void Server::save(const char* why) {
     last_save_ = Clock::now();
     const auto path = state_file_for(options_.key_file);
     if (auto ok = save_state(path, simulation_.sim().checkpoint()); !ok) {
-        log(LogLevel::Error, "Failed to save the simulation state {}: {}", why, ok.error().chained());
+        QNR_LOG_ERROR(kTarget, "Failed to save the simulation state {}: {}", why,
+                      ok.error().chained());
         return;
     }
-    QNR_SERVER_LOG(LogLevel::Debug, "Saved the simulation state {} at step {}", why, simulation_.sim().step_count());
+    QNR_LOG_DEBUG(kTarget, "Saved the simulation state {} at step {}", why,
+                  simulation_.sim().step_count());
 }
 
 }  // namespace qnr::server

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/error.hpp"
+#include "common/unique_fd.hpp"
 #include "net/remote/mod.hpp"
 #include "orbit/orbitsim/dates.hpp"
 #include "server/key_file.hpp"
@@ -34,7 +35,7 @@ public:
     // Safe from any thread and from a signal handler.
     void stop();
 
-    const vessik::net::PeerAddress& local_address() const { return local_; }
+    const vessik::net::PeerAddress& local_address() const { return fds_.local; }
     const Identity& identity() const { return *identity_holder_; }
     // True once the simulation stands at the present (read from any thread).
     bool simulation_current() const { return current_.load(); }
@@ -42,12 +43,23 @@ public:
 private:
     class SocketOutbox;
 
-    Server(const Options& options, std::shared_ptr<Identity> identity,
-           std::optional<orbit::WallTime> pinned_now);
+    // The event loop's descriptors: the bound UDP socket (and the address it
+    // got), the poller, the tick timer and the stop event, all registered.
+    struct Descriptors {
+        UniqueFd socket;
+        UniqueFd epoll;
+        UniqueFd timer;
+        UniqueFd stop;
+        vessik::net::PeerAddress local{};
+
+        static Result<Descriptors> open(const std::string& listen);
+    };
+
+    Server(const Options& options, std::shared_ptr<Identity> identity, Simulation simulation,
+           std::optional<orbit::WallTime> pinned_now, Descriptors fds);
     // The instant the simulation is kept up to: the wall clock, or the one
     // QNR_SKY_TIME pins for tests that need the same sky on every run.
     orbit::WallTime wall_now() const;
-    Status open_descriptors();
     void drain_socket(Clock::time_point now);
     void on_tick();
     void catch_up_slice();
@@ -57,11 +69,7 @@ private:
     std::shared_ptr<Identity> identity_holder_;
     Simulation simulation_;
     std::unique_ptr<SessionTable> sessions_;
-    vessik::net::PeerAddress local_{};
-    int socket_ = -1;
-    int epoll_ = -1;
-    int timer_ = -1;
-    int stop_ = -1;
+    Descriptors fds_;
     std::atomic<bool> current_{false};
     const std::optional<orbit::WallTime> pinned_now_;
 

@@ -4,14 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "common/log.hpp"
 #include "common/panic.hpp"
 #include "net/packets/frame.hpp"
 #include "server/address_key.hpp"
-#include "server/log.hpp"
 
 namespace qnr::server {
 
 namespace {
+
+constexpr const char* kTarget = "qnr_server::session_table";
 
 using messages::Packet;
 using vessik::net::kFrameOverhead;
@@ -62,8 +64,8 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
     auto check = vessik::net::check_magic_and_version(PROTOCOL_MAGIC, PROTOCOL_VERSION, datagram);
     if (!check) {
         ++drops_.bad_magic;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped {} bytes from {}: not a Quennar frame", datagram.size(),
-            format_address(from));
+        QNR_LOG_DEBUG(kTarget, "Dropped {} bytes from {}: not a Quennar frame", datagram.size(),
+                      format_address(from));
         return;
     }
     const std::string key = address_key(from);
@@ -79,8 +81,8 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
     if (it == sessions_.end()) {
         if (datagram.size() != kInitFrameSize) {
             ++drops_.no_session;
-            QNR_SERVER_LOG(LogLevel::Debug, "Dropped {} bytes from {}: no session", datagram.size(),
-                format_address(from));
+            QNR_LOG_DEBUG(kTarget, "Dropped {} bytes from {}: no session", datagram.size(),
+                          format_address(from));
             return;
         }
         try_handshake(from, datagram, now, out);
@@ -97,14 +99,15 @@ void SessionTable::on_datagram(const PeerAddress& from, std::span<std::uint8_t> 
         // A client that restarted on the same port begins again with an Init.
         if (!init_copy.empty() && try_handshake(from, init_copy, now, out)) return;
         ++drops_.not_authentic;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a frame from {}: {}", session.address_text, opened.error().text());
+        QNR_LOG_DEBUG(kTarget, "Dropped a frame from {}: {}", session.address_text,
+                      opened.error().text());
         return;
     }
     auto packet = Packet::decode(opened->body);
     if (!packet) {
         ++drops_.undecodable;
-        log(LogLevel::Warn, "Dropped an undecodable packet from {}: {}", session.address_text,
-            packet.error().text());
+        QNR_LOG_WARN(kTarget, "Dropped an undecodable packet from {}: {}", session.address_text,
+                     packet.error().text());
         return;
     }
     handle_session_packet(key, session, opened->sequence_number, *packet, now, out);
@@ -117,7 +120,7 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
     if (!session.confirmed) {
         session.confirmed = true;
         session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
-        log(LogLevel::Info, "Session with {} established", session.address_text);
+        QNR_LOG_INFO(kTarget, "Session with {} established", session.address_text);
         send_checkpoint(session, now, out);
     }
     switch (packet.kind()) {
@@ -128,14 +131,15 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
             break;
         case Packet::Kind::Shutdown: {
             send(session, messages::ShutdownCompletePacket{}, sequence, out);
-            log(LogLevel::Info, "Session with {} ended: the client shut down", session.address_text);
+            QNR_LOG_INFO(kTarget, "Session with {} ended: the client shut down",
+                         session.address_text);
             sessions_.erase(key);  // session is gone from here on
             break;
         }
         default:
             ++drops_.unexpected;
-            QNR_SERVER_LOG(LogLevel::Debug, "Ignored an unexpected {} packet from {}", packet.name(),
-                session.address_text);
+            QNR_LOG_DEBUG(kTarget, "Ignored an unexpected {} packet from {}", packet.name(),
+                          session.address_text);
             break;
     }
 }
@@ -162,23 +166,23 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         }
         if (!plain) {
             ++drops_.not_authentic;
-            QNR_SERVER_LOG(LogLevel::Debug, "Dropped a 96-byte frame from {}: not an Init under the handshake key",
-                address_text);
+            QNR_LOG_DEBUG(kTarget,
+                          "Dropped a 96-byte frame from {}: not an Init under the handshake key",
+                          address_text);
             return false;
         }
         auto packet = Packet::decode(plain->subspan(vessik::net::Header::kEncodedSize));
         const auto* sent = packet ? packet->get_if<messages::InitPacket>() : nullptr;
         if (!sent) {
             ++drops_.unexpected;
-            QNR_SERVER_LOG(LogLevel::Debug, "Dropped a handshake frame from {}: not an Init",
-                           address_text);
+            QNR_LOG_DEBUG(kTarget, "Dropped a handshake frame from {}: not an Init", address_text);
             return false;
         }
         init = *sent;
     }
     if (challenges_.seen(init.init_nonce)) {
         ++drops_.replayed_init;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a replayed Init from {}", address_text);
+        QNR_LOG_DEBUG(kTarget, "Dropped a replayed Init from {}", address_text);
         return false;
     }
 
@@ -187,15 +191,15 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     const Room room = find_room(key, host, now);
     if (!room.admitted) {
         ++drops_.table_full;
-        QNR_SERVER_LOG(LogLevel::Debug,
-                       "Refused a handshake from {}: {} confirmed sessions is the limit",
-                       address_text, limits_.max_sessions);
+        QNR_LOG_DEBUG(kTarget, "Refused a handshake from {}: {} confirmed sessions is the limit",
+                      address_text, limits_.max_sessions);
         return false;
     }
 
     auto remote = Remote::create(from, random_, Role::Server, limits_.handshake_key);
     if (!remote) {
-        log(LogLevel::Error, "Failed to create a session for {}: {}", address_text, remote.error().text());
+        QNR_LOG_ERROR(kTarget, "Failed to create a session for {}: {}", address_text,
+                      remote.error().text());
         return false;
     }
     // Opened again by the Remote, whose answer names the Init's sequence number.
@@ -207,18 +211,20 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
 
     auto ack = remote->answer_init(init, *identity_);
     if (!ack) {
-        log(LogLevel::Error, "Failed to answer the Init from {}: {}", address_text, ack.error().text());
+        QNR_LOG_ERROR(kTarget, "Failed to answer the Init from {}: {}", address_text,
+                      ack.error().text());
         return false;
     }
     // Sealed before the key changes: the client opens it under the handshake key.
     auto frame = vessik::net::seal_packet(*remote, Packet(*ack), PROTOCOL_MAGIC, PROTOCOL_VERSION,
                                           opened->sequence_number);
     if (!frame) {
-        log(LogLevel::Error, "Failed to seal the InitAck for {}: {}", address_text, frame.error().text());
+        QNR_LOG_ERROR(kTarget, "Failed to seal the InitAck for {}: {}", address_text,
+                      frame.error().text());
         return false;
     }
     if (auto agreed = remote->compute_session_key(init.public_key); !agreed) {
-        log(LogLevel::Warn, "Refused the Init from {}: {}", address_text, agreed.error().text());
+        QNR_LOG_WARN(kTarget, "Refused the Init from {}: {}", address_text, agreed.error().text());
         return false;
     }
     challenges_.remember(init.init_nonce);
@@ -226,8 +232,8 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
 
     if (room.evict) {
         if (auto victim = sessions_.find(*room.evict); victim != sessions_.end()) {
-            QNR_SERVER_LOG(LogLevel::Debug, "Unconfirmed session with {} gave way to {}",
-                           victim->second.address_text, address_text);
+            QNR_LOG_DEBUG(kTarget, "Unconfirmed session with {} gave way to {}",
+                          victim->second.address_text, address_text);
             sessions_.erase(victim);
         }
     }
@@ -235,8 +241,8 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     // Heartbeaten before it is confirmed: the client's first heartbeat may be lost.
     session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
     auto [it, inserted] = sessions_.insert_or_assign(key, std::move(session));
-    log(LogLevel::Info, "Handshake with {}{}", address_text,
-        inserted ? "" : " (replaces its earlier session)");
+    QNR_LOG_INFO(kTarget, "Handshake with {}{}", address_text,
+                 inserted ? "" : " (replaces its earlier session)");
     return true;
 }
 
@@ -278,8 +284,8 @@ void SessionTable::answer_wrong_version(const PeerAddress& from, Session* sessio
         // else's datagram under that client's address. Answering it under the
         // session key would let a spoofer make us end the client's session.
         ++drops_.unexpected;
-        QNR_SERVER_LOG(LogLevel::Debug, "Dropped a wrong-version datagram from {}, which has a session",
-                       address_text);
+        QNR_LOG_DEBUG(kTarget, "Dropped a wrong-version datagram from {}, which has a session",
+                      address_text);
         return;
     }
     // A stranger's datagram costs us a key pair to answer: a bounded number
@@ -298,7 +304,8 @@ void SessionTable::answer_wrong_version(const PeerAddress& from, Session* sessio
     if (!remote) return;
     auto frame = vessik::net::seal_packet(*remote, answer, PROTOCOL_MAGIC, PROTOCOL_VERSION);
     if (!frame) return;
-    log(LogLevel::Info, "{} speaks another protocol version; answering UpgradeRequired", address_text);
+    QNR_LOG_INFO(kTarget, "{} speaks another protocol version; answering UpgradeRequired",
+                 address_text);
     out.send(from, *frame);
 }
 
@@ -307,8 +314,8 @@ void SessionTable::send(Session& session, const Packet& packet,
     auto frame = vessik::net::seal_packet(session.remote, packet, PROTOCOL_MAGIC, PROTOCOL_VERSION,
                                           in_reply_to);
     if (!frame) {
-        log(LogLevel::Error, "Failed to seal a {} packet for {}: {}", packet.name(), session.address_text,
-            frame.error().text());
+        QNR_LOG_ERROR(kTarget, "Failed to seal a {} packet for {}: {}", packet.name(),
+                      session.address_text, frame.error().text());
         return;
     }
     out.send(session.remote.peer(), *frame);
@@ -345,8 +352,8 @@ void SessionTable::expire(Clock::time_point now) {
         const Session& s = entry.second;
         const Seconds limit = s.confirmed ? limits_.idle_timeout : limits_.unconfirmed_timeout;
         if (now - s.last_heard <= to_clock(limit)) return false;
-        log(LogLevel::Info, "Session with {} expired after {:.0f} s of silence", s.address_text,
-            std::chrono::duration<double>(now - s.last_heard).count());
+        QNR_LOG_INFO(kTarget, "Session with {} expired after {:.0f} s of silence", s.address_text,
+                     std::chrono::duration<double>(now - s.last_heard).count());
         return true;
     });
 }
@@ -357,13 +364,15 @@ void SessionTable::report_drops(Clock::time_point now) {
     const DropCounts& d = drops_;
     const DropCounts& r = reported_;
     if (d.total() == r.total()) return;
-    log(LogLevel::Info,
+    QNR_LOG_INFO(
+        kTarget,
         "Dropped {} datagrams since the last report: {} not Quennar frames, {} not authentic, {} "
         "undecodable, {} without a session, {} replayed Inits, {} refused for a full table, {} "
         "unexpected",
         d.total() - r.total(), d.bad_magic - r.bad_magic, d.not_authentic - r.not_authentic,
-        d.undecodable - r.undecodable, d.no_session - r.no_session, d.replayed_init - r.replayed_init,
-        d.table_full - r.table_full, d.unexpected - r.unexpected);
+        d.undecodable - r.undecodable, d.no_session - r.no_session,
+        d.replayed_init - r.replayed_init, d.table_full - r.table_full,
+        d.unexpected - r.unexpected);
     reported_ = drops_;
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/read_file.hpp"
+#include "common/unique_fd.hpp"
 #include "orbit/body.hpp"
 
 namespace qnr::server {
@@ -69,12 +70,12 @@ Status save_state(const std::filesystem::path& path, const orbit::OrbitsimCheckp
     const std::vector<std::uint8_t> bytes = encode_state(checkpoint);
     std::filesystem::path temp = path;
     temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(fmt::format("Failed to create {}", temp.string()), os_error_from_errno(errno));
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) return fail(fmt::format("Failed to create {}", temp.string()), os_error_from_errno(errno));
     std::size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;
@@ -82,8 +83,8 @@ Status save_state(const std::filesystem::path& path, const orbit::OrbitsimCheckp
         }
         done += static_cast<std::size_t>(n);
     }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    fd.reset();
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());

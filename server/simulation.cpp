@@ -3,30 +3,36 @@
 #include <chrono>
 #include <cmath>
 
-#include "server/log.hpp"
+#include "common/log.hpp"
 #include "server/sim_store.hpp"
 
 namespace qnr::server {
+
+namespace {
+constexpr const char* kTarget = "qnr_server::simulation";
+}  // namespace
 
 Simulation Simulation::resume(const std::filesystem::path& state_file) {
     Simulation simulation(orbit::OrbitSim::with_default_checkpoint());
     auto saved = load_state(state_file);
     if (!saved) {
-        log(LogLevel::Error, "{}; starting from the built-in checkpoint", saved.error().chained());
+        QNR_LOG_ERROR(kTarget, "{}; starting from the built-in checkpoint",
+                      saved.error().chained());
         return simulation;
     }
     if (!*saved) {
-        log(LogLevel::Info, "No simulation state in {}; starting from the built-in checkpoint",
-            state_file.string());
+        QNR_LOG_INFO(kTarget, "No simulation state in {}; starting from the built-in checkpoint",
+                     state_file.string());
         return simulation;
     }
     if (!simulation.sim_.apply_checkpoint(**saved)) {
-        log(LogLevel::Error, "The state in {} does not apply; starting from the built-in checkpoint",
-            state_file.string());
+        QNR_LOG_ERROR(kTarget,
+                      "The state in {} does not apply; starting from the built-in checkpoint",
+                      state_file.string());
         return Simulation(orbit::OrbitSim::with_default_checkpoint());
     }
-    log(LogLevel::Info, "Resumed the simulation at step {} from {}", simulation.sim_.step_count(),
-        state_file.string());
+    QNR_LOG_INFO(kTarget, "Resumed the simulation at step {} from {}", simulation.sim_.step_count(),
+                 state_file.string());
     return simulation;
 }
 

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "net/packets/frame.hpp"
-#include "server/log.hpp"
 #include "server/options.hpp"
 #include "server/session_table.hpp"
 #include "server/simulation.hpp"
@@ -52,14 +51,9 @@ std::unique_ptr<qnr::server::SessionTable> new_table(std::size_t max_sessions) {
         [] { return std::optional<qnr::orbit::OrbitsimCheckpoint>(); });
 }
 
-struct Quiet {
-    qnr::server::ScopedLogSink sink{[](qnr::server::LogLevel, std::string_view) {}};
-};
-
 // A Heartbeat from an established client: open, decode, answer. Sealing the
 // client's frame is part of each iteration (a frame can be used only once).
 void BM_SessionHeartbeat(benchmark::State& state) {
-    Quiet quiet;
     auto table = new_table(16);
     NullOutbox out;
     auto remote = client_remote();
@@ -78,7 +72,6 @@ BENCHMARK(BM_SessionHeartbeat);
 // A complete handshake on the server side: authenticate the Init, a new
 // Remote with its X25519 key, the Ed25519 signature, the key agreement.
 void BM_Handshake(benchmark::State& state) {
-    Quiet quiet;
     auto table = new_table(1 << 20);
     NullOutbox out;
     const auto now = Clock::now();
@@ -98,7 +91,6 @@ BENCHMARK(BM_Handshake);
 // Flood costs: a 96-byte forgery that fails the handshake-key check, and a
 // datagram with a foreign magic.
 void BM_DropForgedInit(benchmark::State& state) {
-    Quiet quiet;
     auto table = new_table(16);
     NullOutbox out;
     auto remote = client_remote();
@@ -114,7 +106,6 @@ void BM_DropForgedInit(benchmark::State& state) {
 BENCHMARK(BM_DropForgedInit);
 
 void BM_DropForeignMagic(benchmark::State& state) {
-    Quiet quiet;
     auto table = new_table(16);
     NullOutbox out;
     Bytes noise(64, 0x5A);
@@ -126,7 +117,6 @@ BENCHMARK(BM_DropForeignMagic);
 
 // One catch-up slice of 100 000 steps, as the event loop runs them.
 void BM_CatchUpSlice(benchmark::State& state) {
-    Quiet quiet;
     qnr::server::Simulation simulation(qnr::orbit::OrbitSim::with_default_checkpoint());
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(simulation.advance(now, 100'000));

@@ -52,20 +52,19 @@ SocketAddr from_sockaddr(const sockaddr_storage& storage) {
 
 }  // namespace
 
-NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkState> state,
-                             vessik::net::Remote remote, int socket)
+NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config,
+                             std::shared_ptr<NetworkStateAccess> state, vessik::net::Remote remote,
+                             UniqueFd socket)
     : config_(std::move(config)),
       state_(std::move(state)),
       remote_(std::move(remote)),
-      socket_(socket),
+      socket_(std::move(socket)),
       server_public_key_(config_->network.server_public_key) {}
 
-NetworkSystem::~NetworkSystem() {
-    if (socket_ >= 0) ::close(socket_);
-}
+NetworkSystem::~NetworkSystem() = default;
 
-Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(std::shared_ptr<const Config> config,
-                                                             std::shared_ptr<NetworkState> state) {
+Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
+    std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state) {
     const SocketAddr& server = config->network.server_socket_addr;
     vessik::net::PeerAddress peer;
     peer.length = server.to_sockaddr(peer.storage);
@@ -79,10 +78,11 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(std::shared_ptr<con
     sockaddr_storage local_storage{};
     const socklen_t local_length = local->to_sockaddr(local_storage);
 
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
-    std::unique_ptr<NetworkSystem> system(
-        new NetworkSystem(std::move(config), std::move(state), std::move(*remote), fd));
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
+    const int fd = socket.get();
+    std::unique_ptr<NetworkSystem> system(new NetworkSystem(
+        std::move(config), std::move(state), std::move(*remote), std::move(socket)));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local_storage), local_length) != 0) {
         return std::unexpected(os_failure("Failed to bind UDP socket", errno));
     }
@@ -98,8 +98,8 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(std::shared_ptr<con
     }
 
     {
-        std::lock_guard lock(system->remote_mutex_);
-        auto init = system->remote_.create_init_packet();
+        auto guard = system->remote_.lock();
+        auto init = guard->create_init_packet();
         if (!init) return net_failure("failed to create InitPacket", init.error());
         if (auto sent = system->state_->packet_sender().send(Packet(*init)); !sent) {
             return fail("Failed to send Init packet", sent.error().error);
@@ -111,27 +111,23 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(std::shared_ptr<con
 Result<SocketAddr> NetworkSystem::local_address() const {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    if (::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
         return std::unexpected(os_error_from_errno(errno));
     }
     return from_sockaddr(storage);
 }
 
 Status NetworkSystem::run() {
-    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
-    if (poller < 0) return std::unexpected(os_failure("Failed to set up the poller", errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{poller};
+    const UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
+    if (!poller.valid()) return std::unexpected(os_failure("Failed to set up the poller", errno));
 
     const std::pair<int, std::uint64_t> sources[] = {
-        {socket_, INBOUND_READY}, {state_->packet_sender().readiness_fd(), OUTBOUND_READY}};
+        {socket_.get(), INBOUND_READY}, {state_->packet_sender().readiness_fd(), OUTBOUND_READY}};
     for (const auto& [fd, token] : sources) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLET;
         event.data.u64 = token;
-        if (::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) != 0) {
+        if (::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
             const char* name = token == INBOUND_READY ? "INBOUND_READY" : "OUTBOUND_READY";
             return std::unexpected(os_failure(fmt::format("Failed to register {} with the poller", name), errno));
         }
@@ -139,7 +135,7 @@ Status NetworkSystem::run() {
 
     std::array<epoll_event, 128> events;
     for (;;) {
-        const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), -1);
+        const int n = ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), -1);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(os_failure("Failed to poll events", errno));
@@ -166,7 +162,7 @@ Status NetworkSystem::finish(Failure failure) {
 
 NetworkSystem::Step NetworkSystem::drain_inbound() {
     for (;;) {
-        const ssize_t n = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+        const ssize_t n = ::recv(socket_.get(), buffer_.data(), buffer_.size(), 0);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return Flow::Continue;
             if (errno == EINTR) continue;
@@ -188,8 +184,7 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
     }
 
     vessik::net::NetResult<vessik::net::OpenedFrame> opened = [&] {
-        std::lock_guard lock(remote_mutex_);
-        return vessik::net::open_packet(remote_, datagram);
+        return vessik::net::open_packet(*remote_.lock(), datagram);
     }();
     if (!opened) {
         QNR_LOG_ERROR(kTarget, "{}", opened.error().text());
@@ -202,8 +197,7 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
     }
 
     state_->with_server_sync_ms([&](std::int32_t& server_sync_ms) {
-        std::lock_guard lock(remote_mutex_);
-        if (auto window = remote_.clock_window()) {
+        if (auto window = remote_.lock()->clock_window()) {
             server_sync_ms = static_cast<std::int32_t>(static_cast<std::uint32_t>(window->high) -
                                                        static_cast<std::uint32_t>(window->low));
         }
@@ -218,12 +212,12 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
         case Packet::Kind::InitAck: {
             const auto& ack = *packet.get_if<messages::InitAckPacket>();
             {
-                std::lock_guard lock(remote_mutex_);
-                if (auto ok = remote_.verify_init_ack(server_public_key_, ack); !ok) {
+                auto remote = remote_.lock();
+                if (auto ok = remote->verify_init_ack(server_public_key_, ack); !ok) {
                     return std::unexpected(Failure{
                         vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()), true});
                 }
-                if (auto ok = remote_.compute_session_key(ack.public_key); !ok) {
+                if (auto ok = remote->compute_session_key(ack.public_key); !ok) {
                     return std::unexpected(
                         Failure{vessik::net::wrap("Failed to compute session key", ok.error()), true});
                 }
@@ -287,14 +281,14 @@ NetworkSystem::Step NetworkSystem::drain_outbound() {
     state_->packet_sender().clear_readiness();
     while (std::optional<Packet> packet = state_->packet_sender().pop()) {
         vessik::net::NetResult<std::vector<std::uint8_t>> frame = [&] {
-            std::lock_guard lock(remote_mutex_);
-            return vessik::net::seal_packet(remote_, *packet, PROTOCOL_MAGIC, PROTOCOL_VERSION);
+            return vessik::net::seal_packet(*remote_.lock(), *packet, PROTOCOL_MAGIC,
+                                            PROTOCOL_VERSION);
         }();
         if (!frame) {
             return std::unexpected(Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
         }
         QNR_LOG_TRACE(kTarget, "Sending {}", packet->debug_string());
-        const ssize_t n = ::send(socket_, frame->data(), frame->size(), 0);
+        const ssize_t n = ::send(socket_.get(), frame->data(), frame->size(), 0);
         if (n < 0) {
             QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet->name(), std::strerror(errno));
         }

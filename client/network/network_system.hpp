@@ -12,11 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "client/config.hpp"
-#include "client/network/network_state.hpp"
+#include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
+#include "common/locked.hpp"
+#include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
@@ -31,8 +32,8 @@ public:
     // Creates the Remote, binds a socket to 0.0.0.0:0, connects it to the
     // server and queues the Init packet. Each step's failure has its own
     // message ("Failed to connect to server over UDP", ...).
-    static Result<std::unique_ptr<NetworkSystem>> create(std::shared_ptr<const Config> config,
-                                                         std::shared_ptr<NetworkState> state);
+    static Result<std::unique_ptr<NetworkSystem>> create(
+        std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state);
     ~NetworkSystem();
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
@@ -56,8 +57,8 @@ private:
     };
     using Step = std::expected<Flow, Failure>;
 
-    NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkState> state,
-                  vessik::net::Remote remote, int socket);
+    NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
+                  vessik::net::Remote remote, UniqueFd socket);
 
     Step drain_inbound();
     Step drain_outbound();
@@ -67,10 +68,9 @@ private:
     Status finish(Failure failure);
 
     std::shared_ptr<const Config> config_;
-    std::shared_ptr<NetworkState> state_;
-    std::mutex remote_mutex_;
-    vessik::net::Remote remote_;
-    int socket_;
+    std::shared_ptr<NetworkStateAccess> state_;
+    Locked<vessik::net::Remote> remote_;
+    UniqueFd socket_;
     vessik::net::Key32 server_public_key_;
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer_{};
 };

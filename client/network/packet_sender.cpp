@@ -18,25 +18,26 @@ static_assert((PacketSender::kCapacity & (PacketSender::kCapacity - 1)) == 0,
 }  // namespace
 
 qnr::Result<std::unique_ptr<PacketSender>> PacketSender::create() {
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0) return qnr::fail("Failed to create the packet readiness source", qnr::os_error_from_errno(errno));
-    return std::unique_ptr<PacketSender>(new PacketSender(fd));
+    UniqueFd fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fd.valid()) return qnr::fail("Failed to create the packet readiness source", qnr::os_error_from_errno(errno));
+    return std::unique_ptr<PacketSender>(new PacketSender(std::move(fd)));
 }
 
-PacketSender::PacketSender(int event_fd) : event_fd_(event_fd) {
+PacketSender::PacketSender(UniqueFd event_fd) : event_fd_(std::move(event_fd)) {
     for (std::size_t i = 0; i < kCapacity; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
 }
 
 PacketSender::~PacketSender() {
+    std::thread timer;
     {
-        std::lock_guard lock(timer_mutex_);
-        stopping_ = true;
+        auto timers = timers_.lock();
+        timers->stopping = true;
+        timer = std::move(timers->thread);
     }
     timer_wake_.notify_all();
-    if (timer_.joinable()) timer_.join();
+    if (timer.joinable()) timer.join();
     while (pop()) {
     }
-    close(event_fd_);
 }
 
 bool PacketSender::push(Packet& packet) {
@@ -84,7 +85,7 @@ std::optional<PacketSender::Packet> PacketSender::pop() {
 
 qnr::Status PacketSender::mark_readable() {
     const std::uint64_t one = 1;
-    if (write(event_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+    if (write(event_fd_.get(), &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
         return qnr::fail("Failed to set readiness to readable", qnr::os_error_from_errno(errno));
     }
     return {};
@@ -93,7 +94,7 @@ qnr::Status PacketSender::mark_readable() {
 void PacketSender::clear_readiness() {
     std::uint64_t count;
     // EAGAIN only means nothing was pending.
-    (void)!read(event_fd_, &count, sizeof count);
+    (void)!read(event_fd_.get(), &count, sizeof count);
 }
 
 std::expected<void, PacketSender::SendError> PacketSender::send(Packet packet) {
@@ -119,31 +120,39 @@ void PacketSender::send_at(Packet packet, Clock::time_point deadline) {
         return;
     }
     {
-        std::lock_guard lock(timer_mutex_);
-        if (stopping_) return;
-        delayed_.push({deadline, delayed_order_++, std::make_shared<Packet>(std::move(packet))});
-        if (!timer_.joinable()) timer_ = qnr::spawn_thread("packet-timer", [this] { run_timer(); });
+        auto timers = timers_.lock();
+        if (timers->stopping) return;
+        timers->delayed.push(
+            {deadline, timers->next_order++, std::make_shared<Packet>(std::move(packet))});
+        if (!timers->thread.joinable()) {
+            timers->thread = qnr::spawn_thread("packet-timer", [this] { run_timer(); });
+        }
     }
     timer_wake_.notify_one();
 }
 
 void PacketSender::run_timer() {
-    std::unique_lock lock(timer_mutex_);
-    while (!stopping_) {
-        if (delayed_.empty()) {
-            timer_wake_.wait(lock);
-            continue;
+    for (;;) {
+        std::shared_ptr<Packet> due;
+        {
+            auto timers = timers_.lock();
+            while (!due) {
+                if (timers->stopping) return;
+                if (timers->delayed.empty()) {
+                    timers.wait(timer_wake_);
+                    continue;
+                }
+                const Clock::time_point next = timers->delayed.top().deadline;
+                if (Clock::now() < next) {
+                    timers.wait_until(timer_wake_, next);
+                    continue;
+                }
+                due = timers->delayed.top().packet;
+                timers->delayed.pop();
+            }
         }
-        const Clock::time_point next = delayed_.top().deadline;
-        if (Clock::now() < next) {
-            timer_wake_.wait_until(lock, next);
-            continue;
-        }
-        std::shared_ptr<Packet> due = delayed_.top().packet;
-        delayed_.pop();
-        lock.unlock();
+        // Delivered outside the lock, so that send_at never waits on a push.
         deliver_delayed(std::move(*due));
-        lock.lock();
     }
 }
 

@@ -16,13 +16,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <queue>
 #include <thread>
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/locked.hpp"
+#include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 
 namespace qnr::client {
@@ -60,7 +61,7 @@ public:
     // The eventfd to register with the poller (readable, edge-triggered).
     // Every push makes it readable anew, which wakes an edge-triggered poll
     // each time; the consumer then empties the queue.
-    int readiness_fd() const { return event_fd_; }
+    int readiness_fd() const { return event_fd_.get(); }
     // Resets the eventfd's counter; optional for an edge-triggered consumer.
     void clear_readiness();
 
@@ -78,24 +79,28 @@ private:
         }
     };
 
-    explicit PacketSender(int event_fd);
+    // Packets waiting for their deadline, and the thread that waits for them.
+    struct Timers {
+        std::priority_queue<Delayed, std::vector<Delayed>, std::greater<>> delayed;
+        std::uint64_t next_order = 0;
+        bool stopping = false;
+        std::thread thread;
+    };
+
+    explicit PacketSender(UniqueFd event_fd);
     // False (packet untouched) when full.
     bool push(Packet& packet);
     qnr::Status mark_readable();
     void deliver_delayed(Packet packet);
     void run_timer();
 
-    int event_fd_;
+    UniqueFd event_fd_;
     std::array<Slot, kCapacity> slots_;
     alignas(64) std::atomic<std::size_t> head_{0};  // next pop
     alignas(64) std::atomic<std::size_t> tail_{0};  // next push
 
-    std::mutex timer_mutex_;
+    Locked<Timers> timers_;
     std::condition_variable timer_wake_;
-    std::priority_queue<Delayed, std::vector<Delayed>, std::greater<>> delayed_;
-    std::uint64_t delayed_order_ = 0;
-    bool stopping_ = false;
-    std::thread timer_;
 };
 
 }  // namespace qnr::client

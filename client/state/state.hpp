@@ -13,12 +13,12 @@
 #include "client/config.hpp"
 #include "client/graphics/camera.hpp"
 #include "client/network/packet_sender.hpp"
-#include "client/state/rw_lock.hpp"
 #include "client/state/sky_clock.hpp"
 #include "client/state/walker.hpp"
 #include "client/terrain.hpp"
 #include "client/ui/ui.hpp"
 #include "common/error.hpp"
+#include "common/rw_lock.hpp"
 #include "net/remote/keys.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 

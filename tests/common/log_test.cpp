@@ -49,6 +49,29 @@ TEST(Logger, LineFormatWithAndWithoutFileLine) {
     EXPECT_EQ(Logger(3, true).format(missing), "? [?:?] ERROR: x\n");
 }
 
+TEST(Logger, AProgramsOwnLinesCarryItsNameAndLevel) {
+    const Logger logger(2, false, qnr::log::Program{"qnr-server", "qnr_server", 3});
+    struct Case {
+        Level level;
+        std::string_view target;
+        const char* line;  // null: not written
+    };
+    const Case cases[] = {
+        {Level::Info, "qnr_server::server", "qnr-server INFO: m\n"},
+        {Level::Error, "qnr_server", "qnr-server ERROR: m\n"},
+        {Level::Debug, "qnr_server::server", nullptr},
+        {Level::Error, "qnr_orbit::sim", "ERROR: m\n"},
+        {Level::Info, "qnr_orbit::sim", nullptr},
+        {Level::Error, "vessik_net::packets", nullptr},
+    };
+    for (const auto& c : cases) {
+        const bool written = c.line != nullptr;
+        EXPECT_EQ(logger.enabled({c.level, c.target}), written) << c.target;
+        if (written) EXPECT_EQ(logger.format({c.level, c.target, nullptr, 0, "m"}), c.line);
+    }
+    EXPECT_EQ(logger.max_level(), 3u);
+}
+
 TEST(Logger, SecondInitFailsAndOnlyQnrTargetsReachStderr) {
     ASSERT_TRUE(qnr::log::init(3, false).has_value());
     auto again = qnr::log::init(5, true);

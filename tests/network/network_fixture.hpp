@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "client/config.hpp"
-#include "client/network/network_state.hpp"
+#include "client/network/network_state_access.hpp"
 #include "client/network/network_system.hpp"
 #include "common/log.hpp"
+#include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
@@ -32,7 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 using qnr::messages::Packet;
 using SteadyClock = std::chrono::steady_clock;
 
-class TestState final : public qnr::client::NetworkState {
+class TestState final : public qnr::client::NetworkStateAccess {
 public:
     TestState() : sender_(std::move(*qnr::client::PacketSender::create())) {}
 
@@ -218,24 +219,23 @@ public:
     };
 
     ScriptedServer() : identity_(make_identity()), public_key(*identity_.public_key()) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
         socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&sa), &len);
         port = ntohs(sa.sin_port);
     }
-    ~ScriptedServer() { ::close(fd_); }
 
     // The next datagram, raw, with its sender remembered as the client.
     std::optional<Bytes> receive_raw(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_.get(), POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
         Bytes buffer(2048);
         client_.length = sizeof client_.storage;
-        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+        const ssize_t n = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0,
                                      reinterpret_cast<sockaddr*>(&client_.storage), &client_.length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
@@ -282,7 +282,7 @@ public:
                                          vessik::net::PROTOCOL_VERSION);
     }
     void send_raw(const Bytes& bytes) {
-        ASSERT_GE(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_.storage),
+        ASSERT_GE(::sendto(fd_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_.storage),
                            client_.length),
                   0);
     }
@@ -302,7 +302,7 @@ private:
         return std::move(*vessik::net::Ed25519SigningKey::generate(*vessik::net::system_random()));
     }
 
-    int fd_ = -1;
+    qnr::UniqueFd fd_;
     vessik::net::Ed25519SigningKey identity_;
     vessik::net::PeerAddress client_{};
     std::optional<vessik::net::Remote> remote_;

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "network_fixture.hpp"
-#include "server/log.hpp"
 #include "server/server.hpp"
 #include "server/sim_store.hpp"
 
@@ -22,9 +21,10 @@ namespace fs = std::filesystem;
 class ServerLog {
 public:
     ServerLog()
-        : sink_([this](qnr::server::LogLevel, std::string_view line) {
+        : capture_([this](const qnr::log::Record& r) {
+              if (!r.target.starts_with("qnr_server")) return;
               std::lock_guard lock(mutex_);
-              lines_.emplace_back(line);
+              lines_.emplace_back(r.message);
           }) {}
     bool contains(std::string_view part) {
         std::lock_guard lock(mutex_);
@@ -37,7 +37,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
-    qnr::server::ScopedLogSink sink_;
+    qnr::log::ScopedCapture capture_;
 };
 
 class AgainstServer : public ::testing::Test {
@@ -50,10 +50,12 @@ protected:
         options.key_file = dir_ / "server.key";
         options.heartbeat_interval = qnr::server::Seconds(1.0);
         // A warm server: its saved state already stands at the present, so
-        // no catch-up from 2019 delays the test.
+        // no catch-up from 2019 delays the test. A few steps ahead of it, so
+        // that a step boundary passing during a slow set-up cannot leave the
+        // server behind.
         qnr::server::Simulation probe(qnr::orbit::OrbitSim::with_default_checkpoint());
         auto state = probe.sim().checkpoint();
-        state.step = probe.target_step(std::chrono::system_clock::now());
+        state.step = probe.target_step(std::chrono::system_clock::now() + std::chrono::seconds(10));
         ASSERT_TRUE(qnr::server::save_state(qnr::server::state_file_for(options.key_file), state));
 
         auto server = qnr::server::Server::create(options);

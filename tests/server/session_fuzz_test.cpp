@@ -6,7 +6,6 @@
 
 #include <random>
 
-#include "server/log.hpp"
 #include "server/session_table.hpp"
 #include "server_fixture.hpp"
 
@@ -15,7 +14,6 @@ namespace {
 using namespace server_test;
 
 TEST(SessionTableFuzz, MutatedAndRandomDatagramsAreHandledSafely) {
-    qnr::server::ScopedLogSink quiet([](qnr::server::LogLevel, std::string_view) {});
     qnr::server::SessionLimits limits;
     limits.max_sessions = 4;
     auto identity = new_identity();

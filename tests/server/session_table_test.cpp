@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "server/address_key.hpp"
-#include "server/log.hpp"
 #include "server/simulation.hpp"
 #include "server_fixture.hpp"
 
@@ -34,7 +33,6 @@ class CountingRandom final : public vessik::net::RandomSource {
 
 class SessionTableTest : public ::testing::Test {
 protected:
-    qnr::server::ScopedLogSink quiet{[](qnr::server::LogLevel, std::string_view) {}};
     SessionTableTest() : identity(new_identity()), public_key(*identity->public_key()) {}
 
     SessionTable& table() {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/log.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
-#include "server/log.hpp"
 #include "server/sim_store.hpp"
 #include "server/simulation.hpp"
 
@@ -70,7 +70,9 @@ TEST_F(SimStoreTest, DamagedStateIsRejectedAndTheBuiltInCheckpointServes) {
         {"huge", std::vector<std::uint8_t>(100000, 0), "far too large"},
     };
     std::vector<std::string> lines;
-    qnr::server::ScopedLogSink sink([&](qnr::server::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    qnr::log::ScopedCapture capture([&](const qnr::log::Record& r) {
+        if (r.target.starts_with("qnr_server")) lines.emplace_back(r.message);
+    });
     const fs::path path = dir / "state";
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc)

@@ -20,9 +20,9 @@
 
 namespace qnr::client {
 
-class NetworkState {
+class NetworkStateAccess {
 public:
-    virtual ~NetworkState() = default;
+    virtual ~NetworkStateAccess() = default;
 
     virtual void set_shutdown() = 0;
     virtual std::shared_ptr<vessik::net::RandomSource> random() = 0;

@@ -1,16 +1,16 @@
 #pragma once
-// The application's State as the network system sees it.
+// NetworkStateAccess over the application's State.
 
 #include <memory>
 
-#include "client/network/network_state.hpp"
+#include "client/network/network_state_access.hpp"
 #include "client/state/state.hpp"
 
 namespace qnr::client {
 
-class StateNetwork final : public NetworkState {
+class AppStateAccess final : public NetworkStateAccess {
 public:
-    explicit StateNetwork(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit AppStateAccess(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void set_shutdown() override { state_->shutdown.store(true); }
     std::shared_ptr<vessik::net::RandomSource> random() override { return state_->random; }

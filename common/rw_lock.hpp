@@ -6,7 +6,7 @@
 #include <shared_mutex>
 #include <utility>
 
-namespace qnr::client {
+namespace qnr {
 
 template <class T>
 class RwLock {
@@ -49,4 +49,4 @@ class RwLock {
     T value_;
 };
 
-}  // namespace qnr::client
+}  // namespace qnr
