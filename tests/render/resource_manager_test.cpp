@@ -14,7 +14,7 @@
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "render/renderer/setup/mod.hpp"
-#include "tests/client_data/temp_dir.hpp"
+#include "tests/client/data/temp_dir.hpp"
 #include "tests/render/lavapipe_support.hpp"
 
 namespace vessik::render {
