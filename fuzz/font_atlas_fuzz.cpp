@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "client/graphics/data_file.hpp"
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/data_file.hpp"
+#include "client/data/font_atlas.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto atlas = qnr::client::decode_data<qnr::client::FontAtlas>(

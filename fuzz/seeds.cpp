@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/graphics/data_file.hpp"
-#include "client/graphics/star_file.hpp"
-#include "client/terrain.hpp"
+#include "client/data/data_file.hpp"
+#include "client/data/star_file.hpp"
+#include "client/data/terrain.hpp"
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "messages/packet.hpp"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "client/graphics/data_file.hpp"
-#include "client/graphics/star_file.hpp"
+#include "client/data/data_file.hpp"
+#include "client/data/star_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto stars = qnr::client::decode_data<std::vector<qnr::client::StarVertex>>(

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "client/terrain.hpp"
+#include "client/data/terrain.hpp"
 
 namespace {
 

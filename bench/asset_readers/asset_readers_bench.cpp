@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "client/graphics/star_file.hpp"
-#include "client/terrain.hpp"
+#include "client/data/star_file.hpp"
+#include "client/data/terrain.hpp"
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "mesh/mesh.hpp"

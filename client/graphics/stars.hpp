@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "client/config.hpp"
+#include "client/data/star_file.hpp"
 #include "client/graphics/camera.hpp"
-#include "client/graphics/star_file.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"
 #include "orbit/orbitsim/linalg.hpp"

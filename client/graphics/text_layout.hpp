@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 #include "client/graphics/ui_draw.hpp"
 #include "client/ui/ui.hpp"
 

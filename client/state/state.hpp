@@ -11,11 +11,11 @@
 
 #include "client/chat.hpp"
 #include "client/config.hpp"
+#include "client/data/terrain.hpp"
 #include "client/graphics/camera.hpp"
 #include "client/network/packet_sender.hpp"
 #include "client/state/sky_clock.hpp"
 #include "client/state/walker.hpp"
-#include "client/terrain.hpp"
 #include "client/ui/ui.hpp"
 #include "common/error.hpp"
 #include "common/rw_lock.hpp"

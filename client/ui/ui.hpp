@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 #include "client/ui/element.hpp"
 #include "common/error.hpp"
 

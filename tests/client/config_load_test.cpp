@@ -10,6 +10,7 @@
 
 #include "client/config.hpp"
 #include "config_test_support.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qnr::client {
 namespace {
@@ -21,14 +22,10 @@ using fakes::no_server;
 class ConfigLoad : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qnr-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         if (const char* env = getenv("QNR_CONFIG_FILE")) saved_env_ = env;
         unsetenv("QNR_CONFIG_FILE");
     }
     void TearDown() override {
-        fs::remove_all(dir_);
         if (saved_env_) {
             setenv("QNR_CONFIG_FILE", saved_env_->c_str(), 1);
         } else {
@@ -37,7 +34,7 @@ class ConfigLoad : public ::testing::Test {
     }
 
     fs::path write(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / name;
+        const fs::path path = dir_.path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -49,12 +46,12 @@ class ConfigLoad : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    qnr::test::TempDir dir_{"qnr-config"};
     std::optional<std::string> saved_env_;
 };
 
 TEST_F(ConfigLoad, MissingFileGivesDefaults) {
-    const auto config = load_config_file(dir_ / "absent.toml", no_server());
+    const auto config = load_config_file(dir_.path() / "absent.toml", no_server());
     ASSERT_TRUE(config) << config.error().chained();
     EXPECT_EQ(*config, default_config(no_server()));
     // A path through a regular file cannot exist either.
@@ -76,7 +73,7 @@ TEST_F(ConfigLoad, ReadsTheFile) {
 }
 
 TEST_F(ConfigLoad, FailuresNameTheirStep) {
-    const auto directory = load_config_file(dir_, no_server());
+    const auto directory = load_config_file(dir_.path(), no_server());
     ASSERT_FALSE(directory);
     EXPECT_EQ(chain(directory.error()),
               (std::vector<std::string>{"Failed to load config file", "Failed to open config file",
@@ -110,7 +107,7 @@ TEST_F(ConfigLoad, FileIsChosenByArgumentThenEnvironmentThenDefault) {
 
 TEST_F(ConfigLoad, MissingArgumentFileBeatsTheEnvironment) {
     setenv("QNR_CONFIG_FILE", write("env.toml", "code_log_level = \"trace\"\n").c_str(), 1);
-    const std::string missing = (dir_ / "missing.toml").string();
+    const std::string missing = (dir_.path() / "missing.toml").string();
     const char* argv[] = {"qnr-client", missing.c_str(), nullptr};
     const auto config = load(2, argv, no_server());
     ASSERT_TRUE(config) << config.error().chained();

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "client/data/terrain.hpp"
 #include "client/graphics/camera.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/window.hpp"
-#include "client/terrain.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "tests/render/lavapipe_support.hpp"
 

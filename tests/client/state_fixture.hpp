@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "client/data/terrain.hpp"
 #include "client/state/state.hpp"
-#include "client/terrain.hpp"
 #include "common/zstd_file.hpp"
 #include "tests/client/ui_fixture.hpp"
 

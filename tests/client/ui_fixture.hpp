@@ -11,6 +11,7 @@
 
 #include "client/ui/ui.hpp"
 #include "record/record.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qnr::client::testing {
 
@@ -33,21 +34,7 @@ inline std::vector<std::uint8_t> encode_font(const FontAtlas& atlas) {
     return out;
 }
 
-// A fresh directory under the test temp dir, removed on destruction.
-class TempDir {
-  public:
-    explicit TempDir(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                (name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using qnr::test::TempDir;
 
 inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());

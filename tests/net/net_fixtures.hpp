@@ -13,6 +13,7 @@
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
+#include "tests/support/log_recorder.hpp"
 
 namespace vessik::net {
 
@@ -88,36 +89,6 @@ inline vessik::net::NetResult<qnr::messages::Packet> open_copy(vessik::net::Remo
     return qnr::messages::Packet::decode(opened->body);
 }
 
-struct LogLine {
-    qnr::log::Level level;
-    std::string target;
-    std::string message;
-};
-
-class LogRecorder {
-public:
-    LogRecorder()
-        : capture_([this](const qnr::log::Record& r) {
-              std::lock_guard lock(mutex_);
-              lines_.push_back({r.level, std::string(r.target), std::string(r.message)});
-          }) {}
-
-    std::vector<LogLine> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-    std::vector<std::string> messages(const std::string& target) {
-        std::vector<std::string> out;
-        for (auto& l : take()) {
-            if (l.target == target) out.push_back(l.message);
-        }
-        return out;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<LogLine> lines_;
-    qnr::log::ScopedCapture capture_;
-};
+using qnr::test::LogRecorder;
 
 }  // namespace net_test

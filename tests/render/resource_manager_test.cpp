@@ -14,7 +14,7 @@
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "render/renderer/setup/mod.hpp"
-#include "tests/client_data/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/render/lavapipe_support.hpp"
 
 namespace vessik::render {
@@ -209,7 +209,7 @@ TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
 }
 
 TEST_F(Resources, FailedTexturesLeaveNothingCached) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     ResourceManager resources = manager(dir.path());
     const dds::Dds good = dx10(DxgiFormat::BC4_UNORM, 8, 8, 4);
     std::vector<std::uint8_t> truncated = good.encode();
@@ -264,7 +264,7 @@ TEST_F(Resources, LegacyTexturesSwizzleBackToRgba) {
          legacy(dds::DDPF_RGB | dds::DDPF_ALPHAPIXELS, 0, 0x000000FF, 0x00FF0000),
          {I, I, I, I}},
     };
-    TempDir dir;
+    qnr::test::TempDir dir;
     ResourceManager resources = manager(dir.path());
     for (const Case& c : cases) {
         dir.write(std::string("textures/") + c.name + ".dds.zst", compressed(c.file));
@@ -281,7 +281,7 @@ TEST_F(Resources, LegacyTexturesSwizzleBackToRgba) {
 }
 
 TEST_F(Resources, MeshFilesAndTheirFaults) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     const std::vector<std::uint8_t> header_only = {0xEE, 0x5B, 0x83, 14};
     std::vector<std::uint8_t> reserved_type = mesh::encode_mesh_file(small_mesh(0));
     reserved_type[3] = 2;
@@ -345,7 +345,7 @@ TEST_F(Resources, MeshFilesAndTheirFaults) {
 }
 
 TEST_F(Resources, RawBuffersHoldExactlyTheirDecodedBytes) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     // An odd size shows the buffer is not rounded to any stride.
     const std::vector<std::uint8_t> bytes = pattern(100003, 5);
     dir.write("buffers/heights.raw.zst", qnr::zstd::compress(bytes));
@@ -383,7 +383,7 @@ TEST_F(Resources, ShadersLoadFromSpirvFiles) {
     EXPECT_TRUE(**shader);
     EXPECT_EQ(built.shader("solid_colour.vert")->get(), shader->get());
 
-    TempDir dir;
+    qnr::test::TempDir dir;
     const std::vector<std::uint8_t> text = {'v', 'o', 'i', 'd', ' ', 'm', 'a', 'i'};
     dir.write("shaders/text.vert.spv", text);
     ResourceManager resources = manager(dir.path());

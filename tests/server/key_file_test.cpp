@@ -7,6 +7,7 @@
 
 #include "net/remote/keys.hpp"
 #include "server/key_file.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -15,12 +16,8 @@ using qnr::server::load_or_create_identity;
 
 class KeyFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qnr-key-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    qnr::test::TempDir temp{"qnr-key-test"};
+    const fs::path& dir = temp.path();
 };
 
 TEST_F(KeyFileTest, AMissingKeyIsCreatedPrivateAndReadBackTheSame) {

@@ -7,6 +7,7 @@
 #include "orbit/orbitsim/orbit_sim.hpp"
 #include "server/sim_store.hpp"
 #include "server/simulation.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -16,12 +17,8 @@ using qnr::server::Simulation;
 
 class SimStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qnr-sim-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    qnr::test::TempDir temp{"qnr-sim-test"};
+    const fs::path& dir = temp.path();
 };
 
 qnr::orbit::WallTime at_step(std::uint64_t step) {

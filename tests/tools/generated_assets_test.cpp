@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "client/graphics/star_file.hpp"
-#include "client/terrain.hpp"
+#include "client/data/star_file.hpp"
+#include "client/data/terrain.hpp"
 #include "dds/format_match.hpp"
 #include "mesh/mesh.hpp"
 #include "tools/assetgen/files.hpp"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 #include "tools/assetgen/dds_file.hpp"
 #include "tools/assetgen/font_atlas_gen.hpp"
 #include "tools/assetgen/galaxy.hpp"

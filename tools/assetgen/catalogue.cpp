@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "client/graphics/star_file.hpp"
+#include "client/data/star_file.hpp"
 #include "mesh/mesh.hpp"
 #include "tools/assetgen/font_atlas_gen.hpp"
 #include "tools/assetgen/galaxy.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 #include "common/error.hpp"
 #include "tools/assetgen/image.hpp"
 

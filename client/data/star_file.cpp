@@ -1,4 +1,4 @@
-#include "client/graphics/star_file.hpp"
+#include "client/data/star_file.hpp"
 
 namespace qnr::client {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
 }
 
 TEST(ZstdFile, StreamsEveryFrameOfAFileInOrder) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     const auto first = pattern(300000);
     const auto second = pattern(1000);
     auto file = compress(first, 3);
@@ -47,7 +47,7 @@ TEST(ZstdFile, StreamsEveryFrameOfAFileInOrder) {
 }
 
 TEST(ZstdFile, FailuresNameTheirStage) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     const auto data = pattern(5000);
     auto good = compress(data, 3);
     dir.write("good.zst", good);

@@ -26,6 +26,7 @@
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
 #include "net/remote/mod.hpp"
+#include "tests/support/log_recorder.hpp"
 
 namespace network_test {
 
@@ -83,43 +84,7 @@ private:
     std::vector<std::string> chat_;
 };
 
-class LogRecorder {
-public:
-    LogRecorder()
-        : capture_([this](const qnr::log::Record& r) {
-              std::lock_guard lock(mutex_);
-              lines_.push_back({r.level, std::string(r.target), std::string(r.message)});
-          }) {}
-
-    struct Line {
-        qnr::log::Level level;
-        std::string target;
-        std::string message;
-    };
-    std::vector<Line> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    // Messages at the level under the client's network target.
-    std::vector<std::string> network(qnr::log::Level level) {
-        std::vector<std::string> out;
-        for (const auto& l : lines()) {
-            if (l.level == level && l.target == "qnr_client::network") out.push_back(l.message);
-        }
-        return out;
-    }
-    bool contains(const std::string& message) {
-        for (const auto& l : lines()) {
-            if (l.message == message) return true;
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Line> lines_;
-    qnr::log::ScopedCapture capture_;
-};
+using qnr::test::LogRecorder;
 
 // Waits up to timeout for pred to hold.
 template <class Pred>

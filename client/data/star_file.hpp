@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "client/graphics/data_file.hpp"
+#include "client/data/data_file.hpp"
 #include "mesh/vertex.hpp"
 #include "record/record.hpp"
 

@@ -1,8 +1,8 @@
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(FontAtlasRecord, EncodingIsIndependentOfInsertionOrder) {
 }
 
 TEST(LoadFontAtlas, ReadsTheFontsFileAndIgnoresTrailingBytes) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     auto bytes = encode(sample_atlas());
     bytes.insert(bytes.end(), {0xDE, 0xAD, 0xBE, 0xEF});
     dir.write("fonts/Inconsolata-Regular.bin", bytes);
@@ -70,7 +70,7 @@ TEST(LoadFontAtlas, ReadsTheFontsFileAndIgnoresTrailingBytes) {
 }
 
 TEST(LoadFontAtlas, OpeningAndDecodingFailuresAreTold) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     // A glyph key that is not a UTF-8 character spoils the whole file.
     auto bad_char = encode(sample_atlas());
     const std::size_t first_key = 8 + 11 + 4 + 4 + 4 + 8;

@@ -1,10 +1,10 @@
-#include "client/graphics/star_file.hpp"
+#include "client/data/star_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(StarFile, LayoutIsCountThenPositionAndColourOfEachStar) {
 }
 
 TEST(StarFile, LoadsFromTheStarMeshDirectoryIgnoringTrailingBytes) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     const auto stars = some_stars(5000);  // more than one reservation step
     auto bytes = encode(stars);
     bytes.push_back(7);
@@ -72,7 +72,7 @@ TEST(StarFile, CountsBeyondTheRecordsFailWithoutReservingForThem) {
 }
 
 TEST(StarFile, MissingFileIsAnOpeningFailure) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     auto loaded = load_star_vertices(dir.path());
     ASSERT_FALSE(loaded.has_value());
     EXPECT_EQ(loaded.error().stage, DataFileError::Stage::Open);

@@ -1,4 +1,4 @@
-#include "client/graphics/font_atlas.hpp"
+#include "client/data/font_atlas.hpp"
 
 #include <algorithm>
 #include <vector>

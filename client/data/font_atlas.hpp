@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "client/graphics/data_file.hpp"
+#include "client/data/data_file.hpp"
 #include "record/record.hpp"
 
 namespace qnr::client {

@@ -1,4 +1,4 @@
-#include "client/graphics/data_file.hpp"
+#include "client/data/data_file.hpp"
 
 #include "common/read_file.hpp"
 

@@ -92,7 +92,7 @@ TEST_F(NetworkSystemTest, ACheckpointSynchronizesTheSimulation) {
     server.send(Packet(qnr::messages::OrbitSimPacket{checkpoint}));
     ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
     EXPECT_EQ(client.state->sim_checkpoint(), checkpoint);
-    const auto info = log.network(Level::Info);
+    const auto info = log.messages("qnr_client::network", Level::Info);
     EXPECT_EQ(std::count(info.begin(), info.end(), "Synchronized orbit sim"), 1);
 }
 
@@ -108,7 +108,7 @@ TEST_F(NetworkSystemTest, ACheckpointWithMoreThanFourEntriesIsDroppedWhole) {
     ASSERT_TRUE(server.receive());
     EXPECT_FALSE(client.state->orbit_synced());
     EXPECT_EQ(client.state->sim_checkpoint(), before);
-    EXPECT_EQ(log.network(Level::Error),
+    EXPECT_EQ(log.messages("qnr_client::network", Level::Error),
               std::vector<std::string>{"Dropped an orbit checkpoint with 5 positions and 2 velocities"});
 }
 
@@ -119,7 +119,8 @@ TEST_F(NetworkSystemTest, UpgradeRequiredEndsRunWithoutError) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
     EXPECT_TRUE(client.state->shutdown.load());
-    EXPECT_EQ(log.network(Level::Error), std::vector<std::string>{"Upgrade Required to version 4"});
+    EXPECT_EQ(log.messages("qnr_client::network", Level::Error),
+              std::vector<std::string>{"Upgrade Required to version 4"});
 }
 
 TEST_F(NetworkSystemTest, NoiseAndForgeriesAreLoggedAndTheSessionGoesOn) {
@@ -139,7 +140,7 @@ TEST_F(NetworkSystemTest, NoiseAndForgeriesAreLoggedAndTheSessionGoesOn) {
     EXPECT_EQ(ack->packet.kind(), Packet::Kind::HeartbeatAck);
     EXPECT_FALSE(client.state->shutdown.load());
     EXPECT_FALSE(client.finished());
-    EXPECT_EQ(log.network(Level::Error),
+    EXPECT_EQ(log.messages("qnr_client::network", Level::Error),
               (std::vector<std::string>{"Incoming packet has bad MAGIC and VERSION: Invalid Packet",
                                         "Incoming packet has bad MAGIC and VERSION: Invalid Packet",
                                         "Decryption failed", "Decryption failed", "Invalid Packet"}));
@@ -174,7 +175,7 @@ TEST(NetworkSystemCreation, TheBoundLocalAddressIsLoggedAtInfoLevel) {
     auto created = qnr::client::NetworkSystem::create(
         std::make_shared<const qnr::client::Config>(config_for(9, {})), std::make_shared<TestState>());
     ASSERT_TRUE(created) << created.error().chained();
-    auto info = log.network(Level::Info);
+    auto info = log.messages("qnr_client::network", Level::Info);
     ASSERT_EQ(info.size(), 1u);
     // Logged before the socket is connected, so the address is still the wildcard.
     EXPECT_EQ(info[0], "Local socket bound at 0.0.0.0:" + std::to_string((*created)->local_address()->port));

@@ -11,6 +11,7 @@
 #include "network_fixture.hpp"
 #include "server/server.hpp"
 #include "server/sim_store.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -43,11 +44,9 @@ private:
 class AgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qnr-network-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         qnr::server::Options options;
         options.listen = "127.0.0.1:0";
-        options.key_file = dir_ / "server.key";
+        options.key_file = dir_.path() / "server.key";
         options.heartbeat_interval = qnr::server::Seconds(1.0);
         // A warm server: its saved state already stands at the present, so
         // no catch-up from 2019 delays the test. A few steps ahead of it, so
@@ -68,7 +67,6 @@ protected:
         if (server_) server_->stop();
         if (thread_.joinable()) thread_.join();
         EXPECT_TRUE(server_result_);
-        fs::remove_all(dir_);
     }
     std::uint16_t port() const {
         sockaddr_in sa;
@@ -81,7 +79,7 @@ protected:
     std::unique_ptr<qnr::server::Server> server_;
 
 private:
-    fs::path dir_;
+    qnr::test::TempDir dir_{"qnr-network-test"};
     std::thread thread_;
     qnr::Status server_result_;
 };

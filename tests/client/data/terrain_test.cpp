@@ -1,4 +1,4 @@
-#include "client/terrain.hpp"
+#include "client/data/terrain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "common/zstd_file.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(TerrainHeight, ZerosAreFlatGroundAtThirty) {
 }
 
 TEST(LoadTerrain, ReadsTheCompressedFieldFromTheBuffersDirectory) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     auto field = zero_field();
     set_sample(field, 257, 256, 4096);
     dir.write("buffers/sample_terrain.raw.zst", qnr::zstd::compress(field, 3));
@@ -92,7 +92,7 @@ TEST(LoadTerrain, ReadsTheCompressedFieldFromTheBuffersDirectory) {
 }
 
 TEST(LoadTerrain, EachStageHasItsMessage) {
-    TempDir dir;
+    qnr::test::TempDir dir;
     const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'z', 's', 't', 'd'};
     dir.write("buffers/text.raw.zst", text);
     dir.write("buffers/empty.raw.zst", {});

@@ -1,4 +1,4 @@
-#include "client/terrain.hpp"
+#include "client/data/terrain.hpp"
 
 #include <cmath>
 #include <string>
