@@ -72,8 +72,8 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
     info.size = size;
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (auto ok = vk_check(vk.vkCreateBuffer(device->handle(), &info, nullptr, &out.buffer_),
-                           "vkCreateBuffer");
+    if (auto ok =
+            VESSIK_VK_CHECK(vk.vkCreateBuffer(device->handle(), &info, nullptr, &out.buffer_));
         !ok) {
         out.buffer_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -84,12 +84,8 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
                                  freeable, name);
     if (!block) return render_fail(block.error());
     out.block_ = std::move(*block);
-    if (auto ok = vk_check(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),
-                                                 out.block_.offset()),
-                           "vkBindBufferMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),
+                                        out.block_.offset()));
     return out;
 }
 
@@ -133,12 +129,7 @@ RenderResult<BufferView> Buffer::view(VkFormat format) const {
     info.offset = 0;
     info.range = VK_WHOLE_SIZE;
     VkBufferView view = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device_->fns().vkCreateBufferView(device_->handle(), &info, nullptr, &view),
-                     "vkCreateBufferView");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device_->fns().vkCreateBufferView(device_->handle(), &info, nullptr, &view));
     return BufferView(device_, view);
 }
 

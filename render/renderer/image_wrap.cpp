@@ -51,8 +51,8 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
 
     const VkImageCreateInfo info =
         image_create_info(format, extent, mip_levels, kind, tiling, usage);
-    if (auto ok = vk_check(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_),
-                           "vkCreateImage");
+    if (auto ok =
+            VESSIK_VK_CHECK(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_));
         !ok) {
         out.image_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -77,11 +77,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
         offset = b->offset();
         out.memory_ = std::move(*b);
     }
-    if (auto ok = vk_check(vk.vkBindImageMemory(device->handle(), out.image_, bound, offset),
-                           "vkBindImageMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(vk.vkBindImageMemory(device->handle(), out.image_, bound, offset));
     return out;
 }
 
@@ -128,12 +124,7 @@ RenderResult<ImageView> ImageWrap::view(const VkComponentMapping& components) co
     info.components = components;
     info.subresourceRange = image_range(kind_, mip_levels_);
     VkImageView view = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device_->fns().vkCreateImageView(device_->handle(), &info, nullptr, &view),
-                     "vkCreateImageView");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device_->fns().vkCreateImageView(device_->handle(), &info, nullptr, &view));
     return ImageView(device_, view);
 }
 

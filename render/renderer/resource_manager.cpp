@@ -173,12 +173,7 @@ RenderResult<ShaderModule> ResourceManager::read_shader(std::string_view name) c
     info.codeSize = bytes->size();
     info.pCode = words.data();
     VkShaderModule module = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device.fns().vkCreateShaderModule(device.handle(), &info, nullptr, &module),
-                     "vkCreateShaderModule");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device.fns().vkCreateShaderModule(device.handle(), &info, nullptr, &module));
     return ShaderModule(uploader_.device, module);
 }
 

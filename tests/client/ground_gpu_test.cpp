@@ -109,11 +109,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
     info.layers = 1;
     VkFramebuffer handle = VK_NULL_HANDLE;
     const auto& dev = r.device();
-    if (auto ok =
-            render::vk_check(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle),
-                             "vkCreateFramebuffer");
-        !ok)
-        return render_fail(ok.error());
+    VESSIK_VK_TRY(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle));
     out.framebuffer = render::Framebuffer(dev, handle);
     return out;
 }
