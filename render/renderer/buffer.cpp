@@ -57,8 +57,9 @@ RenderStatus ByteWriter::write_all(std::span<const std::byte> bytes) {
 }
 
 RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memory,
-                                    VkDeviceSize size, VkBufferUsageFlags usage, bool freeable,
-                                    std::string_view name, VkMemoryPropertyFlags properties) {
+                                    VkDeviceSize size, VkBufferUsageFlags usage,
+                                    Placement placement, std::string_view name,
+                                    VkMemoryPropertyFlags properties) {
     const DeviceFunctions& vk = device->fns();
     Buffer out;
     out.device_ = device;
@@ -81,7 +82,7 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
     VkMemoryRequirements requirements{};
     vk.vkGetBufferMemoryRequirements(device->handle(), out.buffer_, &requirements);
     auto block = memory.allocate(requirements, properties, true, usage, ResourceKind::Linear,
-                                 freeable, name);
+                                 placement, name);
     if (!block) return render_fail(block.error());
     out.block_ = std::move(*block);
     VESSIK_VK_TRY(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),
@@ -135,9 +136,10 @@ RenderResult<BufferView> Buffer::view(VkFormat format) const {
 
 RenderResult<HostVisibleBuffer> HostVisibleBuffer::create(const DevicePtr& device,
                                                           MemoryManager& memory, VkDeviceSize size,
-                                                          VkBufferUsageFlags usage, bool freeable,
+                                                          VkBufferUsageFlags usage,
+                                                          Placement placement,
                                                           std::string_view name) {
-    auto buffer = Buffer::create(device, memory, size, usage, freeable, name,
+    auto buffer = Buffer::create(device, memory, size, usage, placement, name,
                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (!buffer) return render_fail(buffer.error());
     return HostVisibleBuffer(std::move(*buffer));
@@ -145,10 +147,11 @@ RenderResult<HostVisibleBuffer> HostVisibleBuffer::create(const DevicePtr& devic
 
 RenderResult<DeviceLocalBuffer> DeviceLocalBuffer::create(const DevicePtr& device,
                                                           MemoryManager& memory, VkDeviceSize size,
-                                                          VkBufferUsageFlags usage, bool freeable,
+                                                          VkBufferUsageFlags usage,
+                                                          Placement placement,
                                                           std::string_view name) {
     auto buffer = Buffer::create(device, memory, size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                 freeable, name, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+                                 placement, name, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!buffer) return render_fail(buffer.error());
     return DeviceLocalBuffer(std::move(*buffer));
 }

@@ -39,7 +39,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
                                           VkFormat format, VkExtent2D extent,
                                           std::uint32_t mip_levels, ImageKind kind,
                                           VkImageTiling tiling, VkImageUsageFlags usage,
-                                          bool freeable, bool solo, std::string_view name) {
+                                          Placement placement, std::string_view name) {
     const DeviceFunctions& vk = device->fns();
     ImageWrap out;
     out.device_ = device;
@@ -62,7 +62,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
 
     VkDeviceMemory bound = VK_NULL_HANDLE;
     VkDeviceSize offset = 0;
-    if (solo) {
+    if (placement == Placement::Solo) {
         auto m = memory.allocate_solo(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, name);
         if (!m) return render_fail(m.error());
         bound = m->memory();
@@ -71,7 +71,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
         const ResourceKind resource =
             info.tiling == VK_IMAGE_TILING_LINEAR ? ResourceKind::Linear : ResourceKind::Nonlinear;
         auto b = memory.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
-                                 resource, freeable, name);
+                                 resource, placement, name);
         if (!b) return render_fail(b.error());
         bound = b->memory();
         offset = b->offset();

@@ -63,8 +63,8 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
     const VkDeviceSize params_size =
         element_stride(sizeof(RenderParams), element_alignment(device->limits(), usage));
-    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage, false,
-                                            "Render Parameter Uniforms");
+    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage,
+                                            Placement::Permanent, "Render Parameter Uniforms");
     if (!params) return render_fail(params.error());
     r->params_buffer_.emplace(std::move(*params));
     if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
