@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "common/error.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "orbit/orbitsim/dates.hpp"
 #include "server/key_file.hpp"
 #include "server/options.hpp"

@@ -19,7 +19,7 @@
 #include "common/error.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace qnr::client {
 

@@ -24,7 +24,7 @@
 #include "common/log.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace network_test {
 

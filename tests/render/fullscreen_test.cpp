@@ -13,7 +13,7 @@
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/memory/backend.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace vessik::render {

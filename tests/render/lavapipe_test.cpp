@@ -9,7 +9,7 @@
 
 #include "common/log.hpp"
 #include "render/renderer/image_wrap.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 #include "tests/render/lavapipe_support.hpp"
 

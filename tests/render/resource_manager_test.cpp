@@ -13,7 +13,7 @@
 
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "tests/client_data/temp_dir.hpp"
 #include "tests/render/lavapipe_support.hpp"
 
