@@ -7,17 +7,25 @@
 
 namespace qnr {
 
-Error::Error(std::string message, std::source_location location)
-    : message_(std::move(message)), location_(location) {}
+Error::Error(std::string message, std::error_code code)
+    : message_(std::move(message)), code_(code) {}
 
-Error::Error(std::string message, Error cause, std::source_location location)
+Error::Error(std::string message, Error cause) : Error(std::move(message), {}, std::move(cause)) {}
+
+Error::Error(std::string message, std::error_code code, Error cause)
     : message_(std::move(message)),
-      cause_(std::make_shared<const Error>(std::move(cause))),
-      location_(location) {}
+      code_(code),
+      cause_(std::make_shared<const Error>(std::move(cause))) {}
 
-Error Error::context(std::string message, std::source_location location) const {
-    return Error(std::move(message), *this, location);
+std::error_code Error::code() const {
+    std::error_code innermost;
+    for (const Error* e = this; e != nullptr; e = e->cause()) {
+        if (e->code_) innermost = e->code_;
+    }
+    return innermost;
 }
+
+Error Error::context(std::string message) const { return Error(std::move(message), *this); }
 
 std::string Error::chained() const {
     std::string out = message_;
@@ -46,12 +54,10 @@ std::string Error::report() const {
     return out;
 }
 
-Error os_error(std::error_code code, std::source_location location) {
-    return Error(code.message(), location);
-}
+Error os_error(std::error_code code) { return Error(code.message(), code); }
 
-Error os_error_from_errno(int errnum, std::source_location location) {
-    return os_error(std::error_code(errnum, std::generic_category()), location);
+Error os_error_from_errno(int errnum) {
+    return os_error(std::error_code(errnum, std::generic_category()));
 }
 
 void report_error(const Error& error) {

@@ -10,7 +10,7 @@
 
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace {
 

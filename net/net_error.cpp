@@ -39,24 +39,62 @@ NetError NetError::of(Kind kind) {
     }
 }
 
-std::string NetError::text() const {
-    switch (kind_) {
-        case Kind::Io: return "I/O error: " + inner_;
-        case Kind::Crypto: return "Crypto error: " + inner_;
-        case Kind::Encoding: return "Record encoding error: " + inner_;
-        case Kind::Slice: return "Slice error: " + inner_;
-        case Kind::ConvertInfallible: return "Convert infallable error: " + inner_;
-        case Kind::General: return inner_;
+namespace {
+
+// The fixed part of each kind's text; the wrapping kinds follow it with ": "
+// and their inner error.
+std::string_view kind_text(NetError::Kind kind) {
+    using Kind = NetError::Kind;
+    switch (kind) {
+        case Kind::Io: return "I/O error";
+        case Kind::Crypto: return "Crypto error";
+        case Kind::Encoding: return "Record encoding error";
+        case Kind::Slice: return "Slice error";
+        case Kind::ConvertInfallible: return "Convert infallable error";
+        case Kind::General: return "General error";
         case Kind::InvalidPacket: return "Invalid Packet";
         case Kind::NotSynchronized: return "Not Synchronized";
         case Kind::PartialSend: return "Packet not fully sent";
         case Kind::SendingFailed: return "Packet sending failed";
         case Kind::Shutdown: return "Shutdown";
-        case Kind::UpgradeRequired: return "Upgrade to version " + std::to_string(version_) + " required";
+        case Kind::UpgradeRequired: return "Upgrade required";
         case Kind::RemoteFailedChallenge: return "Remote failed challenge";
         case Kind::DecryptionFailed: return "Decryption failed";
     }
     return "unknown network error";
+}
+
+class NetCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vessik_net"; }
+    std::string message(int value) const override {
+        return std::string(kind_text(static_cast<NetError::Kind>(value)));
+    }
+};
+
+}  // namespace
+
+const std::error_category& net_category() {
+    static const NetCategory category;
+    return category;
+}
+
+std::error_code make_error_code(NetError::Kind kind) {
+    return {static_cast<int>(kind), net_category()};
+}
+
+std::string NetError::text() const {
+    switch (kind_) {
+        case Kind::Io:
+        case Kind::Crypto:
+        case Kind::Encoding:
+        case Kind::Slice:
+        case Kind::ConvertInfallible:
+            return std::string(kind_text(kind_)) + ": " + inner_;
+        case Kind::General: return inner_;
+        case Kind::UpgradeRequired: return "Upgrade to version " + std::to_string(version_) + " required";
+        default: return std::string(kind_text(kind_));
+    }
 }
 
 qnr::Error NetError::to_error() const {
@@ -64,15 +102,14 @@ qnr::Error NetError::to_error() const {
     // it: the chain then reads exactly as text() and says everything once.
     switch (kind_) {
         case Kind::Io:
-            return qnr::Error("I/O error", qnr::Error(inner_));
+            return qnr::Error(std::string(kind_text(kind_)), kind_,
+                              qnr::Error(inner_, io_code_));
         case Kind::Encoding:
-            return qnr::Error("Record encoding error", qnr::Error(inner_));
         case Kind::Slice:
-            return qnr::Error("Slice error", qnr::Error(inner_));
         case Kind::ConvertInfallible:
-            return qnr::Error("Convert infallable error", qnr::Error(inner_));
+            return qnr::Error(std::string(kind_text(kind_)), kind_, qnr::Error(inner_));
         default:
-            return qnr::Error(text());
+            return qnr::Error(text(), kind_);
     }
 }
 

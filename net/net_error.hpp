@@ -76,9 +76,18 @@ inline std::unexpected<NetError> net_fail(NetError::Kind kind) {
     return std::unexpected(NetError::of(kind));
 }
 
+// The kinds as error codes: an application error made from a NetError carries
+// its kind, so callers can tell a shutdown from a failed decryption without
+// reading text. The message of a code is the kind's fixed text without payload.
+const std::error_category& net_category();
+std::error_code make_error_code(NetError::Kind kind);
+
 // An application error whose cause is the protocol error: "outer: <text>".
 inline qnr::Error wrap(std::string message, const NetError& error) {
     return qnr::Error(std::move(message), error.to_error());
 }
 
 }  // namespace vessik::net
+
+template <>
+struct std::is_error_code_enum<vessik::net::NetError::Kind> : std::true_type {};

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace qnr::server {
 

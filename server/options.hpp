@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace qnr::server {
 

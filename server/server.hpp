@@ -12,7 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/unique_fd.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "orbit/orbitsim/dates.hpp"
 #include "server/key_file.hpp"
 #include "server/options.hpp"

@@ -28,7 +28,7 @@
 #include <unordered_map>
 
 #include "messages/packet.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "server/options.hpp"
 #include "server/recent_challenges.hpp"
 

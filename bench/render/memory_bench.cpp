@@ -28,7 +28,7 @@ void BM_ChunkChurn(benchmark::State& state) {
     std::vector<Block> blocks;
     auto allocate = [&] {
         auto b = manager.allocate({size(rng), 256, 0xF}, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false,
-                                  0, ResourceKind::Nonlinear, true, "texture");
+                                  0, ResourceKind::Nonlinear, Placement::Freeable, "texture");
         if (!b) state.SkipWithError("allocation failed");
         return std::move(*b);
     };
@@ -46,8 +46,8 @@ void BM_WriteOneUniform(benchmark::State& state) {
     auto backend = std::make_shared<FakeMemoryBackend>();
     MemoryManager manager(backend, testing::fake_memory_properties(), testing::fake_limits());
     auto block = manager.allocate({256, 256, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
-                                  VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear, false,
-                                  "Render Parameter Uniforms");
+                                  VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
+                                  Placement::Permanent, "Render Parameter Uniforms");
     std::array<std::uint8_t, 152> params{};
     for (auto _ : state) {
         params[0]++;
@@ -63,8 +63,8 @@ void BM_WriteArrayContiguous(benchmark::State& state) {
     auto backend = std::make_shared<FakeMemoryBackend>();
     MemoryManager manager(backend, testing::fake_memory_properties(), testing::fake_limits());
     auto block = manager.allocate({count * 16, 16, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
-                                  VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, ResourceKind::Linear, false,
-                                  "vertices");
+                                  VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, ResourceKind::Linear,
+                                  Placement::Permanent, "vertices");
     std::vector<std::array<float, 4>> records(count);
     for (auto _ : state) {
         auto ok = write_elements(*block, count * 16, 0, records.data(), 16, count);

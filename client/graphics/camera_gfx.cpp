@@ -122,8 +122,9 @@ Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Renderer& r
     const VkDeviceSize size = vessik::render::element_stride(
         sizeof(CameraUniforms),
         vessik::render::element_alignment(renderer.device()->limits(), usage));
-    auto buffer = vessik::render::HostVisibleBuffer::create(renderer.device(), renderer.memory(),
-                                                            size, usage, false, "Camera Uniforms");
+    auto buffer = vessik::render::HostVisibleBuffer::create(
+        renderer.device(), renderer.memory(), size, usage, vessik::render::Placement::Permanent,
+        "Camera Uniforms");
     if (!buffer) {
         return fail("Failed to create host visible buffer for camera uniforms",
                     buffer.error().to_error());

@@ -103,12 +103,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 }
 
 bool is_vulkan_initialization_failure(const Error& error) {
-    // Errors keep only their texts once converted, so the chain is searched
-    // for the fixed text the render error gives this failure.
-    for (const Error* e = &error; e != nullptr; e = e->cause()) {
-        if (e->message().find("VK_ERROR_INITIALIZATION_FAILED") != std::string::npos) return true;
-    }
-    return false;
+    return error.code() == vessik::render::vulkan_code(VK_ERROR_INITIALIZATION_FAILED);
 }
 
 void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,

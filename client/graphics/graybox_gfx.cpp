@@ -93,8 +93,9 @@ Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Renderer& rendere
         return fail("Failed to create host-visible buffer for graybox uniforms",
                     render::RenderError::general("a capacity of 0 grayboxes").to_error());
     }
-    auto buffer = render::HostVisibleBuffer::create(
-        renderer.device(), renderer.memory(), capacity * stride, kUsage, true, "Graybox Uniforms");
+    auto buffer =
+        render::HostVisibleBuffer::create(renderer.device(), renderer.memory(), capacity * stride,
+                                          kUsage, render::Placement::Freeable, "Graybox Uniforms");
     if (!buffer)
         return fail("Failed to create host-visible buffer for graybox uniforms",
                     buffer.error().to_error());

@@ -99,9 +99,9 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
 
     vr::Uploader uploader{renderer.device(), renderer.memory(), renderer.commander(),
                           renderer.staging()};
-    auto star_buffer =
-        vr::new_from_data(uploader, std::span<const StarVertex>(s->stars_),
-                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, "Star Vertex Buffer");
+    auto star_buffer = vr::new_from_data(uploader, std::span<const StarVertex>(s->stars_),
+                                         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vr::Placement::Freeable,
+                                         "Star Vertex Buffer");
     if (!star_buffer) {
         return fail("Failed to create device local buffer for star vertices",
                     star_buffer.error().to_error());
@@ -112,7 +112,7 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
     const VkDeviceSize size = vr::element_stride(
         sizeof(StarsUniforms), vr::element_alignment(renderer.device()->limits(), usage));
     auto uniforms = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(), size, usage,
-                                                  true, "Stars Uniforms");
+                                                  vr::Placement::Freeable, "Stars Uniforms");
     if (!uniforms) {
         return fail("Failed to create host visible buffer for star uniforms",
                     uniforms.error().to_error());

@@ -75,7 +75,7 @@ Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Renderer& renderer,
     const VkDeviceSize size = vr::element_stride(
         sizeof(SunsUniforms), vr::element_alignment(renderer.device()->limits(), usage));
     auto uniforms = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(), size, usage,
-                                                  true, "Suns Uniforms");
+                                                  vr::Placement::Freeable, "Suns Uniforms");
     if (!uniforms) {
         return fail("Failed to create host visible buffer for suns uniforms",
                     uniforms.error().to_error());

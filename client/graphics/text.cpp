@@ -56,7 +56,7 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
 
     auto buffer = vr::HostVisibleBuffer::create(
         renderer.device(), renderer.memory(), kMaxGlyphVertices * sizeof(GlyphVertex),
-        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true, "Text Glyph Vertices");
+        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vr::Placement::Freeable, "Text Glyph Vertices");
     if (!buffer) {
         return fail("Failed to create host visible buffer for font glyph vertices",
                     buffer.error().to_error());

@@ -20,7 +20,7 @@
 #include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 namespace qnr::client {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "net/net_error.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "record/record.hpp"
 
 namespace vessik::net {

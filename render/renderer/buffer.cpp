@@ -57,8 +57,9 @@ RenderStatus ByteWriter::write_all(std::span<const std::byte> bytes) {
 }
 
 RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memory,
-                                    VkDeviceSize size, VkBufferUsageFlags usage, bool freeable,
-                                    std::string_view name, VkMemoryPropertyFlags properties) {
+                                    VkDeviceSize size, VkBufferUsageFlags usage,
+                                    Placement placement, std::string_view name,
+                                    VkMemoryPropertyFlags properties) {
     const DeviceFunctions& vk = device->fns();
     Buffer out;
     out.device_ = device;
@@ -72,8 +73,8 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
     info.size = size;
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    if (auto ok = vk_check(vk.vkCreateBuffer(device->handle(), &info, nullptr, &out.buffer_),
-                           "vkCreateBuffer");
+    if (auto ok =
+            VESSIK_VK_CHECK(vk.vkCreateBuffer(device->handle(), &info, nullptr, &out.buffer_));
         !ok) {
         out.buffer_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -81,15 +82,11 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
     VkMemoryRequirements requirements{};
     vk.vkGetBufferMemoryRequirements(device->handle(), out.buffer_, &requirements);
     auto block = memory.allocate(requirements, properties, true, usage, ResourceKind::Linear,
-                                 freeable, name);
+                                 placement, name);
     if (!block) return render_fail(block.error());
     out.block_ = std::move(*block);
-    if (auto ok = vk_check(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),
-                                                 out.block_.offset()),
-                           "vkBindBufferMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),
+                                        out.block_.offset()));
     return out;
 }
 
@@ -133,20 +130,16 @@ RenderResult<BufferView> Buffer::view(VkFormat format) const {
     info.offset = 0;
     info.range = VK_WHOLE_SIZE;
     VkBufferView view = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device_->fns().vkCreateBufferView(device_->handle(), &info, nullptr, &view),
-                     "vkCreateBufferView");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device_->fns().vkCreateBufferView(device_->handle(), &info, nullptr, &view));
     return BufferView(device_, view);
 }
 
 RenderResult<HostVisibleBuffer> HostVisibleBuffer::create(const DevicePtr& device,
                                                           MemoryManager& memory, VkDeviceSize size,
-                                                          VkBufferUsageFlags usage, bool freeable,
+                                                          VkBufferUsageFlags usage,
+                                                          Placement placement,
                                                           std::string_view name) {
-    auto buffer = Buffer::create(device, memory, size, usage, freeable, name,
+    auto buffer = Buffer::create(device, memory, size, usage, placement, name,
                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (!buffer) return render_fail(buffer.error());
     return HostVisibleBuffer(std::move(*buffer));
@@ -154,10 +147,11 @@ RenderResult<HostVisibleBuffer> HostVisibleBuffer::create(const DevicePtr& devic
 
 RenderResult<DeviceLocalBuffer> DeviceLocalBuffer::create(const DevicePtr& device,
                                                           MemoryManager& memory, VkDeviceSize size,
-                                                          VkBufferUsageFlags usage, bool freeable,
+                                                          VkBufferUsageFlags usage,
+                                                          Placement placement,
                                                           std::string_view name) {
     auto buffer = Buffer::create(device, memory, size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                 freeable, name, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+                                 placement, name, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     if (!buffer) return render_fail(buffer.error());
     return DeviceLocalBuffer(std::move(*buffer));
 }

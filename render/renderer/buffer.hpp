@@ -53,8 +53,9 @@ class Buffer {
     // Creates the buffer (exclusive sharing), takes a Linear block with the
     // element alignment of its usage and binds it.
     static RenderResult<Buffer> create(const DevicePtr& device, MemoryManager& memory,
-                                       VkDeviceSize size, VkBufferUsageFlags usage, bool freeable,
-                                       std::string_view name, VkMemoryPropertyFlags properties);
+                                       VkDeviceSize size, VkBufferUsageFlags usage,
+                                       Placement placement, std::string_view name,
+                                       VkMemoryPropertyFlags properties);
 
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(Buffer&& other) noexcept;
@@ -94,7 +95,7 @@ class HostVisibleBuffer : public Buffer {
   public:
     static RenderResult<HostVisibleBuffer> create(const DevicePtr& device, MemoryManager& memory,
                                                   VkDeviceSize size, VkBufferUsageFlags usage,
-                                                  bool freeable, std::string_view name);
+                                                  Placement placement, std::string_view name);
 
     template <class T>
     RenderStatus write_one(std::uint64_t offset, const T& record) {
@@ -117,7 +118,7 @@ class DeviceLocalBuffer : public Buffer {
     // Adds VK_BUFFER_USAGE_TRANSFER_DST_BIT: the staging buffer fills it.
     static RenderResult<DeviceLocalBuffer> create(const DevicePtr& device, MemoryManager& memory,
                                                   VkDeviceSize size, VkBufferUsageFlags usage,
-                                                  bool freeable, std::string_view name);
+                                                  Placement placement, std::string_view name);
 
   private:
     explicit DeviceLocalBuffer(Buffer&& buffer) : Buffer(std::move(buffer)) {}

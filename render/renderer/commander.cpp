@@ -10,12 +10,7 @@ RenderResult<CommandPool> create_pool(const DevicePtr& device, std::uint32_t fam
     info.flags = flags;
     info.queueFamilyIndex = family;
     VkCommandPool pool = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device->fns().vkCreateCommandPool(device->handle(), &info, nullptr, &pool),
-                     "vkCreateCommandPool");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device->fns().vkCreateCommandPool(device->handle(), &info, nullptr, &pool));
     return CommandPool(device, pool);
 }
 
@@ -29,12 +24,7 @@ RenderResult<std::vector<VkCommandBuffer>> allocate_buffers(const DevicePtr& dev
     info.commandPool = pool;
     info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     info.commandBufferCount = count;
-    if (auto ok = vk_check(
-            device->fns().vkAllocateCommandBuffers(device->handle(), &info, buffers.data()),
-            "vkAllocateCommandBuffers");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device->fns().vkAllocateCommandBuffers(device->handle(), &info, buffers.data()));
     return buffers;
 }
 
@@ -88,20 +78,13 @@ RenderStatus Commander::run_graphics(const std::function<void(VkCommandBuffer)>&
 RenderStatus Commander::run_once(VkCommandBuffer buffer, VkQueue queue,
                                  const std::function<void(VkCommandBuffer)>& record) {
     const DeviceFunctions& vk = device_->fns();
-    if (auto ok = vk_check(vk.vkResetCommandBuffer(buffer, 0), "vkResetCommandBuffer");
-        !ok) {
-        return ok;
-    }
+    VESSIK_VK_TRY(vk.vkResetCommandBuffer(buffer, 0));
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (auto ok = vk_check(vk.vkBeginCommandBuffer(buffer, &begin), "vkBeginCommandBuffer"); !ok) {
-        return ok;
-    }
+    VESSIK_VK_TRY(vk.vkBeginCommandBuffer(buffer, &begin));
     record(buffer);
-    if (auto ok = vk_check(vk.vkEndCommandBuffer(buffer), "vkEndCommandBuffer"); !ok) {
-        return ok;
-    }
+    VESSIK_VK_TRY(vk.vkEndCommandBuffer(buffer));
 
     auto fence = create_fence(device_);
     if (!fence) return render_fail(fence.error());
@@ -109,14 +92,9 @@ RenderStatus Commander::run_once(VkCommandBuffer buffer, VkQueue queue,
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &buffer;
-    if (auto ok = vk_check(vk.vkQueueSubmit(queue, 1, &submit, fence->get()),
-                           "vkQueueSubmit");
-        !ok) {
-        return ok;
-    }
+    VESSIK_VK_TRY(vk.vkQueueSubmit(queue, 1, &submit, fence->get()));
     const VkFence handle = fence->get();
-    return vk_check(vk.vkWaitForFences(device_->handle(), 1, &handle, VK_TRUE, UINT64_MAX),
-                    "vkWaitForFences");
+    return VESSIK_VK_CHECK(vk.vkWaitForFences(device_->handle(), 1, &handle, VK_TRUE, UINT64_MAX));
 }
 
 RenderStatus Commander::copy_buffer(VkBuffer source, VkBuffer destination,

@@ -5,6 +5,27 @@
 
 namespace vessik::render {
 
+namespace {
+
+class VulkanCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "vulkan"; }
+    std::string message(int value) const override {
+        return vk_result_name(static_cast<VkResult>(value));
+    }
+};
+
+}  // namespace
+
+const std::error_category& vulkan_category() {
+    static const VulkanCategory category;
+    return category;
+}
+
+std::error_code vulkan_code(VkResult result) {
+    return {static_cast<int>(result), vulkan_category()};
+}
+
 RenderError RenderError::wrap(Kind kind, std::string inner) {
     switch (kind) {
         case Kind::Mesh:
@@ -21,7 +42,9 @@ RenderError RenderError::wrap(Kind kind, std::string inner) {
 }
 
 RenderError RenderError::io(std::error_code code) {
-    return RenderError(Kind::Io, code.message());
+    RenderError e(Kind::Io, code.message());
+    e.io_code_ = code;
+    return e;
 }
 RenderError RenderError::io(std::string inner) {
     return RenderError(Kind::Io, std::move(inner));
@@ -100,10 +123,10 @@ std::string RenderError::text() const {
 qnr::Error RenderError::to_error() const {
     switch (kind_) {
         case Kind::Vulkan:
-            return qnr::Error(text(), qnr::Error("returned by " + call_));
+            return qnr::Error(text(), vulkan_code(result_), qnr::Error("returned by " + call_));
         case Kind::Io:
             // The cause carries the inner text, so the chain says it once.
-            return qnr::Error("I/O error", qnr::Error(inner_));
+            return qnr::Error("I/O error", qnr::Error(inner_, io_code_));
         default:
             return qnr::Error(text());
     }

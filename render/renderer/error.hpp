@@ -72,6 +72,7 @@ class RenderError {
     std::string inner_;
     VkResult result_ = VK_SUCCESS;
     std::string call_;
+    std::error_code io_code_;
 };
 
 template <class T>
@@ -85,11 +86,49 @@ inline std::unexpected<RenderError> render_fail(RenderError::Kind kind) {
     return std::unexpected(RenderError::of(kind));
 }
 
+// VkResult values as error codes, named as Vulkan names them, so that a caller
+// far up an error chain can still tell one driver failure from another.
+const std::error_category& vulkan_category();
+std::error_code vulkan_code(VkResult result);
+
 // Every Vulkan result goes through here, so that a failure always names its call.
 inline RenderStatus vk_check(VkResult result, std::string_view call) {
     if (result != VK_SUCCESS) return render_fail(RenderError::vulkan(result, call));
     return {};
 }
+
+// The name of the function a stringified call invokes: "vkCreateImage" from
+// "device->fns().vkCreateImage(device->handle(), &info, nullptr, &image)".
+consteval std::string_view vk_call_name(std::string_view call) {
+    auto is_ident = [](char c) {
+        return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+               (c >= 'A' && c <= 'Z');
+    };
+    for (std::size_t start = 0; start + 2 < call.size(); ++start) {
+        if (call.substr(start, 2) != "vk" || (start > 0 && is_ident(call[start - 1]))) continue;
+        std::size_t end = start;
+        while (end < call.size() && is_ident(call[end])) ++end;
+        if (end < call.size() && call[end] == '(') return call.substr(start, end - start);
+    }
+    throw "the checked expression calls no vk* function";
+}
+
+}  // namespace vessik::render
+
+// The checked call as an expression: a RenderStatus whose failure names the call.
+#define VESSIK_VK_CHECK(call) \
+    ::vessik::render::vk_check((call), ::vessik::render::vk_call_name(#call))
+
+// Returns the failure from the enclosing function (a RenderResult or a
+// RenderStatus) when the call does not succeed.
+#define VESSIK_VK_TRY(call)                                                                   \
+    do {                                                                                      \
+        if (const VkResult vessik_vk_result_ = (call); vessik_vk_result_ != VK_SUCCESS)       \
+            return ::vessik::render::render_fail(::vessik::render::RenderError::vulkan(       \
+                vessik_vk_result_, ::vessik::render::vk_call_name(#call)));                   \
+    } while (false)
+
+namespace vessik::render {
 
 // An application error whose cause is the render error: "outer: <text>: ...".
 inline qnr::Error wrap(std::string message, const RenderError& error) {

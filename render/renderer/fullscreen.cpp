@@ -12,11 +12,7 @@ RenderResult<ShaderModule> module_from(const DevicePtr& device,
     info.codeSize = words.size_bytes();
     info.pCode = words.data();
     VkShaderModule module = VK_NULL_HANDLE;
-    if (auto r = vk_check(device->fns().vkCreateShaderModule(device->handle(), &info, nullptr,
-                                                             &module),
-                          "vkCreateShaderModule");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(device->fns().vkCreateShaderModule(device->handle(), &info, nullptr, &module));
     return ShaderModule(device, module);
 }
 

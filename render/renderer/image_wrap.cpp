@@ -39,7 +39,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
                                           VkFormat format, VkExtent2D extent,
                                           std::uint32_t mip_levels, ImageKind kind,
                                           VkImageTiling tiling, VkImageUsageFlags usage,
-                                          bool freeable, bool solo, std::string_view name) {
+                                          Placement placement, std::string_view name) {
     const DeviceFunctions& vk = device->fns();
     ImageWrap out;
     out.device_ = device;
@@ -51,8 +51,8 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
 
     const VkImageCreateInfo info =
         image_create_info(format, extent, mip_levels, kind, tiling, usage);
-    if (auto ok = vk_check(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_),
-                           "vkCreateImage");
+    if (auto ok =
+            VESSIK_VK_CHECK(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_));
         !ok) {
         out.image_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -62,7 +62,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
 
     VkDeviceMemory bound = VK_NULL_HANDLE;
     VkDeviceSize offset = 0;
-    if (solo) {
+    if (placement == Placement::Solo) {
         auto m = memory.allocate_solo(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, name);
         if (!m) return render_fail(m.error());
         bound = m->memory();
@@ -71,17 +71,13 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
         const ResourceKind resource =
             info.tiling == VK_IMAGE_TILING_LINEAR ? ResourceKind::Linear : ResourceKind::Nonlinear;
         auto b = memory.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
-                                 resource, freeable, name);
+                                 resource, placement, name);
         if (!b) return render_fail(b.error());
         bound = b->memory();
         offset = b->offset();
         out.memory_ = std::move(*b);
     }
-    if (auto ok = vk_check(vk.vkBindImageMemory(device->handle(), out.image_, bound, offset),
-                           "vkBindImageMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(vk.vkBindImageMemory(device->handle(), out.image_, bound, offset));
     return out;
 }
 
@@ -128,12 +124,7 @@ RenderResult<ImageView> ImageWrap::view(const VkComponentMapping& components) co
     info.components = components;
     info.subresourceRange = image_range(kind_, mip_levels_);
     VkImageView view = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device_->fns().vkCreateImageView(device_->handle(), &info, nullptr, &view),
-                     "vkCreateImageView");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device_->fns().vkCreateImageView(device_->handle(), &info, nullptr, &view));
     return ImageView(device_, view);
 }
 

@@ -34,7 +34,7 @@ class ImageWrap {
                                           VkFormat format, VkExtent2D extent,
                                           std::uint32_t mip_levels, ImageKind kind,
                                           VkImageTiling tiling, VkImageUsageFlags usage,
-                                          bool freeable, bool solo, std::string_view name);
+                                          Placement placement, std::string_view name);
 
     ImageWrap(ImageWrap&& other) noexcept;
     ImageWrap& operator=(ImageWrap&& other) noexcept;

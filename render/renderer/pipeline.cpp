@@ -62,11 +62,8 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
         static_cast<std::uint32_t>(description.push_constants.size());
     layout_info.pPushConstantRanges = description.push_constants.data();
     VkPipelineLayout layout_handle = VK_NULL_HANDLE;
-    if (auto r = vk_check(
-            fn.vkCreatePipelineLayout(device->handle(), &layout_info, nullptr, &layout_handle),
-            "vkCreatePipelineLayout");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(
+        fn.vkCreatePipelineLayout(device->handle(), &layout_info, nullptr, &layout_handle));
     PipelineBundle out;
     out.layout = PipelineLayout(device, layout_handle);
 
@@ -168,11 +165,8 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
     info.renderPass = target.pass;
     info.subpass = 0;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (auto r = vk_check(fn.vkCreateGraphicsPipelines(device->handle(), VK_NULL_HANDLE, 1, &info,
-                                                       nullptr, &pipeline),
-                          "vkCreateGraphicsPipelines");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkCreateGraphicsPipelines(device->handle(), VK_NULL_HANDLE, 1, &info, nullptr,
+                                               &pipeline));
     out.pipeline = Pipeline(device, pipeline);
     return out;
 }
@@ -195,10 +189,7 @@ RenderResult<DescriptorSetBundle> build_descriptor_set(const DevicePtr& device,
     info.bindingCount = static_cast<std::uint32_t>(layout_bindings.size());
     info.pBindings = layout_bindings.data();
     VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    if (auto r = vk_check(fn.vkCreateDescriptorSetLayout(device->handle(), &info, nullptr, &layout),
-                          "vkCreateDescriptorSetLayout");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkCreateDescriptorSetLayout(device->handle(), &info, nullptr, &layout));
     DescriptorSetBundle out;
     out.layout = DescriptorSetLayout(device, layout);
 
@@ -207,19 +198,13 @@ RenderResult<DescriptorSetBundle> build_descriptor_set(const DevicePtr& device,
     alloc.descriptorPool = pool;
     alloc.descriptorSetCount = 1;
     alloc.pSetLayouts = &layout;
-    if (auto r = vk_check(fn.vkAllocateDescriptorSets(device->handle(), &alloc, &out.set),
-                          "vkAllocateDescriptorSets");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkAllocateDescriptorSets(device->handle(), &alloc, &out.set));
     return out;
 }
 
 RenderResult<Sampler> build_sampler(const DevicePtr& device, const VkSamplerCreateInfo& info) {
     VkSampler sampler = VK_NULL_HANDLE;
-    if (auto r = vk_check(device->fns().vkCreateSampler(device->handle(), &info, nullptr, &sampler),
-                          "vkCreateSampler");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(device->fns().vkCreateSampler(device->handle(), &info, nullptr, &sampler));
     return Sampler(device, sampler);
 }
 

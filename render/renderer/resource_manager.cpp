@@ -173,12 +173,7 @@ RenderResult<ShaderModule> ResourceManager::read_shader(std::string_view name) c
     info.codeSize = bytes->size();
     info.pCode = words.data();
     VkShaderModule module = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device.fns().vkCreateShaderModule(device.handle(), &info, nullptr, &module),
-                     "vkCreateShaderModule");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device.fns().vkCreateShaderModule(device.handle(), &info, nullptr, &module));
     return ShaderModule(uploader_.device, module);
 }
 
@@ -191,12 +186,12 @@ RenderResult<GpuMesh> ResourceManager::read_mesh(std::string_view subdirectory,
     const mesh::VertexType type = file->vertex_type();
 
     auto vertices = upload_bytes(uploader_, file->vertex_bytes().data(), mesh::vertex_stride(type),
-                                 file->vertex_count(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true,
-                                 std::string(name) + " Vertex Buffer");
+                                 file->vertex_count(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                 Placement::Freeable, std::string(name) + " Vertex Buffer");
     if (!vertices) return render_fail(vertices.error());
     auto indices = upload_bytes(uploader_, file->index_bytes().data(), sizeof(std::uint16_t),
-                                file->index_count(), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, true,
-                                std::string(name) + " Index Buffer");
+                                file->index_count(), VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+                                Placement::Freeable, std::string(name) + " Index Buffer");
     if (!indices) return render_fail(indices.error());
 
     return GpuMesh{std::move(*vertices),
@@ -239,7 +234,7 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
                                    {file->width(), file->height()}, file->mip_levels(), *kind,
                                    VK_IMAGE_TILING_OPTIMAL,
                                    VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                   true, false, "texture " + std::string(name));
+                                   Placement::Freeable, "texture " + std::string(name));
     if (!image) return render_fail(image.error());
 
     std::vector<VkBufferImageCopy> regions;
@@ -308,8 +303,8 @@ RenderResult<DeviceLocalBuffer> ResourceManager::read_buffer(VkBufferUsageFlags 
         return render_fail(RenderError::general(fmt::format("Buffer {} is empty", name)));
     }
 
-    auto buffer = DeviceLocalBuffer::create(uploader_.device, uploader_.memory, *size, usage, true,
-                                            "buffer " + std::string(name));
+    auto buffer = DeviceLocalBuffer::create(uploader_.device, uploader_.memory, *size, usage,
+                                            Placement::Freeable, "buffer " + std::string(name));
     if (!buffer) return render_fail(buffer.error());
     if (auto ok = copy_from_staging(uploader_, *buffer, *size); !ok) return render_fail(ok.error());
     return std::move(*buffer);

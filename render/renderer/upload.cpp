@@ -9,12 +9,13 @@ namespace vessik::render {
 RenderResult<HostVisibleBuffer> create_staging_buffer(const DevicePtr& device,
                                                       MemoryManager& memory) {
     return HostVisibleBuffer::create(device, memory, kStagingBufferSize,
-                                     VK_BUFFER_USAGE_TRANSFER_SRC_BIT, false, "Staging Buffer");
+                                     VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Placement::Permanent,
+                                     "Staging Buffer");
 }
 
 RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& up, const void* records,
                                              std::size_t record_size, std::size_t count,
-                                             VkBufferUsageFlags usage, bool freeable,
+                                             VkBufferUsageFlags usage, Placement placement,
                                              std::string_view name) {
     const std::uint64_t stride =
         element_stride(record_size, element_alignment(up.device->limits(), usage));
@@ -27,7 +28,7 @@ RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& up, const void* records,
                         stride, name)));
     }
     const VkDeviceSize size = count * stride;
-    auto buffer = DeviceLocalBuffer::create(up.device, up.memory, size, usage, freeable, name);
+    auto buffer = DeviceLocalBuffer::create(up.device, up.memory, size, usage, placement, name);
     if (!buffer) return render_fail(buffer.error());
 
     // Staging holds the exact image of the destination, gaps included, so one

@@ -36,15 +36,16 @@ RenderStatus copy_from_staging(Uploader& uploader, const Buffer& destination, Vk
 // and fills it. A General error when it would not fit the staging buffer.
 RenderResult<DeviceLocalBuffer> upload_bytes(Uploader& uploader, const void* records,
                                              std::size_t record_size, std::size_t count,
-                                             VkBufferUsageFlags usage, bool freeable,
+                                             VkBufferUsageFlags usage, Placement placement,
                                              std::string_view name);
 
 template <class T>
 RenderResult<DeviceLocalBuffer> new_from_data(Uploader& uploader, std::span<const T> records,
-                                              VkBufferUsageFlags usage, bool freeable,
+                                              VkBufferUsageFlags usage, Placement placement,
                                               std::string_view name) {
     static_assert(std::is_trivially_copyable_v<T>);
-    return upload_bytes(uploader, records.data(), sizeof(T), records.size(), usage, freeable, name);
+    return upload_bytes(uploader, records.data(), sizeof(T), records.size(), usage, placement,
+                        name);
 }
 
 }  // namespace vessik::render

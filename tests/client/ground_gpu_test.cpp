@@ -90,7 +90,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
             depth ? render::ImageKind::Depth : render::ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
             depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT
                   : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-            true, true, "test geometry target");
+            render::Placement::Solo, "test geometry target");
         if (!image) return render_fail(image.error());
         out.images.push_back(std::move(*image));
         auto view = out.images.back().view();
@@ -109,11 +109,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
     info.layers = 1;
     VkFramebuffer handle = VK_NULL_HANDLE;
     const auto& dev = r.device();
-    if (auto ok =
-            render::vk_check(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle),
-                             "vkCreateFramebuffer");
-        !ok)
-        return render_fail(ok.error());
+    VESSIK_VK_TRY(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle));
     out.framebuffer = render::Framebuffer(dev, handle);
     return out;
 }
@@ -145,8 +141,9 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     const std::uint64_t stride = render::element_stride(
         sizeof(uniforms),
         render::element_alignment(r.device()->limits(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT));
-    auto buffer = render::HostVisibleBuffer::create(
-        r.device(), r.memory(), stride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true, "test camera");
+    auto buffer = render::HostVisibleBuffer::create(r.device(), r.memory(), stride,
+                                                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                                    render::Placement::Freeable, "test camera");
     ASSERT_TRUE(buffer) << buffer.error().text();
     auto written = buffer->write_one(0, uniforms);
     ASSERT_TRUE(written) << written.error().text();
@@ -166,7 +163,7 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     ASSERT_TRUE(target) << target.error().text();
     auto readback = render::HostVisibleBuffer::create(
         r.device(), r.memory(), std::uint64_t{4} * extent.width * extent.height,
-        VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, "depth read-back");
+        VK_BUFFER_USAGE_TRANSFER_DST_BIT, render::Placement::Freeable, "depth read-back");
     ASSERT_TRUE(readback) << readback.error().text();
 
     const auto& fns = r.device()->fns();

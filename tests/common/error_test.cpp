@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "common/panic.hpp"
 
@@ -35,9 +36,20 @@ TEST(Error, RenderingsOfChains) {
               "    2: Permission denied");
 }
 
-TEST(Error, KeepsWhereItWasMade) {
-    Error e("here");
-    EXPECT_NE(std::string(e.location().file_name()).find("error_test.cpp"), std::string::npos);
+TEST(Error, TheInnermostCodeSurvivesWrapping) {
+    EXPECT_FALSE(Error("no code").context("outer").code());
+
+    const Error missing = qnr::os_error_from_errno(ENOENT)
+                              .context("Failed to open config file")
+                              .context("Couldn't load config file");
+    EXPECT_EQ(missing.code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.chained(),
+              "Couldn't load config file: Failed to open config file: No such file or directory");
+
+    // An outer link with a code of its own does not hide the deeper one.
+    const Error both("Network system failed", std::make_error_code(std::errc::io_error),
+                     qnr::os_error(std::make_error_code(std::errc::connection_refused)));
+    EXPECT_EQ(both.context("outer").code(), std::errc::connection_refused);
 }
 
 TEST(Error, ReportErrorWritesChainedTextToStderr) {

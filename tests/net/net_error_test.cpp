@@ -47,6 +47,14 @@ TEST(NetError, DisplayTextsAndCauseChains) {
         EXPECT_EQ(static_cast<std::size_t>(c.error.kind()), i);
         EXPECT_EQ(c.error.text(), c.text);
         EXPECT_EQ(vessik::net::wrap("outer", c.error).chained(), c.chained);
+        // The kind travels with the application error; an I/O failure's own
+        // errno is the deeper code.
+        const std::error_code code = vessik::net::wrap("outer", c.error).code();
+        if (c.error.kind() == Kind::Io) {
+            EXPECT_EQ(code, std::errc::connection_refused);
+        } else {
+            EXPECT_EQ(code, c.error.kind());
+        }
     }
     // The inner error stays a cause of its own in the report.
     EXPECT_EQ(vessik::net::wrap("outer",
@@ -56,6 +64,29 @@ TEST(NetError, DisplayTextsAndCauseChains) {
     EXPECT_EQ(NetError::io(std::make_error_code(std::errc::connection_refused)).io_code(),
               std::make_error_code(std::errc::connection_refused));
     EXPECT_EQ(NetError::upgrade_required(7).version(), 7u);
+}
+
+TEST(NetError, KindsAsErrorCodes) {
+    struct Case {
+        Kind kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Kind::Io, "I/O error"},
+        {Kind::Encoding, "Record encoding error"},
+        {Kind::UpgradeRequired, "Upgrade required"},
+        {Kind::DecryptionFailed, "Decryption failed"},
+    };
+    for (const Case& c : cases) {
+        const std::error_code code = c.kind;
+        EXPECT_TRUE(code.category() == vessik::net::net_category());
+        EXPECT_EQ(code.message(), c.message);
+    }
+    // Codes compare by category as well as by value.
+    const std::error_code shutdown = Kind::Shutdown;
+    EXPECT_EQ(shutdown, std::error_code(Kind::Shutdown));
+    EXPECT_NE(shutdown, Kind::InvalidPacket);
+    EXPECT_NE(shutdown, std::error_code(shutdown.value(), std::generic_category()));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "common/log.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "tests/support/log_recorder.hpp"
 
 namespace vessik::net {

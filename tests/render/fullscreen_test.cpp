@@ -13,7 +13,7 @@
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/memory/backend.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace vessik::render {
@@ -72,7 +72,7 @@ class Fullscreen : public LavapipeDevice {
         auto params = HostVisibleBuffer::create(
             device(), *memory_,
             element_stride(sizeof(RenderParams), element_alignment(device()->limits(), usage)),
-            usage, false, "Render Parameter Uniforms");
+            usage, Placement::Permanent, "Render Parameter Uniforms");
         ASSERT_TRUE(params) << params.error().text();
         params_.emplace(std::move(*params));
         auto passes = RenderPasses::create(device(), kOutputFormat);
@@ -104,10 +104,11 @@ class Fullscreen : public LavapipeDevice {
     // shader-read layout.
     ImageWrap input(VkFormat format, std::uint32_t width, const void* bytes, std::size_t size) {
         const bool depth = format == VK_FORMAT_D32_SFLOAT;
-        auto image = ImageWrap::create(
-            device(), *memory_, format, {width, 1}, 1, depth ? ImageKind::Depth : ImageKind::Colour2D,
-            VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-            true, false, "test input");
+        auto image = ImageWrap::create(device(), *memory_, format, {width, 1}, 1,
+                                       depth ? ImageKind::Depth : ImageKind::Colour2D,
+                                       VK_IMAGE_TILING_OPTIMAL,
+                                       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                       Placement::Freeable, "test input");
         EXPECT_TRUE(image) << image.error().text();
         std::memcpy(staging_->block().mapped(), bytes, size);
         staging_->block().mark_dirty();
@@ -137,10 +138,9 @@ class Fullscreen : public LavapipeDevice {
                                              VkFormat format, std::uint32_t width) {
         const DeviceFunctions& fn = device()->fns();
         auto target = ImageWrap::create(
-            device(), *memory_, format, {width, 1}, 1, ImageKind::Colour2D,
-            VK_IMAGE_TILING_OPTIMAL,
-            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, true, false,
-            "test target");
+            device(), *memory_, format, {width, 1}, 1, ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
+            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+            Placement::Freeable, "test target");
         EXPECT_TRUE(target) << target.error().text();
         auto view = target->view();
         EXPECT_TRUE(view) << view.error().text();
@@ -160,8 +160,8 @@ class Fullscreen : public LavapipeDevice {
 
         const std::size_t texel = format == VK_FORMAT_R32G32B32A32_SFLOAT ? 16 : 8;
         auto readback = HostVisibleBuffer::create(device(), *memory_, width * texel,
-                                                  VK_BUFFER_USAGE_TRANSFER_DST_BIT, true,
-                                                  "test read-back");
+                                                  VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                  Placement::Freeable, "test read-back");
         EXPECT_TRUE(readback) << readback.error().text();
 
         auto ok = commander_->run_graphics([&](VkCommandBuffer cmd) {

@@ -21,7 +21,7 @@
 #include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/enumerate.hpp"
 #include "render/renderer/setup/loader.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace vessik::render {

@@ -9,7 +9,7 @@
 
 #include "common/log.hpp"
 #include "render/renderer/image_wrap.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 #include "tests/render/lavapipe_support.hpp"
 
@@ -33,8 +33,9 @@ class Lavapipe : public ::testing::Test {
     // Copies a device-local buffer back into a host-visible one.
     std::vector<std::byte> read_back(const DevicePtr& device, MemoryManager& memory,
                                      Commander& commander, const Buffer& source) {
-        auto target = HostVisibleBuffer::create(
-            device, memory, source.size(), VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, "read-back");
+        auto target = HostVisibleBuffer::create(device, memory, source.size(),
+                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                Placement::Freeable, "read-back");
         EXPECT_TRUE(target) << target.error().text();
         if (!target) return {};
         const VkBufferCopy region{0, 0, source.size()};
@@ -99,7 +100,8 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         }
         auto vbuf = new_from_data<Vertex>(
             uploader, vertices,
-            VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true, "vertices");
+            VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+            Placement::Freeable, "vertices");
         ASSERT_TRUE(vbuf) << vbuf.error().to_error().chained();
         const auto bytes = read_back(*device, memory, *commander, *vbuf);
         ASSERT_EQ(bytes.size(), vertices.size() * sizeof(Vertex));
@@ -114,7 +116,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         for (std::size_t i = 0; i < odd.size(); ++i) std::fill_n(odd[i].b, 20, std::uint8_t(i + 1));
         auto ubuf = new_from_data<Odd>(
             uploader, odd, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-            true, "uniforms");
+            Placement::Freeable, "uniforms");
         ASSERT_TRUE(ubuf) << ubuf.error().text();
         const std::uint64_t stride = element_stride(sizeof(Odd), align);
         EXPECT_EQ(ubuf->size(), 3 * stride);
@@ -127,20 +129,20 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         std::iota(big.begin(), big.end(), 0u);
         auto full = new_from_data<std::uint32_t>(
             uploader, big, VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-            true, "full");
+            Placement::Freeable, "full");
         ASSERT_TRUE(full) << full.error().text();
         const auto fbytes = read_back(*device, memory, *commander, *full);
         ASSERT_EQ(fbytes.size(), kStagingBufferSize);
         EXPECT_EQ(std::memcmp(fbytes.data(), big.data(), fbytes.size()), 0);
         big.push_back(0);
         EXPECT_FALSE(new_from_data<std::uint32_t>(uploader, big, VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-                                                  true, "too big"));
+                                                  Placement::Freeable, "too big"));
 
         // A texture filled through a transfer and a solo depth target.
         auto texture = ImageWrap::create(
             *device, memory, VK_FORMAT_R8G8B8A8_UNORM, {16, 16}, 1, ImageKind::Colour2D,
             VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-            true, false, "texture");
+            Placement::Freeable, "texture");
         ASSERT_TRUE(texture) << texture.error().text();
         auto texture_view = texture->view();
         ASSERT_TRUE(texture_view) << texture_view.error().text();
@@ -165,13 +167,14 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
 
         auto depth =
             ImageWrap::create(*device, memory, VK_FORMAT_D32_SFLOAT, {64, 48}, 1, ImageKind::Depth,
-                              VK_IMAGE_TILING_OPTIMAL, 0, false, true, "Depth");
+                              VK_IMAGE_TILING_OPTIMAL, 0, Placement::Solo, "Depth");
         ASSERT_TRUE(depth) << depth.error().text();
         auto depth_view = depth->view();
         ASSERT_TRUE(depth_view) << depth_view.error().text();
 
-        auto texel = HostVisibleBuffer::create(
-            *device, memory, 64, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT, false, "texels");
+        auto texel =
+            HostVisibleBuffer::create(*device, memory, 64, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+                                      Placement::Permanent, "texels");
         ASSERT_TRUE(texel) << texel.error().text();
         auto texel_view = texel->view(VK_FORMAT_R32G32B32A32_SFLOAT);
         ASSERT_TRUE(texel_view) << texel_view.error().text();

@@ -21,10 +21,10 @@ class MemoryManagerTest : public ::testing::Test {
     std::shared_ptr<FakeMemoryBackend> backend = std::make_shared<FakeMemoryBackend>();
     MemoryManager manager{backend, testing::fake_memory_properties(), testing::fake_limits()};
 
-    Block device_block(std::uint64_t size, bool freeable = true,
+    Block device_block(std::uint64_t size, Placement placement = Placement::Freeable,
                        ResourceKind kind = ResourceKind::Linear, std::uint64_t alignment = 1) {
         auto b = manager.allocate(req(size, alignment), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false,
-                                  0, kind, freeable, "block");
+                                  0, kind, placement, "block");
         EXPECT_TRUE(b) << b.error().text();
         return b ? std::move(*b) : Block();
     }
@@ -94,21 +94,21 @@ TEST_F(MemoryManagerTest, ReleasedSpaceIsReusedAtTheNextAllocationOnly) {
 
 TEST_F(MemoryManagerTest, StagingSizedPermanentBlockFillsAChunk) {
     auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
-                                    ResourceKind::Linear, false, "Staging Buffer");
+                                    ResourceKind::Linear, Placement::Permanent, "Staging Buffer");
     ASSERT_TRUE(staging);
     EXPECT_EQ(staging->offset(), 0u);
     EXPECT_TRUE(staging->permanent());
     ASSERT_NE(staging->mapped(), nullptr);
     auto next = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
-                                 ResourceKind::Linear, true, "uniforms");
+                                 ResourceKind::Linear, Placement::Freeable, "uniforms");
     ASSERT_TRUE(next);
     EXPECT_EQ(chunk_count(ResourceKind::Linear, 2), 2u);
     EXPECT_EQ(backend->maps, 2);  // each host-visible chunk is mapped once
 }
 
 TEST_F(MemoryManagerTest, KindsNeverShareAChunk) {
-    auto linear = device_block(64, true, ResourceKind::Linear);
-    auto optimal = device_block(64, true, ResourceKind::Nonlinear);
+    auto linear = device_block(64, Placement::Freeable, ResourceKind::Linear);
+    auto optimal = device_block(64, Placement::Freeable, ResourceKind::Nonlinear);
     EXPECT_NE(linear.memory(), optimal.memory());
     EXPECT_EQ(chunk_count(ResourceKind::Linear), 1u);
     EXPECT_EQ(chunk_count(ResourceKind::Nonlinear), 1u);
@@ -137,12 +137,12 @@ TEST(ElementAlignment, LargestApplicableLimit) {
 }
 
 TEST_F(MemoryManagerTest, ElementAlignmentOnlyWhenAskedFor) {
-    auto by_usage =
-        manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
-                         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear, false, "params");
-    auto plain =
-        manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear, false, "params");
+    auto by_usage = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
+                                     VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
+                                     Placement::Permanent, "params");
+    auto plain = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
+                                  VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
+                                  Placement::Permanent, "params");
     ASSERT_TRUE(by_usage && plain);
     EXPECT_EQ(by_usage->element_alignment(), 256u);
     EXPECT_EQ(plain->element_alignment(), 1u);
@@ -150,19 +150,19 @@ TEST_F(MemoryManagerTest, ElementAlignmentOnlyWhenAskedFor) {
 
 TEST_F(MemoryManagerTest, FailuresLeaveNoTrace) {
     auto big = manager.allocate(req(CHUNK_SIZE + 1), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
-                                ResourceKind::Linear, true, "big");
+                                ResourceKind::Linear, Placement::Freeable, "big");
     ASSERT_FALSE(big);
     EXPECT_EQ(big.error().text(),
               "General Error: 'Memory requested is greater than chunk size: 33554433 > 33554432'");
 
     auto no_type = manager.allocate(req(16, 1, 0b0001), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                                    0, ResourceKind::Linear, true, "x");
+                                    0, ResourceKind::Linear, Placement::Freeable, "x");
     ASSERT_FALSE(no_type);
     EXPECT_EQ(no_type.error().kind(), RenderError::Kind::OutOfGraphicsMemory);
 
     backend->fail_map = true;
     auto unmapped = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
-                                     ResourceKind::Linear, true, "x");
+                                     ResourceKind::Linear, Placement::Freeable, "x");
     ASSERT_FALSE(unmapped);
     EXPECT_EQ(unmapped.error().result(), VK_ERROR_MEMORY_MAP_FAILED);
     EXPECT_EQ(backend->frees, 1);  // the half-made chunk went back
@@ -178,7 +178,7 @@ TEST_F(MemoryManagerTest, ChunkMemoryOutlivesTheManagerWhileBlocksHoldIt) {
     {
         MemoryManager local(backend, testing::fake_memory_properties(), testing::fake_limits());
         auto b = local.allocate(req(64), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
-                                ResourceKind::Linear, true, "x");
+                                ResourceKind::Linear, Placement::Freeable, "x");
         ASSERT_TRUE(b);
         survivor = std::move(*b);
     }
@@ -199,9 +199,9 @@ TEST_F(MemoryManagerTest, SoloAllocationsAreDedicatedAndFreedWithTheirOwner) {
 
 TEST_F(MemoryManagerTest, FlushOnlyDirtyNonCoherentChunks) {
     auto coherent = manager.allocate(req(64, 1, 0b0010), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                                     0, ResourceKind::Linear, true, "c");
+                                     0, ResourceKind::Linear, Placement::Freeable, "c");
     auto plain = manager.allocate(req(64), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
-                                  ResourceKind::Linear, true, "n");
+                                  ResourceKind::Linear, Placement::Freeable, "n");
     ASSERT_TRUE(coherent && plain);
     EXPECT_TRUE(coherent->host_coherent());
     EXPECT_FALSE(plain->host_coherent());
@@ -222,9 +222,9 @@ TEST_F(MemoryManagerTest, UsageReport) {
         }
     });
     auto solo = manager.allocate_solo(req(1234567), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, "Depth");
-    auto tex = device_block(8 * kMiB, true, ResourceKind::Nonlinear);
+    auto tex = device_block(8 * kMiB, Placement::Freeable, ResourceKind::Nonlinear);
     auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
-                                    ResourceKind::Linear, false, "Staging Buffer");
+                                    ResourceKind::Linear, Placement::Permanent, "Staging Buffer");
     ASSERT_TRUE(solo && staging);
     manager.log_usage();
     const std::string mem(kMemoryTarget), chunk(kChunkTarget);

@@ -45,6 +45,32 @@ TEST(RenderError, VulkanFailureNamesTheCallInTheChain) {
     EXPECT_EQ(RenderError::vulkan(static_cast<VkResult>(-12345), "vkX").text(), "VkResult(-12345)");
 }
 
+TEST(RenderError, VulkanResultsAsErrorCodes) {
+    struct Case {
+        VkResult result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {VK_ERROR_INITIALIZATION_FAILED, "VK_ERROR_INITIALIZATION_FAILED"},
+        {VK_ERROR_OUT_OF_DEVICE_MEMORY, "VK_ERROR_OUT_OF_DEVICE_MEMORY"},
+        {static_cast<VkResult>(-12345), "VkResult(-12345)"},
+    };
+    for (const Case& c : cases) {
+        const std::error_code code = vulkan_code(c.result);
+        EXPECT_EQ(code.message(), c.message);
+        // The code is found from far up the chain and told apart from the same
+        // number in another category.
+        const qnr::Error chain = wrap("outer", RenderError::vulkan(c.result, "vkX")).context("top");
+        EXPECT_EQ(chain.code(), code);
+        EXPECT_NE(chain.code(), std::error_code(code.value(), std::generic_category()));
+    }
+    EXPECT_NE(vulkan_code(VK_ERROR_INITIALIZATION_FAILED), vulkan_code(VK_ERROR_LAYER_NOT_PRESENT));
+    // An I/O failure keeps its operating-system code.
+    EXPECT_EQ(wrap("Failed to load", RenderError::io(std::make_error_code(std::errc::io_error)))
+                  .code(),
+              std::errc::io_error);
+}
+
 TEST(RenderError, AnIoErrorSaysItsTextOnce) {
     EXPECT_EQ(wrap("Failed to load", RenderError::io("No such file or directory")).chained(),
               "Failed to load: I/O error: No such file or directory");
@@ -58,6 +84,40 @@ TEST(RenderError, CheckPassesSuccessOnly) {
     const auto failed = vk_check(VK_INCOMPLETE, "vkB");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().call(), "vkB");
+}
+
+// The checking macros name the function the call invokes, however it is reached.
+RenderStatus create_through(PFN_vkCreateInstance create) {
+    VkInstance instance = VK_NULL_HANDLE;
+    struct {
+        PFN_vkCreateInstance vkCreateInstance;
+    } fns{create};
+    VESSIK_VK_TRY(fns.vkCreateInstance(nullptr, nullptr, &instance));
+    return {};
+}
+
+TEST(RenderError, CheckMacrosNameTheCall) {
+    static_assert(vk_call_name("device->fns().vkCreateImage(device->handle(), &info, nullptr, &i)")
+                  == "vkCreateImage");
+    static_assert(vk_call_name("vk.vkQueueSubmit(queue, 1, &submit, fence)") == "vkQueueSubmit");
+
+    const auto failing = [](const VkInstanceCreateInfo*, const VkAllocationCallbacks*,
+                            VkInstance*) { return VK_ERROR_INITIALIZATION_FAILED; };
+    const auto failed = create_through(failing);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(wrap("Failed to create a new renderer", failed.error()).chained(),
+              "Failed to create a new renderer: VK_ERROR_INITIALIZATION_FAILED: returned by "
+              "vkCreateInstance");
+    const auto fine = [](const VkInstanceCreateInfo*, const VkAllocationCallbacks*, VkInstance*) {
+        return VK_SUCCESS;
+    };
+    EXPECT_TRUE(create_through(fine));
+    struct {
+        PFN_vkGetFenceStatus vkGetFenceStatus;
+    } vk{[](VkDevice, VkFence) { return VK_NOT_READY; }};
+    const auto checked = VESSIK_VK_CHECK(vk.vkGetFenceStatus(VK_NULL_HANDLE, VK_NULL_HANDLE));
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().call(), "vkGetFenceStatus");
 }
 
 }  // namespace

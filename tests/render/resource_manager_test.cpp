@@ -13,7 +13,7 @@
 
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/render/lavapipe_support.hpp"
 
@@ -142,8 +142,9 @@ class Resources : public LavapipeDevice {
     // The bytes of a device-local buffer made with transfer-source usage.
     std::vector<std::uint8_t> read_back(const Buffer& source) {
         const DevicePtr& device = setup_->device;
-        auto target = HostVisibleBuffer::create(
-            device, *memory_, source.size(), VK_BUFFER_USAGE_TRANSFER_DST_BIT, true, "read-back");
+        auto target = HostVisibleBuffer::create(device, *memory_, source.size(),
+                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                Placement::Freeable, "read-back");
         EXPECT_TRUE(target) << target.error().text();
         if (!target) return {};
         const VkBufferCopy region{0, 0, source.size()};

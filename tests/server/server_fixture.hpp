@@ -14,7 +14,7 @@
 
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "server/options.hpp"
 #include "server/session_table.hpp"
 

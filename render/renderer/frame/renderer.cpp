@@ -25,10 +25,7 @@ RenderResult<QueryPool> create_timestamp_pool(const DevicePtr& device) {
     info.queryType = VK_QUERY_TYPE_TIMESTAMP;
     info.queryCount = kTimestampCount;
     VkQueryPool pool = VK_NULL_HANDLE;
-    if (auto r = vk_check(device->fns().vkCreateQueryPool(device->handle(), &info, nullptr, &pool),
-                          "vkCreateQueryPool");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(device->fns().vkCreateQueryPool(device->handle(), &info, nullptr, &pool));
     return QueryPool(device, pool);
 }
 
@@ -67,8 +64,8 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
     const VkDeviceSize params_size =
         element_stride(sizeof(RenderParams), element_alignment(device->limits(), usage));
-    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage, false,
-                                            "Render Parameter Uniforms");
+    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage,
+                                            Placement::Permanent, "Render Parameter Uniforms");
     if (!params) return render_fail(params.error());
     r->params_buffer_.emplace(std::move(*params));
     if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
@@ -172,20 +169,15 @@ RenderStatus Renderer::build_targets() {
 RenderResult<bool> Renderer::recreate() {
     const DevicePtr& device = setup_.device;
     VkSurfaceCapabilitiesKHR caps{};
-    if (auto r = vk_check(setup_.instance->fns().vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
-                              device->physical().handle, setup_.surface.handle(), &caps),
-                          "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(setup_.instance->fns().vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
+        device->physical().handle, setup_.surface.handle(), &caps));
     // A minimised window has no area and no swapchain can be made for it;
     // wait without spinning until it has one again.
     if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return false;
     }
-    if (auto idle = vk_check(device->fns().vkDeviceWaitIdle(device->handle()), "vkDeviceWaitIdle");
-        !idle)
-        return render_fail(idle.error());
+    VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
     const VkFormat format = swapchain_.format().format;
     if (auto built = build_swapchain(); !built) return render_fail(built.error());
     // The passes, and every pipeline made for them, assume the first format.
@@ -205,11 +197,10 @@ RenderResult<bool> Renderer::recreate() {
 RenderStatus Renderer::record(std::uint32_t image) {
     const DeviceFunctions& fn = setup_.device->fns();
     VkCommandBuffer cmd = commander_->frame_buffers()[image];
-    if (auto r = vk_check(fn.vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer"); !r) return r;
+    VESSIK_VK_TRY(fn.vkResetCommandBuffer(cmd, 0));
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    if (auto r = vk_check(fn.vkBeginCommandBuffer(cmd, &begin), "vkBeginCommandBuffer"); !r)
-        return r;
+    VESSIK_VK_TRY(fn.vkBeginCommandBuffer(cmd, &begin));
     const VkQueryPool queries = timestamps_.get();
     auto stamp = [&](std::uint32_t query) {
         if (timing_supported_)
@@ -270,7 +261,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
     fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                             VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 0, nullptr, 1, &to_present);
     stamp(1);
-    if (auto r = vk_check(fn.vkEndCommandBuffer(cmd), "vkEndCommandBuffer"); !r) return r;
+    VESSIK_VK_TRY(fn.vkEndCommandBuffer(cmd));
     rerecord_[image] = false;
     return {};
 }
@@ -323,8 +314,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     }
 
     const VkFence fence = frame_fence_.get();
-    if (auto r = vk_check(fn.vkResetFences(device->handle(), 1, &fence), "vkResetFences"); !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkResetFences(device->handle(), 1, &fence));
     const VkSemaphore wait = setup_.semaphores.image_available.get();
     const VkSemaphore signal = render_finished_[image].get();
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -338,10 +328,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     submit.pCommandBuffers = &cmd;
     submit.signalSemaphoreCount = 1;
     submit.pSignalSemaphores = &signal;
-    if (auto r = vk_check(fn.vkQueueSubmit(device->graphics_queue(), 1, &submit, fence),
-                          "vkQueueSubmit");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkQueueSubmit(device->graphics_queue(), 1, &submit, fence));
     submitted = image;
 
     const VkSwapchainKHR swapchain = swapchain_.handle();
@@ -362,10 +349,7 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     }
 
     const auto wait_start = Clock::now();
-    if (auto r = vk_check(fn.vkWaitForFences(device->handle(), 1, &fence, VK_TRUE, UINT64_MAX),
-                          "vkWaitForFences");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkWaitForFences(device->handle(), 1, &fence, VK_TRUE, UINT64_MAX));
     fence_wait_ms = ms_between(wait_start, Clock::now());
     if (out_of_date) {
         resized_.store(true);
@@ -402,13 +386,9 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
     std::array<std::uint64_t, kTimestampCount> stamps{};
     if (timing_supported_) {
         const DevicePtr& device = setup_.device;
-        if (auto r = vk_check(device->fns().vkGetQueryPoolResults(
-                                  device->handle(), timestamps_.get(), 0, kTimestampCount,
-                                  sizeof(stamps), stamps.data(), sizeof(std::uint64_t),
-                                  VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
-                              "vkGetQueryPoolResults");
-            !r)
-            return r;
+        VESSIK_VK_TRY(device->fns().vkGetQueryPoolResults(
+            device->handle(), timestamps_.get(), 0, kTimestampCount, sizeof(stamps), stamps.data(),
+            sizeof(std::uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT));
     }
     const auto now = Clock::now();
     const double frame_ms = ms_between(previous_start, start);
@@ -443,10 +423,7 @@ RenderStatus Renderer::run() {
         }
         if (shutdown_.load()) {
             QNR_LOG_INFO(kRendererTarget, "Graphics is shutting down...");
-            if (auto r =
-                    vk_check(device->fns().vkDeviceWaitIdle(device->handle()), "vkDeviceWaitIdle");
-                !r)
-                return r;
+            VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
             window_.hide();
             return {};
         }

@@ -19,7 +19,7 @@
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
 #include "render/renderer/resource_manager.hpp"
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/stats.hpp"
 #include "render/settings.hpp"
 

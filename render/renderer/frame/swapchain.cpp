@@ -53,10 +53,7 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
         });
     if (!modes) return render_fail(modes.error());
     VkSurfaceCapabilitiesKHR caps{};
-    if (auto r = vk_check(ifn.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &caps),
-                          "vkGetPhysicalDeviceSurfaceCapabilitiesKHR");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(ifn.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &caps));
 
     auto format = choose_surface_format(*formats);
     if (!format) return render_fail(format.error());
@@ -95,10 +92,7 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
 
     const DeviceFunctions& fn = device->fns();
     VkSwapchainKHR handle = VK_NULL_HANDLE;
-    if (auto r = vk_check(fn.vkCreateSwapchainKHR(device->handle(), &info, nullptr, &handle),
-                          "vkCreateSwapchainKHR");
-        !r)
-        return render_fail(r.error());
+    VESSIK_VK_TRY(fn.vkCreateSwapchainKHR(device->handle(), &info, nullptr, &handle));
     out.swapchain_ = SwapchainHandle(device, handle);
     // The old swapchain is retired now; nothing may present from it again.
     if (old != nullptr) old->release();
@@ -117,10 +111,7 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
         view.format = out.format_.format;
         view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         VkImageView v = VK_NULL_HANDLE;
-        if (auto r = vk_check(fn.vkCreateImageView(device->handle(), &view, nullptr, &v),
-                              "vkCreateImageView");
-            !r)
-            return render_fail(r.error());
+        VESSIK_VK_TRY(fn.vkCreateImageView(device->handle(), &view, nullptr, &v));
         out.views_.emplace_back(device, v);
     }
     return out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/log.hpp"
+#include "common/panic.hpp"
 
 namespace vessik::render {
 
@@ -75,7 +76,9 @@ RenderResult<Chunk> MemoryManager::create_chunk(std::uint32_t type_index) {
 RenderResult<Block> MemoryManager::allocate(const VkMemoryRequirements& requirements,
                                             VkMemoryPropertyFlags flags, bool alignment_by_usage,
                                             VkBufferUsageFlags usage, ResourceKind kind,
-                                            bool freeable, std::string_view name) {
+                                            Placement placement, std::string_view name) {
+    QNR_ASSERT(placement != Placement::Solo, "a solo placement takes allocate_solo");
+    const bool freeable = placement == Placement::Freeable;
     if (requirements.size > CHUNK_SIZE) {
         return render_fail(
             RenderError::general(fmt::format("Memory requested is greater than chunk size: {} > {}",

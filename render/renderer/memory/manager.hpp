@@ -32,6 +32,12 @@ std::uint64_t element_alignment(const VkPhysicalDeviceLimits& limits, VkBufferUs
 // "33,554,432".
 std::string group_digits(std::uint64_t value);
 
+// Where a resource's memory comes from. A permanent block keeps its space for
+// the program's life and costs no bookkeeping; a freeable block hands its space
+// back to the chunk when dropped; a solo resource (a render target, re-made with
+// the swapchain) gets a dedicated allocation so that it never fragments a chunk.
+enum class Placement : std::uint8_t { Permanent, Freeable, Solo };
+
 class MemoryManager {
   public:
     using ChunkMap = std::map<std::uint32_t, std::vector<Chunk>>;
@@ -40,9 +46,11 @@ class MemoryManager {
                   const VkPhysicalDeviceMemoryProperties& memory,
                   const VkPhysicalDeviceLimits& limits);
 
+    // A block inside a chunk: Permanent or Freeable (Solo memory comes from
+    // allocate_solo).
     RenderResult<Block> allocate(const VkMemoryRequirements& requirements,
                                  VkMemoryPropertyFlags flags, bool alignment_by_usage,
-                                 VkBufferUsageFlags usage, ResourceKind kind, bool freeable,
+                                 VkBufferUsageFlags usage, ResourceKind kind, Placement placement,
                                  std::string_view name);
 
     RenderResult<SoloMemory> allocate_solo(const VkMemoryRequirements& requirements,

@@ -9,23 +9,14 @@ RenderResult<VkDeviceMemory> VulkanMemoryBackend::allocate(VkDeviceSize size,
     info.allocationSize = size;
     info.memoryTypeIndex = type_index;
     VkDeviceMemory memory = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device_->fns().vkAllocateMemory(device_->handle(), &info, nullptr, &memory),
-                     "vkAllocateMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device_->fns().vkAllocateMemory(device_->handle(), &info, nullptr, &memory));
     return memory;
 }
 
 RenderResult<void*> VulkanMemoryBackend::map(VkDeviceMemory memory) {
     void* data = nullptr;
-    if (auto ok = vk_check(
-            device_->fns().vkMapMemory(device_->handle(), memory, 0, VK_WHOLE_SIZE, 0, &data),
-            "vkMapMemory");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(
+        device_->fns().vkMapMemory(device_->handle(), memory, 0, VK_WHOLE_SIZE, 0, &data));
     return data;
 }
 
@@ -39,8 +30,7 @@ RenderStatus VulkanMemoryBackend::flush(VkDeviceMemory memory) {
     range.memory = memory;
     range.offset = 0;
     range.size = VK_WHOLE_SIZE;
-    return vk_check(device_->fns().vkFlushMappedMemoryRanges(device_->handle(), 1, &range),
-                    "vkFlushMappedMemoryRanges");
+    return VESSIK_VK_CHECK(device_->fns().vkFlushMappedMemoryRanges(device_->handle(), 1, &range));
 }
 
 }  // namespace vessik::render

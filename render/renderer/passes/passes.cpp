@@ -156,11 +156,7 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
         info.dependencyCount = static_cast<std::uint32_t>(dependencies.size());
         info.pDependencies = dependencies.data();
         VkRenderPass pass = VK_NULL_HANDLE;
-        if (auto r = vk_check(device->fns().vkCreateRenderPass(device->handle(), &info, nullptr,
-                                                               &pass),
-                              "vkCreateRenderPass");
-            !r)
-            return render_fail(r.error());
+        VESSIK_VK_TRY(device->fns().vkCreateRenderPass(device->handle(), &info, nullptr, &pass));
         out.passes_[p] = RenderPass(device, pass);
     }
     return out;
@@ -192,11 +188,8 @@ RenderResult<Framebuffers> Framebuffers::create(const DevicePtr& device,
             info.height = extent.height;
             info.layers = 1;
             VkFramebuffer handle = VK_NULL_HANDLE;
-            if (auto r = vk_check(
-                    device->fns().vkCreateFramebuffer(device->handle(), &info, nullptr, &handle),
-                    "vkCreateFramebuffer");
-                !r)
-                return render_fail(r.error());
+            VESSIK_VK_TRY(
+                device->fns().vkCreateFramebuffer(device->handle(), &info, nullptr, &handle));
             out.framebuffers_[p].emplace_back(device, handle);
         }
     }

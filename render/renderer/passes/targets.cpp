@@ -14,7 +14,7 @@ RenderResult<RenderTargets> RenderTargets::create(const DevicePtr& device, Memor
                    : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
         auto image = ImageWrap::create(device, memory, kTargetSpecs[i].format, extent, 1,
                                        depth ? ImageKind::Depth : ImageKind::Colour2D,
-                                       VK_IMAGE_TILING_OPTIMAL, usage, false, true,
+                                       VK_IMAGE_TILING_OPTIMAL, usage, Placement::Solo,
                                        kTargetSpecs[i].name);
         if (!image) return render_fail(image.error());
         out.images_.push_back(std::move(*image));

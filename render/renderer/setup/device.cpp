@@ -40,9 +40,8 @@ RenderResult<DevicePtr> Device::create(const InstancePtr& instance_ptr,
     std::shared_ptr<Device> device(new Device());
     device->instance_ = instance_ptr;
     device->physical_ = physical;
-    if (auto ok = vk_check(
-            instance.fns().vkCreateDevice(physical.handle, &info, nullptr, &device->device_),
-            "vkCreateDevice");
+    if (auto ok = VESSIK_VK_CHECK(
+            instance.fns().vkCreateDevice(physical.handle, &info, nullptr, &device->device_));
         !ok) {
         device->device_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -117,12 +116,7 @@ RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
     info.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
     VkDescriptorPool pool = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device->fns().vkCreateDescriptorPool(device->handle(), &info, nullptr, &pool),
-                     "vkCreateDescriptorPool");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device->fns().vkCreateDescriptorPool(device->handle(), &info, nullptr, &pool));
     return DescriptorPool(device, pool);
 }
 
@@ -130,12 +124,7 @@ RenderResult<Semaphore> create_semaphore(const DevicePtr& device) {
     VkSemaphoreCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    if (auto ok =
-            vk_check(device->fns().vkCreateSemaphore(device->handle(), &info, nullptr, &semaphore),
-                     "vkCreateSemaphore");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device->fns().vkCreateSemaphore(device->handle(), &info, nullptr, &semaphore));
     return Semaphore(device, semaphore);
 }
 
@@ -144,11 +133,7 @@ RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled) {
     info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     info.flags = signalled ? VK_FENCE_CREATE_SIGNALED_BIT : 0;
     VkFence fence = VK_NULL_HANDLE;
-    if (auto ok = vk_check(device->fns().vkCreateFence(device->handle(), &info, nullptr, &fence),
-                           "vkCreateFence");
-        !ok) {
-        return render_fail(ok.error());
-    }
+    VESSIK_VK_TRY(device->fns().vkCreateFence(device->handle(), &info, nullptr, &fence));
     return Fence(device, fence);
 }
 

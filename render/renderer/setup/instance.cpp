@@ -99,8 +99,7 @@ RenderResult<InstancePtr> Instance::create(const Settings& settings, const Windo
     info.ppEnabledLayerNames = layer_names.data();
     info.enabledExtensionCount = static_cast<std::uint32_t>(extension_names.size());
     info.ppEnabledExtensionNames = extension_names.data();
-    if (auto ok =
-            vk_check(global.vkCreateInstance(&info, nullptr, &out.instance_), "vkCreateInstance");
+    if (auto ok = VESSIK_VK_CHECK(global.vkCreateInstance(&info, nullptr, &out.instance_));
         !ok) {
         out.instance_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
@@ -129,9 +128,8 @@ RenderResult<InstancePtr> Instance::create(const Settings& settings, const Windo
         cb.sType = VK_STRUCTURE_TYPE_DEBUG_REPORT_CALLBACK_CREATE_INFO_EXT;
         cb.flags = debug_report_flags(settings.vulkan_log_level);
         cb.pfnCallback = &debug_report_callback;
-        if (auto ok = vk_check(out.fns_.vkCreateDebugReportCallbackEXT(out.instance_, &cb, nullptr,
-                                                                       &out.debug_callback_),
-                               "vkCreateDebugReportCallbackEXT");
+        if (auto ok = VESSIK_VK_CHECK(out.fns_.vkCreateDebugReportCallbackEXT(
+                out.instance_, &cb, nullptr, &out.debug_callback_));
             !ok) {
             out.debug_callback_ = VK_NULL_HANDLE;
             return render_fail(ok.error());

@@ -154,12 +154,7 @@ RenderResult<DeviceFacts> gather_device_facts(const Instance& instance, VkPhysic
         }
         for (std::uint32_t i = 0; i < family_count; ++i) {
             VkBool32 supported = VK_FALSE;
-            if (auto ok = vk_check(
-                    vk.vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &supported),
-                    "vkGetPhysicalDeviceSurfaceSupportKHR");
-                !ok) {
-                return render_fail(ok.error());
-            }
+            VESSIK_VK_TRY(vk.vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &supported));
             facts.can_present[i] = supported == VK_TRUE;
         }
     }

@@ -25,7 +25,7 @@
 #include "common/unique_fd.hpp"
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 #include "tests/support/log_recorder.hpp"
 
 namespace network_test {

@@ -1,4 +1,4 @@
-#include "net/remote/mod.hpp"
+#include "net/remote/remote.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "render/renderer/setup/mod.hpp"
+#include "render/renderer/setup/vulkan_setup.hpp"
 
 namespace vessik::render {
 
