@@ -40,7 +40,8 @@ struct Camera {
         {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}};
 
     Camera() = default;
-    Camera(std::uint32_t width, std::uint32_t height) : width(width), height(height) {}
+    Camera(std::uint32_t window_width, std::uint32_t window_height)
+        : width(window_width), height(window_height) {}
 
     void set_pose(float x, float y, float z, float pitch, float yaw);
     void update_planes();

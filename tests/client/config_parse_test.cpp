@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "more than 65 dotted parts (line 2)"},
         BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
                 "invalid socket address"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ConfigParse, EmptyTextIsTheDefaults) {
     const auto config = parse_config("", no_server());

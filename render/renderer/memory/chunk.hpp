@@ -25,13 +25,13 @@ enum class ResourceKind : std::uint8_t { Linear, Nonlinear };
 // The device memory of a chunk, shared by the chunk and all its blocks; freed
 // when the last of them goes.
 struct ChunkMemory {
-    ChunkMemory(std::shared_ptr<MemoryBackend> backend, VkDeviceMemory memory, std::byte* mapped,
-                std::uint32_t type_index, VkMemoryPropertyFlags flags)
-        : backend(std::move(backend)),
-          memory(memory),
-          mapped(mapped),
-          type_index(type_index),
-          flags(flags) {}
+    ChunkMemory(std::shared_ptr<MemoryBackend> owner, VkDeviceMemory handle, std::byte* host,
+                std::uint32_t memory_type, VkMemoryPropertyFlags properties)
+        : backend(std::move(owner)),
+          memory(handle),
+          mapped(host),
+          type_index(memory_type),
+          flags(properties) {}
     ~ChunkMemory() {
         if (backend && memory != VK_NULL_HANDLE) backend->free(memory);
     }
