@@ -25,7 +25,9 @@ std::error_code Error::code() const {
     return innermost;
 }
 
-Error Error::context(std::string message) const { return Error(std::move(message), *this); }
+Error Error::context(std::string message) const {
+    return Error(std::move(message), *this);
+}
 
 std::string Error::chained() const {
     std::string out = message_;
@@ -54,7 +56,9 @@ std::string Error::report() const {
     return out;
 }
 
-Error os_error(std::error_code code) { return Error(code.message(), code); }
+Error os_error(std::error_code code) {
+    return Error(code.message(), code);
+}
 
 Error os_error_from_errno(int errnum) {
     return os_error(std::error_code(errnum, std::generic_category()));

@@ -14,7 +14,7 @@
 namespace qnr {
 
 class Error {
-public:
+  public:
     explicit Error(std::string message, std::error_code code = {});
     Error(std::string message, Error cause);
     Error(std::string message, std::error_code code, Error cause);
@@ -34,7 +34,7 @@ public:
     // "outer\n\nCaused by:\n    0: middle\n    1: inner" (no index for a single cause).
     std::string report() const;
 
-private:
+  private:
     std::string message_;
     std::error_code code_;
     std::shared_ptr<const Error> cause_;

@@ -4,6 +4,8 @@
 // Only targets starting with "qnr" are written; the libraries' own targets
 // (vessik_*) stay silent unless a test capture is listening.
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "common/error.hpp"
 
@@ -30,7 +30,7 @@ struct Metadata {
 struct Record {
     Level level;
     std::string_view target;
-    const char* file;  // may be null
+    const char* file;    // may be null
     std::uint32_t line;  // 0 = unknown
     std::string_view message;
 };
@@ -46,7 +46,7 @@ struct Program {
 };
 
 class Logger {
-public:
+  public:
     // level_filter: 0 off, 1 error ... 5 trace.
     Logger(std::uint64_t level_filter, bool file_line, std::optional<Program> program = {})
         : level_filter_(level_filter), file_line_(file_line), program_(std::move(program)) {}
@@ -62,7 +62,7 @@ public:
     // The most detailed level any record may be written at.
     std::uint64_t max_level() const;
 
-private:
+  private:
     bool program_owns(std::string_view target) const;
 
     std::uint64_t level_filter_;
@@ -91,23 +91,23 @@ void write_stderr(std::string_view text);
 // Receives every record, whatever its target, while alive. Lets tests see the
 // libraries' debug lines that the installed logger filters out.
 class ScopedCapture {
-public:
+  public:
     explicit ScopedCapture(std::function<void(const Record&)> sink);
     ~ScopedCapture();
     ScopedCapture(const ScopedCapture&) = delete;
     ScopedCapture& operator=(const ScopedCapture&) = delete;
 
-private:
+  private:
     std::unique_ptr<std::function<void(const Record&)>> sink_;
 };
 
 }  // namespace qnr::log
 
-#define QNR_LOG(level, target, ...)                                                         \
-    do {                                                                                    \
-        if (::qnr::log::level_active(level)) {                                              \
+#define QNR_LOG(level, target, ...)                                                            \
+    do {                                                                                       \
+        if (::qnr::log::level_active(level)) {                                                 \
             ::qnr::log::dispatch(level, target, __FILE__, __LINE__, fmt::format(__VA_ARGS__)); \
-        }                                                                                   \
+        }                                                                                      \
     } while (false)
 
 #define QNR_LOG_ERROR(target, ...) QNR_LOG(::qnr::log::Level::Error, target, __VA_ARGS__)

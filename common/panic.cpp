@@ -1,8 +1,9 @@
 #include "common/panic.hpp"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <mutex>
-#include <pthread.h>
 
 namespace qnr {
 

@@ -14,11 +14,11 @@
 namespace qnr {
 
 class Panic : public std::runtime_error {
-public:
+  public:
     Panic(const std::string& message, std::source_location location);
     const std::source_location& location() const { return location_; }
 
-private:
+  private:
     std::source_location location_;
 };
 
@@ -45,9 +45,9 @@ std::thread spawn_thread(std::string name, std::function<void()> body);
 
 }  // namespace qnr
 
-#define QNR_ASSERT(cond, msg)                \
-    do {                                     \
-        if (!(cond)) [[unlikely]] {          \
-            ::qnr::panic(msg);               \
-        }                                    \
+#define QNR_ASSERT(cond, msg)       \
+    do {                            \
+        if (!(cond)) [[unlikely]] { \
+            ::qnr::panic(msg);      \
+        }                           \
     } while (false)

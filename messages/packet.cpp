@@ -10,9 +10,9 @@ namespace qnr::messages {
 namespace {
 
 constexpr std::array<std::string_view, Packet::kVariantCount> kNames = {
-    "Init",     "InitAck",         "UpgradeRequired", "Heartbeat",   "HeartbeatAck",
+    "Init",     "InitAck",          "UpgradeRequired", "Heartbeat",       "HeartbeatAck",
     "Shutdown", "ShutdownComplete", "Register",        "RegisterSuccess", "RegisterFailure",
-    "Login",    "LoginSuccess",    "LoginFailure",    "OrbitSim",
+    "Login",    "LoginSuccess",     "LoginFailure",    "OrbitSim",
 };
 
 // Decoders by index, so the variant index read from the wire selects one
@@ -33,7 +33,8 @@ std::string debug_vectors(const std::vector<Vec3>& v) {
     std::string out = "[";
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i) out += ", ";
-        out += fmt::format("Vec3 {{ x: {}, y: {}, z: {} }}", real(v[i].x), real(v[i].y), real(v[i].z));
+        out +=
+            fmt::format("Vec3 {{ x: {}, y: {}, z: {} }}", real(v[i].x), real(v[i].y), real(v[i].z));
     }
     return out + "]";
 }
@@ -51,7 +52,9 @@ std::string OrbitSimPacket::debug_string() const {
         c.lap_data.year_day, c.lap_data.day_seconds);
 }
 
-std::string_view Packet::name() const { return kNames[value_.index()]; }
+std::string_view Packet::name() const {
+    return kNames[value_.index()];
+}
 
 bool Packet::expects_answer() const {
     switch (kind()) {
@@ -66,8 +69,9 @@ bool Packet::expects_answer() const {
 }
 
 std::uint64_t Packet::encoded_size() const {
-    return 4 + std::visit([](const auto& payload) -> std::uint64_t { return payload.encoded_size(); },
-                          value_);
+    return 4 +
+           std::visit([](const auto& payload) -> std::uint64_t { return payload.encoded_size(); },
+                      value_);
 }
 
 void Packet::encode(vessik::record::Writer& w) const {

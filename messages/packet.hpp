@@ -3,14 +3,14 @@
 // a u32 variant index followed by the variant's payload record. Indices 0-6
 // are the protocol layer's control messages, 7-13 the game's own.
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "messages/account.hpp"
 #include "net/net_error.hpp"
@@ -51,7 +51,7 @@ struct OrbitSimPacket {
 };
 
 class Packet {
-public:
+  public:
     // In wire index order.
     using Value = std::variant<InitPacket, InitAckPacket, UpgradeRequiredPacket, HeartbeatPacket,
                                HeartbeatAckPacket, ShutdownPacket, ShutdownCompletePacket,
@@ -77,8 +77,8 @@ public:
     };
 
     template <class T>
-        requires std::is_constructible_v<Value, T&&>
-    Packet(T&& payload) : value_(std::forward<T>(payload)) {}
+    requires std::is_constructible_v<Value, T&&> Packet(T&& payload)
+        : value_(std::forward<T>(payload)) {}
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     std::uint32_t index() const { return static_cast<std::uint32_t>(value_.index()); }
@@ -107,12 +107,16 @@ public:
 
     bool operator==(const Packet&) const = default;
 
-private:
+  private:
     Value value_;
 };
 
-inline std::string_view packet_name(const Packet& packet) { return packet.name(); }
-inline bool expects_answer(const Packet& packet) { return packet.expects_answer(); }
+inline std::string_view packet_name(const Packet& packet) {
+    return packet.name();
+}
+inline bool expects_answer(const Packet& packet) {
+    return packet.expects_answer();
+}
 
 }  // namespace qnr::messages
 

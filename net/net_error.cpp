@@ -10,13 +10,21 @@ NetError NetError::io(std::error_code code) {
     return e;
 }
 
-NetError NetError::crypto(std::string inner) { return NetError(Kind::Crypto, std::move(inner)); }
-NetError NetError::encoding(std::string inner) { return NetError(Kind::Encoding, std::move(inner)); }
-NetError NetError::slice(std::string inner) { return NetError(Kind::Slice, std::move(inner)); }
+NetError NetError::crypto(std::string inner) {
+    return NetError(Kind::Crypto, std::move(inner));
+}
+NetError NetError::encoding(std::string inner) {
+    return NetError(Kind::Encoding, std::move(inner));
+}
+NetError NetError::slice(std::string inner) {
+    return NetError(Kind::Slice, std::move(inner));
+}
 NetError NetError::convert_infallible(std::string inner) {
     return NetError(Kind::ConvertInfallible, std::move(inner));
 }
-NetError NetError::general(std::string message) { return NetError(Kind::General, std::move(message)); }
+NetError NetError::general(std::string message) {
+    return NetError(Kind::General, std::move(message));
+}
 
 NetError NetError::upgrade_required(std::uint32_t version) {
     NetError e(Kind::UpgradeRequired, {});
@@ -46,26 +54,40 @@ namespace {
 std::string_view kind_text(NetError::Kind kind) {
     using Kind = NetError::Kind;
     switch (kind) {
-        case Kind::Io: return "I/O error";
-        case Kind::Crypto: return "Crypto error";
-        case Kind::Encoding: return "Record encoding error";
-        case Kind::Slice: return "Slice error";
-        case Kind::ConvertInfallible: return "Convert infallable error";
-        case Kind::General: return "General error";
-        case Kind::InvalidPacket: return "Invalid Packet";
-        case Kind::NotSynchronized: return "Not Synchronized";
-        case Kind::PartialSend: return "Packet not fully sent";
-        case Kind::SendingFailed: return "Packet sending failed";
-        case Kind::Shutdown: return "Shutdown";
-        case Kind::UpgradeRequired: return "Upgrade required";
-        case Kind::RemoteFailedChallenge: return "Remote failed challenge";
-        case Kind::DecryptionFailed: return "Decryption failed";
+        case Kind::Io:
+            return "I/O error";
+        case Kind::Crypto:
+            return "Crypto error";
+        case Kind::Encoding:
+            return "Record encoding error";
+        case Kind::Slice:
+            return "Slice error";
+        case Kind::ConvertInfallible:
+            return "Convert infallable error";
+        case Kind::General:
+            return "General error";
+        case Kind::InvalidPacket:
+            return "Invalid Packet";
+        case Kind::NotSynchronized:
+            return "Not Synchronized";
+        case Kind::PartialSend:
+            return "Packet not fully sent";
+        case Kind::SendingFailed:
+            return "Packet sending failed";
+        case Kind::Shutdown:
+            return "Shutdown";
+        case Kind::UpgradeRequired:
+            return "Upgrade required";
+        case Kind::RemoteFailedChallenge:
+            return "Remote failed challenge";
+        case Kind::DecryptionFailed:
+            return "Decryption failed";
     }
     return "unknown network error";
 }
 
 class NetCategory final : public std::error_category {
-public:
+  public:
     const char* name() const noexcept override { return "vessik_net"; }
     std::string message(int value) const override {
         return std::string(kind_text(static_cast<NetError::Kind>(value)));
@@ -91,9 +113,12 @@ std::string NetError::text() const {
         case Kind::Slice:
         case Kind::ConvertInfallible:
             return std::string(kind_text(kind_)) + ": " + inner_;
-        case Kind::General: return inner_;
-        case Kind::UpgradeRequired: return "Upgrade to version " + std::to_string(version_) + " required";
-        default: return std::string(kind_text(kind_));
+        case Kind::General:
+            return inner_;
+        case Kind::UpgradeRequired:
+            return "Upgrade to version " + std::to_string(version_) + " required";
+        default:
+            return std::string(kind_text(kind_));
     }
 }
 
@@ -102,8 +127,7 @@ qnr::Error NetError::to_error() const {
     // it: the chain then reads exactly as text() and says everything once.
     switch (kind_) {
         case Kind::Io:
-            return qnr::Error(std::string(kind_text(kind_)), kind_,
-                              qnr::Error(inner_, io_code_));
+            return qnr::Error(std::string(kind_text(kind_)), kind_, qnr::Error(inner_, io_code_));
         case Kind::Encoding:
         case Kind::Slice:
         case Kind::ConvertInfallible:

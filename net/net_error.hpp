@@ -14,7 +14,7 @@
 namespace vessik::net {
 
 class NetError {
-public:
+  public:
     enum class Kind : std::uint8_t {
         Io,
         Crypto,
@@ -56,7 +56,7 @@ public:
 
     bool operator==(Kind kind) const { return kind_ == kind; }
 
-private:
+  private:
     NetError(Kind kind, std::string inner) : kind_(kind), inner_(std::move(inner)) {}
 
     Kind kind_;

@@ -13,11 +13,11 @@ namespace qnr::orbit {
 
 struct Body {
     std::string name;
-    double mass = 0.0;    // kg
-    double radius = 0.0;  // m
-    Vec3 position;        // m, world frame
-    Vec3 velocity;        // m/s, world frame
-    Vec3 rotation_axis;   // unit vector, world frame
+    double mass = 0.0;                  // kg
+    double radius = 0.0;                // m
+    Vec3 position;                      // m, world frame
+    Vec3 velocity;                      // m/s, world frame
+    Vec3 rotation_axis;                 // unit vector, world frame
     std::uint64_t rotation_period = 0;  // s, sidereal
     float luminosity = 0.0f;            // W (0 for planets)
     float luminous_efficacy = 0.0f;     // lm/W (0 for planets)

@@ -158,8 +158,8 @@ std::uint32_t Reader::variant(std::uint32_t variant_count) {
     std::uint32_t index = u32();
     if (!ok()) return 0;
     if (index >= variant_count) {
-        fail("invalid value: integer `" + std::to_string(index) + "`, expected variant index 0 <= i < " +
-             std::to_string(variant_count));
+        fail("invalid value: integer `" + std::to_string(index) +
+             "`, expected variant index 0 <= i < " + std::to_string(variant_count));
         return 0;
     }
     return index;

@@ -22,13 +22,14 @@
 
 namespace vessik::record {
 
-static_assert(std::endian::native == std::endian::little, "the encoding assumes a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+              "the encoding assumes a little-endian host");
 
 // Never reserve more elements ahead of decoding them than this.
 inline constexpr std::uint64_t kMaxPreallocation = 4096;
 
 class Writer {
-public:
+  public:
     // Counts bytes only.
     Writer() = default;
     // Appends to out.
@@ -73,14 +74,14 @@ public:
     void option_tag(bool present) { u8(present ? 1 : 0); }
     void character(char32_t c);
 
-private:
+  private:
     std::vector<std::uint8_t>* out_ = nullptr;
     std::span<std::uint8_t> dst_;
     std::uint64_t size_ = 0;
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> input) : in_(input) {}
 
     bool ok() const { return !error_; }
@@ -132,7 +133,7 @@ public:
         return out;
     }
 
-private:
+  private:
     template <class T>
     T scalar() {
         T v{};

@@ -1,15 +1,14 @@
 #include "server/key_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <openssl/crypto.h>
 
 #include "common/log.hpp"
 #include "common/unique_fd.hpp"
@@ -32,9 +31,11 @@ Result<Identity> finish(Ed25519SigningKey key, bool created) {
 }
 
 Result<Identity> read_identity(const std::filesystem::path& path, int fd) {
-    struct stat st{};
-    if (fstat(fd, &st) != 0) return fail("Failed to inspect the key file", os_error_from_errno(errno));
-    if (!S_ISREG(st.st_mode)) return fail(fmt::format("Key file {} is not a regular file", path.string()));
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return fail("Failed to inspect the key file", os_error_from_errno(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(fmt::format("Key file {} is not a regular file", path.string()));
     if (st.st_size != 32) {
         return fail(fmt::format("Key file {} holds {} bytes, expected a 32-byte Ed25519 seed",
                                 path.string(), static_cast<long long>(st.st_size)));
@@ -58,7 +59,8 @@ Result<Identity> read_identity(const std::filesystem::path& path, int fd) {
     return finish(std::move(*key), false);
 }
 
-Result<Identity> create_identity(const std::filesystem::path& path, vessik::net::RandomSource& random) {
+Result<Identity> create_identity(const std::filesystem::path& path,
+                                 vessik::net::RandomSource& random) {
     auto key = Ed25519SigningKey::generate(random);
     if (!key) return fail("Failed to generate a signing key", key.error().to_error());
     auto seed = key->seed();
@@ -69,16 +71,19 @@ Result<Identity> create_identity(const std::filesystem::path& path, vessik::net:
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         OPENSSL_cleanse(seed->data(), seed->size());
-        return fail(fmt::format("Failed to create key file {}", path.string()), os_error_from_errno(errno));
+        return fail(fmt::format("Failed to create key file {}", path.string()),
+                    os_error_from_errno(errno));
     }
-    const bool written = ::fchmod(fd.get(), 0600) == 0 &&
-                         ::write(fd.get(), seed->data(), seed->size()) == static_cast<ssize_t>(seed->size()) &&
-                         ::fsync(fd.get()) == 0;
+    const bool written =
+        ::fchmod(fd.get(), 0600) == 0 &&
+        ::write(fd.get(), seed->data(), seed->size()) == static_cast<ssize_t>(seed->size()) &&
+        ::fsync(fd.get()) == 0;
     const int saved = errno;
     OPENSSL_cleanse(seed->data(), seed->size());
     if (!written) {
         ::unlink(path.c_str());
-        return fail(fmt::format("Failed to write key file {}", path.string()), os_error_from_errno(saved));
+        return fail(fmt::format("Failed to write key file {}", path.string()),
+                    os_error_from_errno(saved));
     }
     return finish(std::move(*key), true);
 }
@@ -90,7 +95,8 @@ Result<Identity> load_or_create_identity(const std::filesystem::path& path,
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() >= 0) return read_identity(path, fd.get());
     if (errno != ENOENT) {
-        return fail(fmt::format("Failed to open key file {}", path.string()), os_error_from_errno(errno));
+        return fail(fmt::format("Failed to open key file {}", path.string()),
+                    os_error_from_errno(errno));
     }
     return create_identity(path, random);
 }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     g_server = server->get();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

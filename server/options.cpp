@@ -1,13 +1,12 @@
 #include "server/options.hpp"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
-
-#include <fmt/format.h>
 
 namespace qnr::server {
 
@@ -18,8 +17,8 @@ Result<Seconds> parse_interval(std::string_view flag, std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
         value <= 0 || value > 86400.0) {
-        return fail(fmt::format("{} needs a number of seconds above 0 and at most 86400, not \"{}\"",
-                                flag, text));
+        return fail(fmt::format(
+            "{} needs a number of seconds above 0 and at most 86400, not \"{}\"", flag, text));
     }
     return Seconds(value);
 }

@@ -14,14 +14,14 @@
 namespace qnr::server {
 
 class RecentChallenges {
-public:
+  public:
     explicit RecentChallenges(std::size_t capacity) : capacity_(capacity) {}
 
     bool seen(const vessik::net::AeadNonce& challenge) const;
     void remember(const vessik::net::AeadNonce& challenge);
     std::size_t size() const { return order_.size(); }
 
-private:
+  private:
     std::size_t capacity_;
     std::deque<std::string> order_;
     std::unordered_set<std::string> set_;

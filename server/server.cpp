@@ -35,7 +35,7 @@ constexpr auto kSaveEvery = std::chrono::seconds(60);
 }  // namespace
 
 class Server::SocketOutbox final : public Outbox {
-public:
+  public:
     explicit SocketOutbox(int socket) : socket_(socket) {}
     void send(const vessik::net::PeerAddress& to, std::span<const std::uint8_t> frame) override {
         const ssize_t n = ::sendto(socket_, frame.data(), frame.size(), MSG_DONTWAIT,
@@ -48,7 +48,7 @@ public:
         }
     }
 
-private:
+  private:
     int socket_;
 };
 
@@ -81,13 +81,14 @@ Server::Server(const Options& options, std::shared_ptr<Identity> identity, Simul
       simulation_(std::move(simulation)),
       fds_(std::move(fds)),
       pinned_now_(pinned_now) {
-    std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_, &identity_holder_->key);
-    sessions_ = std::make_unique<SessionTable>(SessionLimits::from(options_), std::move(key),
-                                               vessik::net::system_random(),
-                                               [this]() -> std::optional<messages::OrbitsimCheckpoint> {
-                                                   if (!current_.load()) return std::nullopt;
-                                                   return simulation_.checkpoint_message();
-                                               });
+    std::shared_ptr<const vessik::net::Ed25519SigningKey> key(identity_holder_,
+                                                              &identity_holder_->key);
+    sessions_ = std::make_unique<SessionTable>(
+        SessionLimits::from(options_), std::move(key), vessik::net::system_random(),
+        [this]() -> std::optional<messages::OrbitsimCheckpoint> {
+            if (!current_.load()) return std::nullopt;
+            return simulation_.checkpoint_message();
+        });
     catch_up_from_ = simulation_.sim().step_count();
     current_ = simulation_.current(wall_now());
 }
@@ -136,10 +137,9 @@ Result<Server::Descriptors> Server::Descriptors::open(const std::string& listen)
         return fail("Failed to start the timer", os_error_from_errno(errno));
     }
 
-    const std::pair<int, std::uint64_t> sources[] = {
-        {fds.socket.get(), kSocketToken},
-        {fds.timer.get(), kTimerToken},
-        {fds.stop.get(), kStopToken}};
+    const std::pair<int, std::uint64_t> sources[] = {{fds.socket.get(), kSocketToken},
+                                                     {fds.timer.get(), kTimerToken},
+                                                     {fds.stop.get(), kStopToken}};
     for (const auto& [fd, token] : sources) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLET;
@@ -171,16 +171,23 @@ Status Server::run() {
     while (!stopping) {
         // While catching up, poll without waiting and do a slice of work.
         const int timeout = current_ ? -1 : 0;
-        const int n = ::epoll_wait(fds_.epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
+        const int n =
+            ::epoll_wait(fds_.epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("Failed to poll events", os_error_from_errno(errno));
         }
         for (int i = 0; i < n; ++i) {
             switch (events[static_cast<std::size_t>(i)].data.u64) {
-                case kSocketToken: drain_socket(Clock::now()); break;
-                case kTimerToken: on_tick(); break;
-                case kStopToken: stopping = true; break;
+                case kSocketToken:
+                    drain_socket(Clock::now());
+                    break;
+                case kTimerToken:
+                    on_tick();
+                    break;
+                case kStopToken:
+                    stopping = true;
+                    break;
             }
         }
         if (!current_ && !stopping) catch_up_slice();
@@ -211,7 +218,8 @@ void Server::drain_socket(Clock::time_point now) {
                           format_address(from));
             continue;
         }
-        sessions_->on_datagram(from, std::span(buffer).first(static_cast<std::size_t>(n)), now, out);
+        sessions_->on_datagram(from, std::span(buffer).first(static_cast<std::size_t>(n)), now,
+                               out);
     }
 }
 
@@ -235,14 +243,16 @@ void Server::catch_up_slice() {
     if (took > std::chrono::microseconds(100)) {
         const double scale = std::chrono::duration<double>(kSliceBudget).count() /
                              std::chrono::duration<double>(took).count();
-        slice_steps_ = std::clamp<std::uint64_t>(
-            static_cast<std::uint64_t>(static_cast<double>(slice_steps_) * std::clamp(scale, 0.5, 2.0)),
-            1000, 10'000'000);
+        slice_steps_ =
+            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(static_cast<double>(slice_steps_) *
+                                                                 std::clamp(scale, 0.5, 2.0)),
+                                      1000, 10'000'000);
     }
     const std::uint64_t step = simulation_.sim().step_count();
     if (done) {
         current_ = true;
-        const double seconds = std::chrono::duration<double>(Clock::now() - catch_up_started_).count();
+        const double seconds =
+            std::chrono::duration<double>(Clock::now() - catch_up_started_).count();
         QNR_LOG_INFO(kTarget, "Simulation caught up: {} steps in {:.1f} s, now at step {}",
                      step - catch_up_from_, seconds, step);
         save("after catching up");
@@ -253,7 +263,9 @@ void Server::catch_up_slice() {
     }
     const std::uint64_t target = simulation_.target_step(wall_now());
     const double span = static_cast<double>(target - catch_up_from_);
-    const int percent = span > 0 ? static_cast<int>(100.0 * static_cast<double>(step - catch_up_from_) / span) : 100;
+    const int percent =
+        span > 0 ? static_cast<int>(100.0 * static_cast<double>(step - catch_up_from_) / span)
+                 : 100;
     if (percent / 5 != last_percent_reported_ / 5) {
         last_percent_reported_ = percent;
         QNR_LOG_INFO(kTarget, "Catching up the simulation: {}% (step {} of {})", percent, step,

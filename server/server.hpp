@@ -22,7 +22,7 @@
 namespace qnr::server {
 
 class Server {
-public:
+  public:
     // Loads or creates the identity, binds the socket, resumes the
     // simulation. Nothing is sent until run().
     static Result<std::unique_ptr<Server>> create(const Options& options);
@@ -40,7 +40,7 @@ public:
     // True once the simulation stands at the present (read from any thread).
     bool simulation_current() const { return current_.load(); }
 
-private:
+  private:
     class SocketOutbox;
 
     // The event loop's descriptors: the bound UDP socket (and the address it

@@ -26,7 +26,9 @@ using vessik::net::Role;
 // An Init frame: 48 bytes of frame around the 48-byte packet.
 constexpr std::size_t kInitFrameSize = kFrameOverhead + 48;
 
-Clock::duration to_clock(Seconds s) { return std::chrono::duration_cast<Clock::duration>(s); }
+Clock::duration to_clock(Seconds s) {
+    return std::chrono::duration_cast<Clock::duration>(s);
+}
 
 }  // namespace
 
@@ -293,8 +295,9 @@ void SessionTable::answer_wrong_version(const PeerAddress& from, Session* sessio
     // larger than what provoked it).
     const double elapsed = std::chrono::duration<double>(now - upgrade_refill_).count();
     upgrade_refill_ = now;
-    upgrade_tokens_ = std::min(limits_.upgrade_answers_per_second,
-                               upgrade_tokens_ + std::max(0.0, elapsed) * limits_.upgrade_answers_per_second);
+    upgrade_tokens_ =
+        std::min(limits_.upgrade_answers_per_second,
+                 upgrade_tokens_ + std::max(0.0, elapsed) * limits_.upgrade_answers_per_second);
     if (upgrade_tokens_ < 1.0) {
         ++drops_.unexpected;
         return;
@@ -342,7 +345,8 @@ void SessionTable::on_tick(Clock::time_point now, Outbox& out) {
             session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
         }
         if (!session.confirmed) continue;
-        if (session.checkpoint_owed || now >= session.next_checkpoint) send_checkpoint(session, now, out);
+        if (session.checkpoint_owed || now >= session.next_checkpoint)
+            send_checkpoint(session, now, out);
     }
     report_drops(now);
 }

@@ -37,7 +37,7 @@ namespace qnr::server {
 using Clock = std::chrono::steady_clock;
 
 class Outbox {
-public:
+  public:
     virtual ~Outbox() = default;
     virtual void send(const vessik::net::PeerAddress& to, std::span<const std::uint8_t> frame) = 0;
 };
@@ -99,8 +99,9 @@ struct DropCounts {
 };
 
 class SessionTable {
-public:
-    SessionTable(SessionLimits limits, std::shared_ptr<const vessik::net::Ed25519SigningKey> identity,
+  public:
+    SessionTable(SessionLimits limits,
+                 std::shared_ptr<const vessik::net::Ed25519SigningKey> identity,
                  std::shared_ptr<vessik::net::RandomSource> random, CheckpointSource checkpoint);
 
     // One datagram as received (it is decrypted in place).
@@ -113,7 +114,7 @@ public:
     const Session* find(const vessik::net::PeerAddress& address) const;
     const DropCounts& drops() const { return drops_; }
 
-private:
+  private:
     void handle_session_packet(const std::string& key, Session& session, std::uint32_t sequence,
                                const messages::Packet& packet, Clock::time_point now, Outbox& out);
     // A 96-byte datagram that may start a session. True when it did.
@@ -128,8 +129,8 @@ private:
     Room find_room(const std::string& key, const std::string& host, Clock::time_point now);
     void answer_wrong_version(const vessik::net::PeerAddress& from, Session* session,
                               Clock::time_point now, Outbox& out);
-    void send(Session& session, const messages::Packet& packet, std::optional<std::uint32_t> in_reply_to,
-              Outbox& out);
+    void send(Session& session, const messages::Packet& packet,
+              std::optional<std::uint32_t> in_reply_to, Outbox& out);
     void send_checkpoint(Session& session, Clock::time_point now, Outbox& out);
     void expire(Clock::time_point now);
     void report_drops(Clock::time_point now);

@@ -1,13 +1,12 @@
 #include "server/sim_store.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "common/read_file.hpp"
 #include "common/unique_fd.hpp"
@@ -52,7 +51,8 @@ Result<orbit::OrbitsimCheckpoint> decode_state(std::span<const std::uint8_t> byt
 
 Result<std::optional<orbit::OrbitsimCheckpoint>> load_state(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return std::optional<orbit::OrbitsimCheckpoint>{};
+    if (!std::filesystem::exists(path, ec) && !ec)
+        return std::optional<orbit::OrbitsimCheckpoint>{};
     // A real state is a few hundred bytes; never read a stray large file whole.
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > 4096) {
@@ -60,9 +60,11 @@ Result<std::optional<orbit::OrbitsimCheckpoint>> load_state(const std::filesyste
                     Error(fmt::format("{} bytes is far too large", size)));
     }
     auto bytes = read_file(path);
-    if (!bytes) return fail(fmt::format("Failed to read {}", path.string()), os_error(bytes.error()));
+    if (!bytes)
+        return fail(fmt::format("Failed to read {}", path.string()), os_error(bytes.error()));
     auto state = decode_state(*bytes);
-    if (!state) return fail(fmt::format("Invalid simulation state in {}", path.string()), state.error());
+    if (!state)
+        return fail(fmt::format("Invalid simulation state in {}", path.string()), state.error());
     return std::optional<orbit::OrbitsimCheckpoint>(std::move(*state));
 }
 
@@ -71,7 +73,8 @@ Status save_state(const std::filesystem::path& path, const orbit::OrbitsimCheckp
     std::filesystem::path temp = path;
     temp += ".tmp";
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd.valid()) return fail(fmt::format("Failed to create {}", temp.string()), os_error_from_errno(errno));
+    if (!fd.valid())
+        return fail(fmt::format("Failed to create {}", temp.string()), os_error_from_errno(errno));
     std::size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {

@@ -16,7 +16,8 @@
 
 namespace qnr::server {
 
-inline constexpr std::array<std::uint8_t, 8> kStateFileTag = {'Q', 'N', 'R', 'O', 'R', 'B', '0', '1'};
+inline constexpr std::array<std::uint8_t, 8> kStateFileTag = {'Q', 'N', 'R', 'O',
+                                                              'R', 'B', '0', '1'};
 
 std::vector<std::uint8_t> encode_state(const orbit::OrbitsimCheckpoint& checkpoint);
 // Exactly four bodies, finite numbers, the tag in front: anything else is an

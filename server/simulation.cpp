@@ -56,8 +56,8 @@ bool Simulation::advance(WallTime now, std::uint64_t max_steps) {
     const double end = static_cast<double>(step + max_steps) + 0.5;
     const double wall_seconds = end * sim_.dt() / sim_.clock().rate;
     const auto epoch = std::chrono::time_point_cast<WallTime::duration>(sim_.clock().epoch);
-    const WallTime slice_now =
-        epoch + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(wall_seconds));
+    const WallTime slice_now = epoch + std::chrono::duration_cast<WallTime::duration>(
+                                           std::chrono::duration<double>(wall_seconds));
     sim_.catch_up(slice_now);
     return false;
 }

@@ -15,7 +15,7 @@ namespace qnr::server {
 using orbit::WallTime;
 
 class Simulation {
-public:
+  public:
     explicit Simulation(orbit::OrbitSim sim) : sim_(std::move(sim)) {}
 
     // The saved state when the file holds a usable one; otherwise (no file,
@@ -33,7 +33,7 @@ public:
     const orbit::OrbitSim& sim() const { return sim_; }
     messages::OrbitsimCheckpoint checkpoint_message() const;
 
-private:
+  private:
     orbit::OrbitSim sim_;
 };
 

@@ -5,7 +5,6 @@
 // buffer allocation, the replay window and the header decode.
 
 #include <benchmark/benchmark.h>
-
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -35,10 +34,13 @@ Packet sample_packet(int which) {
     return qnr::messages::OrbitSimPacket{c};
 }
 
-Remote make(Role role) { return std::move(*Remote::create({}, system_random(), role)); }
+Remote make(Role role) {
+    return std::move(*Remote::create({}, system_random(), role));
+}
 
 void set_label(benchmark::State& state, const Packet& packet) {
-    state.SetLabel(fmt::format("{} frame, {} bytes", packet.name(), kFrameOverhead + packet.encoded_size()));
+    state.SetLabel(
+        fmt::format("{} frame, {} bytes", packet.name(), kFrameOverhead + packet.encoded_size()));
 }
 
 void BM_SealFrame(benchmark::State& state) {

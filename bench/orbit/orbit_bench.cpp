@@ -2,9 +2,9 @@
 // the built-in checkpoint (November 2019) up to the present at start-up, some
 // 180 million steps, so the per-step cost decides how long that takes.
 
-#include <chrono>
-
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "orbit/nbody.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
@@ -15,8 +15,8 @@ using qnr::orbit::OrbitSim;
 using qnr::orbit::WallTime;
 
 WallTime at_step(std::uint64_t step) {
-    const auto epoch =
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(qnr::orbit::GameClock{}.epoch);
+    const auto epoch = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        qnr::orbit::GameClock{}.epoch);
     return epoch + std::chrono::milliseconds(step * 1250);
 }
 
@@ -58,8 +58,7 @@ void BM_CatchUp(benchmark::State& state) {
     }
     state.counters["ns_per_step"] = benchmark::Counter(
         static_cast<double>(steps) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.SetItemsProcessed(static_cast<std::int64_t>(steps) * state.iterations());
 }
 BENCHMARK(BM_CatchUp)->Arg(100000)->Unit(benchmark::kMillisecond);

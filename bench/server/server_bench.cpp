@@ -1,13 +1,11 @@
 // What the development server spends per datagram: a heartbeat in a session,
 // a handshake, and the drops that a flood costs; and one catch-up slice.
 
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 
 #include <cstring>
-
-#include <benchmark/benchmark.h>
-
-#include <fmt/format.h>
 
 #include "net/packets/frame.hpp"
 #include "server/options.hpp"
@@ -25,7 +23,7 @@ vessik::net::PeerAddress loopback(std::uint16_t port) {
 }
 
 class NullOutbox final : public qnr::server::Outbox {
-public:
+  public:
     void send(const vessik::net::PeerAddress&, std::span<const std::uint8_t> frame) override {
         bytes += frame.size();
     }
@@ -33,7 +31,8 @@ public:
 };
 
 vessik::net::Remote client_remote() {
-    return std::move(*vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Client));
+    return std::move(
+        *vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Client));
 }
 
 Bytes seal(vessik::net::Remote& remote, const Packet& packet) {
@@ -120,8 +119,9 @@ void BM_CatchUpSlice(benchmark::State& state) {
     qnr::server::Simulation simulation(qnr::orbit::OrbitSim::with_default_checkpoint());
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(simulation.advance(now, 100'000));
-    state.counters["ns_per_step"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 100'000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 100'000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CatchUpSlice)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
 #include "client/graphics/stats.hpp"
 
+#include <fmt/format.h>
+
 #include <iterator>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "common/panic.hpp"
 
@@ -134,7 +134,8 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
     shown_ = stats.last_update;
     ui::Ui& ui = state_->ui;
     timing_lines(stats.short_sums, timing_texts_);
-    for (std::size_t i = 0; i < timing_texts_.size(); ++i) ui.assign_text(lines_[i], timing_texts_[i]);
+    for (std::size_t i = 0; i < timing_texts_.size(); ++i)
+        ui.assign_text(lines_[i], timing_texts_[i]);
     {
         auto status = state_->status.read();
         status_lines(*status, status_texts_);

@@ -9,7 +9,7 @@
 namespace qnr::client {
 
 class AppStateAccess final : public NetworkStateAccess {
-public:
+  public:
     explicit AppStateAccess(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void set_shutdown() override { state_->shutdown.store(true); }
@@ -28,7 +28,7 @@ public:
         chat->add_line(state_->ui, std::move(line));
     }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

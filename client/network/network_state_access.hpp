@@ -21,7 +21,7 @@
 namespace qnr::client {
 
 class NetworkStateAccess {
-public:
+  public:
     virtual ~NetworkStateAccess() = default;
 
     virtual void set_shutdown() = 0;

@@ -1,5 +1,7 @@
 #include "client/network/network_system.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -8,9 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "common/log.hpp"
 
@@ -81,8 +80,8 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
     const int fd = socket.get();
-    std::unique_ptr<NetworkSystem> system(new NetworkSystem(
-        std::move(config), std::move(state), std::move(*remote), std::move(socket)));
+    std::unique_ptr<NetworkSystem> system(new NetworkSystem(std::move(config), std::move(state),
+                                                            std::move(*remote), std::move(socket)));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local_storage), local_length) != 0) {
         return std::unexpected(os_failure("Failed to bind UDP socket", errno));
     }
@@ -129,13 +128,15 @@ Status NetworkSystem::run() {
         event.data.u64 = token;
         if (::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
             const char* name = token == INBOUND_READY ? "INBOUND_READY" : "OUTBOUND_READY";
-            return std::unexpected(os_failure(fmt::format("Failed to register {} with the poller", name), errno));
+            return std::unexpected(
+                os_failure(fmt::format("Failed to register {} with the poller", name), errno));
         }
     }
 
     std::array<epoll_event, 128> events;
     for (;;) {
-        const int n = ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), -1);
+        const int n =
+            ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), -1);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(os_failure("Failed to poll events", errno));
@@ -166,7 +167,8 @@ NetworkSystem::Step NetworkSystem::drain_inbound() {
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return Flow::Continue;
             if (errno == EINTR) continue;
-            return std::unexpected(Failure{os_failure("Failed to receive a datagram", errno), false});
+            return std::unexpected(
+                Failure{os_failure("Failed to receive a datagram", errno), false});
         }
         Step step = handle_datagram(static_cast<std::size_t>(n));
         if (!step || *step == Flow::Stop) return step;
@@ -179,7 +181,8 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
     if (!check) {
         // Anyone can put a datagram on the wire: a stranger's noise must not
         // end the session.
-        QNR_LOG_ERROR(kTarget, "Incoming packet has bad MAGIC and VERSION: {}", check.error().text());
+        QNR_LOG_ERROR(kTarget, "Incoming packet has bad MAGIC and VERSION: {}",
+                      check.error().text());
         return Flow::Continue;
     }
 
@@ -192,8 +195,8 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
     }
     auto packet = Packet::decode(opened->body);
     if (!packet) {
-        return std::unexpected(
-            Failure{vessik::net::wrap("Failed to deserialize inbound packet", packet.error()), true});
+        return std::unexpected(Failure{
+            vessik::net::wrap("Failed to deserialize inbound packet", packet.error()), true});
     }
 
     state_->with_server_sync_ms([&](std::int32_t& server_sync_ms) {
@@ -203,7 +206,8 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
         }
     });
 
-    QNR_LOG_TRACE(kTarget, "PACKET RECEIVED: [{}] {}", opened->sequence_number, packet->debug_string());
+    QNR_LOG_TRACE(kTarget, "PACKET RECEIVED: [{}] {}", opened->sequence_number,
+                  packet->debug_string());
     return dispatch(*packet);
 }
 
@@ -215,16 +219,19 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
                 auto remote = remote_.lock();
                 if (auto ok = remote->verify_init_ack(server_public_key_, ack); !ok) {
                     return std::unexpected(Failure{
-                        vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()), true});
+                        vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()),
+                        true});
                 }
                 if (auto ok = remote->compute_session_key(ack.public_key); !ok) {
-                    return std::unexpected(
-                        Failure{vessik::net::wrap("Failed to compute session key", ok.error()), true});
+                    return std::unexpected(Failure{
+                        vessik::net::wrap("Failed to compute session key", ok.error()), true});
                 }
                 // The key itself never goes into a log.
                 QNR_LOG_TRACE(kTarget, "Session key established");
             }
-            if (auto ok = send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet"); !ok) {
+            if (auto ok =
+                    send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet");
+                !ok) {
                 return std::unexpected(Failure{std::move(ok.error()), true});
             }
             return Flow::Continue;
@@ -234,7 +241,8 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
                           packet.get_if<messages::UpgradeRequiredPacket>()->version);
             return Flow::Stop;
         case Packet::Kind::Heartbeat: {
-            if (auto ok = send_packet(messages::HeartbeatAckPacket{}, "Failed to send HeartbeatAck packet");
+            if (auto ok = send_packet(messages::HeartbeatAckPacket{},
+                                      "Failed to send HeartbeatAck packet");
                 !ok) {
                 return std::unexpected(Failure{std::move(ok.error()), true});
             }
@@ -250,7 +258,8 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
             if (data.position_meters.size() > orbit::kBodyCount ||
                 data.velocity_mps.size() > orbit::kBodyCount) {
                 // More entries than bodies: nothing of it can be trusted.
-                QNR_LOG_ERROR(kTarget, "Dropped an orbit checkpoint with {} positions and {} velocities",
+                QNR_LOG_ERROR(kTarget,
+                              "Dropped an orbit checkpoint with {} positions and {} velocities",
                               data.position_meters.size(), data.velocity_mps.size());
                 return Flow::Continue;
             }
@@ -264,7 +273,9 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
             return Flow::Continue;
         }
         default:
-            QNR_LOG_ERROR(kTarget, "{}", vessik::net::NetError::of(vessik::net::NetError::Kind::InvalidPacket).text());
+            QNR_LOG_ERROR(
+                kTarget, "{}",
+                vessik::net::NetError::of(vessik::net::NetError::Kind::InvalidPacket).text());
             return Flow::Continue;
     }
 }
@@ -285,12 +296,14 @@ NetworkSystem::Step NetworkSystem::drain_outbound() {
                                             PROTOCOL_VERSION);
         }();
         if (!frame) {
-            return std::unexpected(Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
+            return std::unexpected(
+                Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
         }
         QNR_LOG_TRACE(kTarget, "Sending {}", packet->debug_string());
         const ssize_t n = ::send(socket_.get(), frame->data(), frame->size(), 0);
         if (n < 0) {
-            QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet->name(), std::strerror(errno));
+            QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet->name(),
+                          std::strerror(errno));
         }
         if (packet->kind() == Packet::Kind::Shutdown) {
             QNR_LOG_TRACE(kTarget, "Shutting down (not sending shutdown packet yet).");

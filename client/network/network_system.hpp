@@ -28,12 +28,12 @@ inline constexpr std::uint64_t INBOUND_READY = 0;
 inline constexpr std::uint64_t OUTBOUND_READY = 1;
 
 class NetworkSystem {
-public:
+  public:
     // Creates the Remote, binds a socket to 0.0.0.0:0, connects it to the
     // server and queues the Init packet. Each step's failure has its own
     // message ("Failed to connect to server over UDP", ...).
-    static Result<std::unique_ptr<NetworkSystem>> create(
-        std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state);
+    static Result<std::unique_ptr<NetworkSystem>> create(std::shared_ptr<const Config> config,
+                                                         std::shared_ptr<NetworkStateAccess> state);
     ~NetworkSystem();
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
@@ -47,7 +47,7 @@ public:
     // The socket's local address, for tests and logs.
     Result<SocketAddr> local_address() const;
 
-private:
+  private:
     enum class Flow { Continue, Stop };
     // Fatal failures are logged and set shutdown before run returns them;
     // a failing socket is returned as it is.

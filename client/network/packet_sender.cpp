@@ -1,10 +1,10 @@
 #include "client/network/packet_sender.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
@@ -19,7 +19,9 @@ static_assert((PacketSender::kCapacity & (PacketSender::kCapacity - 1)) == 0,
 
 qnr::Result<std::unique_ptr<PacketSender>> PacketSender::create() {
     UniqueFd fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!fd.valid()) return qnr::fail("Failed to create the packet readiness source", qnr::os_error_from_errno(errno));
+    if (!fd.valid())
+        return qnr::fail("Failed to create the packet readiness source",
+                         qnr::os_error_from_errno(errno));
     return std::unique_ptr<PacketSender>(new PacketSender(std::move(fd)));
 }
 

@@ -29,7 +29,7 @@
 namespace qnr::client {
 
 class PacketSender {
-public:
+  public:
     static constexpr std::size_t kCapacity = 16;
     using Clock = std::chrono::steady_clock;
     using Packet = qnr::messages::Packet;
@@ -65,7 +65,7 @@ public:
     // Resets the eventfd's counter; optional for an edge-triggered consumer.
     void clear_readiness();
 
-private:
+  private:
     struct Slot {
         std::atomic<std::size_t> turn;
         alignas(Packet) unsigned char storage[sizeof(Packet)];

@@ -101,8 +101,7 @@ class Ui {
   private:
     std::shared_ptr<Entry> find(std::uint64_t id) const;
     std::uint64_t walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
-                       std::vector<UiPlacement>& out,
-                       std::vector<std::uint64_t>& pending) const;
+                       std::vector<UiPlacement>& out, std::vector<std::uint64_t>& pending) const;
 
     UiFonts fonts_;
 

@@ -1,8 +1,8 @@
 #include "net/packets/control.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "net/packets/debug_text.hpp"
 
@@ -21,8 +21,8 @@ InitPacket InitPacket::decode(record::Reader& r) {
 }
 
 std::string InitPacket::debug_string() const {
-    return fmt::format("InitPacket {{ public_key: {}, init_nonce: {} }}", debug_text::bytes(public_key),
-                       debug_text::bytes(init_nonce));
+    return fmt::format("InitPacket {{ public_key: {}, init_nonce: {} }}",
+                       debug_text::bytes(public_key), debug_text::bytes(init_nonce));
 }
 
 Signature64 InitAckPacket::signature() const {

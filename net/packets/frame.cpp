@@ -83,8 +83,8 @@ NetResult<std::vector<std::uint8_t>> seal_frame(Remote& remote, const FrameBody&
     const std::uint32_t sequence_number = remote.next_sequence_number();
     const std::uint32_t timestamp = protocol_clock();
     if (body.expects_answer) remote.record_request(sequence_number, timestamp);
-    const Header header{timestamp, sequence_number, in_reply_to, Header::kRecvWindowSize,
-                        Header::kFlags, 0};
+    const Header header{
+        timestamp, sequence_number, in_reply_to, Header::kRecvWindowSize, Header::kFlags, 0};
 
     const std::size_t n = static_cast<std::size_t>(body.size);
     // One allocation of the final size; the fields are written in place.
@@ -134,7 +134,8 @@ NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datag
     const auto verdict =
         track_replays ? remote.replay_window().check(counter) : ReplayWindow::Verdict::Fresh;
     switch (verdict) {
-        case ReplayWindow::Verdict::Fresh: break;
+        case ReplayWindow::Verdict::Fresh:
+            break;
         case ReplayWindow::Verdict::Replayed:
             QNR_LOG_DEBUG(kTarget, "Frame counter {} was already seen", counter);
             return net_fail(NetError::Kind::DecryptionFailed);

@@ -1,12 +1,14 @@
 #include "net/remote/aead.hpp"
 
-#include <climits>
-
 #include <openssl/evp.h>
+
+#include <climits>
 
 namespace vessik::net {
 
-void Aes128Gcm::CtxFree::operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+void Aes128Gcm::CtxFree::operator()(EVP_CIPHER_CTX* ctx) const {
+    EVP_CIPHER_CTX_free(ctx);
+}
 
 Aes128Gcm::Aes128Gcm(Ctx seal_ctx, Ctx open_ctx)
     : seal_ctx_(std::move(seal_ctx)), open_ctx_(std::move(open_ctx)) {}
@@ -42,7 +44,8 @@ NetResult<AeadTag> Aes128Gcm::seal(const AeadNonce& nonce, std::span<const std::
         (!in_out.empty() && EVP_EncryptUpdate(ctx, in_out.data(), &len, in_out.data(),
                                               static_cast<int>(in_out.size())) != 1) ||
         EVP_EncryptFinal_ex(ctx, spare, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()), tag.data()) != 1) {
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()), tag.data()) !=
+            1) {
         return net_fail(NetError::crypto("AES-128-GCM sealing failed"));
     }
     return tag;
@@ -66,7 +69,8 @@ NetResult<std::span<std::uint8_t>> Aes128Gcm::open(const AeadNonce& nonce,
          EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) ||
         (!text.empty() && EVP_DecryptUpdate(ctx, text.data(), &len, text.data(),
                                             static_cast<int>(text.size())) != 1) ||
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag.data()) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag.data()) !=
+            1 ||
         EVP_DecryptFinal_ex(ctx, spare, &len) != 1) {
         return net_fail(NetError::Kind::DecryptionFailed);
     }

@@ -24,7 +24,7 @@ using AeadNonce = std::array<std::uint8_t, kAeadNonceSize>;
 using AeadTag = std::array<std::uint8_t, kAeadTagSize>;
 
 class Aes128Gcm {
-public:
+  public:
     // Fails with Crypto when OpenSSL cannot set up the contexts.
     static NetResult<Aes128Gcm> create(const AeadKey& key);
 
@@ -44,7 +44,7 @@ public:
                                             std::span<const std::uint8_t> aad,
                                             std::span<std::uint8_t> sealed);
 
-private:
+  private:
     struct CtxFree {
         void operator()(EVP_CIPHER_CTX* ctx) const;
     };

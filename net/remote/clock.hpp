@@ -23,7 +23,7 @@ struct ClockBounds {
 // Bounds on the offset between the local clock and the peer's, narrowed by
 // every reply that names one of our recent requests.
 class ClockWindow {
-public:
+  public:
     // a: our send time of the request, b: the peer's timestamp on its reply,
     // c: our receive time of the reply. Logs the window under
     // vessik_net::remote whenever it changes.
@@ -34,7 +34,7 @@ public:
 
     bool operator==(const ClockWindow&) const = default;
 
-private:
+  private:
     std::optional<ClockBounds> bounds_;
 };
 

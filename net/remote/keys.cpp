@@ -1,15 +1,17 @@
 #include "net/remote/keys.hpp"
 
-#include <climits>
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <climits>
+
 namespace vessik::net {
 
 namespace detail {
-void PkeyFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+void PkeyFree::operator()(EVP_PKEY* key) const {
+    EVP_PKEY_free(key);
+}
 }  // namespace detail
 
 namespace {
@@ -23,7 +25,8 @@ struct PkeyCtxFree {
 
 NetResult<detail::Pkey> private_from_bytes(int type, const Key32& secret, const char* what) {
     detail::Pkey key(EVP_PKEY_new_raw_private_key(type, nullptr, secret.data(), secret.size()));
-    if (!key) return net_fail(NetError::crypto(std::string("cannot load ") + what + " private key"));
+    if (!key)
+        return net_fail(NetError::crypto(std::string("cannot load ") + what + " private key"));
     return key;
 }
 
@@ -74,12 +77,15 @@ NetResult<X25519PrivateKey> X25519PrivateKey::from_bytes(const Key32& secret) {
     return X25519PrivateKey(std::move(*key));
 }
 
-NetResult<Key32> X25519PrivateKey::public_key() const { return raw_public(key_.get()); }
+NetResult<Key32> X25519PrivateKey::public_key() const {
+    return raw_public(key_.get());
+}
 
 NetResult<Key32> X25519PrivateKey::agree(std::span<const std::uint8_t> peer_public) const {
-    if (peer_public.size() != 32) return net_fail(NetError::crypto("X25519 public key must be 32 bytes"));
-    detail::Pkey peer(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer_public.data(), peer_public.size()));
+    if (peer_public.size() != 32)
+        return net_fail(NetError::crypto("X25519 public key must be 32 bytes"));
+    detail::Pkey peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer_public.data(),
+                                                  peer_public.size()));
     if (!peer) return net_fail(NetError::crypto("cannot load X25519 public key"));
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
     Key32 shared{};
@@ -96,8 +102,8 @@ NetResult<Key32> X25519PrivateKey::agree(std::span<const std::uint8_t> peer_publ
 bool ed25519_verify(std::span<const std::uint8_t> public_key, std::span<const std::uint8_t> message,
                     std::span<const std::uint8_t> signature) {
     if (public_key.size() != 32 || signature.size() != 64) return false;
-    detail::Pkey key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
+    detail::Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(),
+                                                 public_key.size()));
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!key || !ctx) return false;
     return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
@@ -119,7 +125,9 @@ NetResult<Ed25519SigningKey> Ed25519SigningKey::generate(RandomSource& random) {
     return key;
 }
 
-NetResult<Key32> Ed25519SigningKey::public_key() const { return raw_public(key_.get()); }
+NetResult<Key32> Ed25519SigningKey::public_key() const {
+    return raw_public(key_.get());
+}
 
 NetResult<Key32> Ed25519SigningKey::seed() const {
     Key32 out{};

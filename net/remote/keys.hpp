@@ -20,7 +20,7 @@ using Signature64 = std::array<std::uint8_t, 64>;
 
 // The process-wide source of secure randomness, shared by handle.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Fills out completely or fails with Crypto.
     virtual NetStatus fill(std::span<std::uint8_t> out) = 0;
@@ -28,7 +28,7 @@ public:
 
 // The operating system's random source through OpenSSL's DRBG.
 class SystemRandom final : public RandomSource {
-public:
+  public:
     NetStatus fill(std::span<std::uint8_t> out) override;
 };
 
@@ -42,7 +42,7 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 }  // namespace detail
 
 class X25519PrivateKey {
-public:
+  public:
     // 32 random bytes from the source, clamped by X25519 itself.
     static NetResult<X25519PrivateKey> generate(RandomSource& random);
     static NetResult<X25519PrivateKey> from_bytes(const Key32& secret);
@@ -52,7 +52,7 @@ public:
     // low-order peer key (all-zero secret) is Crypto.
     NetResult<Key32> agree(std::span<const std::uint8_t> peer_public) const;
 
-private:
+  private:
     explicit X25519PrivateKey(detail::Pkey key) : key_(std::move(key)) {}
     detail::Pkey key_;
 };
@@ -63,7 +63,7 @@ bool ed25519_verify(std::span<const std::uint8_t> public_key, std::span<const st
 
 // The server's long-term signing key.
 class Ed25519SigningKey {
-public:
+  public:
     static NetResult<Ed25519SigningKey> from_seed(const Key32& seed);
     static NetResult<Ed25519SigningKey> generate(RandomSource& random);
 
@@ -72,7 +72,7 @@ public:
     // The 32-byte seed, for storing the key.
     NetResult<Key32> seed() const;
 
-private:
+  private:
     explicit Ed25519SigningKey(detail::Pkey key) : key_(std::move(key)) {}
     detail::Pkey key_;
 };

@@ -1,10 +1,10 @@
 #include "net/remote/remote.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include <openssl/crypto.h>
 
 #include "common/panic.hpp"
 
@@ -41,7 +41,9 @@ NetResult<Remote> Remote::create(const PeerAddress& peer, std::shared_ptr<Random
     return remote;
 }
 
-std::uint32_t Remote::next_sequence_number() { return next_sequence_number_++; }
+std::uint32_t Remote::next_sequence_number() {
+    return next_sequence_number_++;
+}
 
 void Remote::record_request(std::uint32_t sequence_number, std::uint32_t send_time) {
     slots_[next_slot_] = {sequence_number, send_time};

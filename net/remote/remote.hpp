@@ -8,13 +8,13 @@
 // bit 0 = 1) starts the handshake, the server role (bit 0 = 0) answers it.
 // A Remote is not thread-safe; its owner serialises calls with one mutex.
 
+#include <sys/socket.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
-
-#include <sys/socket.h>
 
 #include "net/net_error.hpp"
 #include "net/packets/control.hpp"
@@ -44,7 +44,7 @@ struct RequestSlot {
 };
 
 class Remote {
-public:
+  public:
     static constexpr std::size_t kRequestSlots = 3;
 
     // Draws the challenge and the nonce prefix from random, generates the
@@ -110,7 +110,7 @@ public:
     NetStatus compute_session_key(std::span<const std::uint8_t> peer_public_key);
     bool session_established() const { return session_; }
 
-private:
+  private:
     friend struct RemoteTestAccess;
 
     Remote(const PeerAddress& peer, std::shared_ptr<RandomSource> random, Role role,

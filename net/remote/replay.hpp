@@ -14,7 +14,7 @@
 namespace vessik::net {
 
 class ReplayWindow {
-public:
+  public:
     static constexpr std::uint64_t kSize = 64;
 
     enum class Verdict { Fresh, Replayed, TooOld };
@@ -25,7 +25,7 @@ public:
 
     bool operator==(const ReplayWindow&) const = default;
 
-private:
+  private:
     bool any_ = false;
     std::uint64_t top_ = 0;   // highest counter accepted
     std::uint64_t seen_ = 0;  // bit i: counter top_ - i was accepted

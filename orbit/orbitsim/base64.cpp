@@ -1,8 +1,8 @@
 #include "orbit/orbitsim/base64.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 namespace qnr::orbit {
 
@@ -27,7 +27,8 @@ constexpr auto kTable = make_table();
 
 qnr::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     if (text.size() % 4 == 1) {
-        return qnr::fail(fmt::format("invalid Base64 length {} (a lone final character)", text.size()));
+        return qnr::fail(
+            fmt::format("invalid Base64 length {} (a lone final character)", text.size()));
     }
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 4 * 3 + 2);
@@ -37,7 +38,8 @@ qnr::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::uint8_t v = kTable[c];
         if (v == kInvalid) {
-            if (c == '=') return qnr::fail(fmt::format("Base64 padding at offset {} is not accepted", i));
+            if (c == '=')
+                return qnr::fail(fmt::format("Base64 padding at offset {} is not accepted", i));
             return qnr::fail(fmt::format("invalid Base64 character 0x{:02x} at offset {}", c, i));
         }
         acc = (acc << 6) | v;

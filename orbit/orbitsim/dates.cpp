@@ -26,10 +26,14 @@ std::uint32_t saturate_u32(std::uint64_t v) {
 
 std::string_view season_name(Season season) {
     switch (season) {
-        case Season::Spring: return "Spring";
-        case Season::Summer: return "Summer";
-        case Season::Autumn: return "Autumn";
-        case Season::Winter: return "Winter";
+        case Season::Spring:
+            return "Spring";
+        case Season::Summer:
+            return "Summer";
+        case Season::Autumn:
+            return "Autumn";
+        case Season::Winter:
+            return "Winter";
     }
     return "Unknown";
 }
@@ -61,9 +65,10 @@ std::string format_date_time(DateTime t) {
     const auto day = floor<days>(t);
     const year_month_day ymd{day};
     const hh_mm_ss hms{t - day};
-    std::string out = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                                  hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+    std::string out =
+        fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
+                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                    hms.hours().count(), hms.minutes().count(), hms.seconds().count());
     const auto nanos = hms.subseconds().count();
     if (nanos == 0) return out;
     if (nanos % 1'000'000 == 0) return out + fmt::format(".{:03}", nanos / 1'000'000);
@@ -111,9 +116,7 @@ CalendarChange advance_calendar(LapData& lap, CalendarAngles before, CalendarAng
     double a0 = before.year, d0 = before.day, a1 = after.year, d1 = after.day;
     change.new_year = new_year(lap, a0, a1);
 
-    auto spread = [&] {
-        return std::max({a0, d0, a1, d1}) - std::min({a0, d0, a1, d1});
-    };
+    auto spread = [&] { return std::max({a0, d0, a1, d1}) - std::min({a0, d0, a1, d1}); };
     bool comparable = true;
     if (spread() > kWrapThreshold) {
         // One side of the step lies just past 2pi: lift the small angles, most
@@ -143,9 +146,8 @@ CalendarChange advance_calendar(LapData& lap, CalendarAngles before, CalendarAng
 }
 
 std::pair<Season, float> season_at(const LapData& lap, std::uint32_t elapsed_seconds) {
-    const std::uint32_t seconds =
-        saturate_u32(std::uint64_t{lap.year_day} * kSeasonDaySeconds + lap.day_seconds +
-                     elapsed_seconds);
+    const std::uint32_t seconds = saturate_u32(std::uint64_t{lap.year_day} * kSeasonDaySeconds +
+                                               lap.day_seconds + elapsed_seconds);
     float v = static_cast<float>(seconds) / static_cast<float>(kSeasonYearSeconds);
     v = std::min(v, 1.0f);
     if (v < 0.125f) return {Season::Winter, (v + 0.125f) * 4.0f};

@@ -45,7 +45,9 @@ bool Quat::is_unit() const {
     return std::abs(d - 1.0) <= 8.0 * std::numeric_limits<double>::epsilon();
 }
 
-Vec3 Quat::rotate(Vec3 v) const { return Mat4::rotation(*this).transform_vector(v); }
+Vec3 Quat::rotate(Vec3 v) const {
+    return Mat4::rotation(*this).transform_vector(v);
+}
 
 Quat operator*(const Quat& a, const Quat& b) {
     Quat q{

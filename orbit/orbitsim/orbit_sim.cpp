@@ -1,10 +1,10 @@
 #include "orbit/orbitsim/orbit_sim.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
@@ -19,7 +19,9 @@ constexpr const char* kTarget = "qnr_orbit::orbitsim";
 // Lux per watt of an ideal 555 nm source.
 constexpr float kLuminousEfficacyReference = 683.0f;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -61,8 +63,8 @@ qnr::Status OrbitSim::apply_checkpoint(const OrbitsimCheckpoint& checkpoint) {
                                   kBodyCount));
     }
     if (checkpoint.velocity_mps.size() > kBodyCount) {
-        return reject(fmt::format("{} velocities for {} bodies", checkpoint.velocity_mps.size(),
-                                  kBodyCount));
+        return reject(
+            fmt::format("{} velocities for {} bodies", checkpoint.velocity_mps.size(), kBodyCount));
     }
     bool all_finite = std::isfinite(checkpoint.t0_albedna_rotation);
     for (const Vec3& p : checkpoint.position_meters) all_finite = all_finite && finite(p);

@@ -28,7 +28,7 @@ namespace qnr::orbit {
 double visible_disc_fraction(double e, double r);
 
 class OrbitSim {
-public:
+  public:
     // Bodies of the fixed table at the origin, step 0. Apply a checkpoint
     // before use (see from_base64 and with_default_checkpoint).
     OrbitSim();
@@ -124,7 +124,7 @@ public:
     // observer_frame() * planet_inverse(now).
     Quat sky_orientation(WallTime now) const;
 
-private:
+  private:
     double year_angle() const;
     // The day angle of Albedna at `planet` at the simulated time of `step`.
     double day_angle(const Vec3& planet, std::uint64_t step, const Quat& tilt) const;

@@ -68,7 +68,8 @@ void OrbitSim::step() {
     const CalendarAngles before = calendar_angles();
     semi_implicit_euler_step(bodies_, dt());
     step_ += 1;
-    const CalendarAngles after = {year_angle(), day_angle(bodies_[kAlbedna].position, step_, tilt_now)};
+    const CalendarAngles after = {year_angle(),
+                                  day_angle(bodies_[kAlbedna].position, step_, tilt_now)};
     update_calendar(before, after);
 }
 
@@ -125,7 +126,8 @@ void OrbitSim::catch_up(WallTime now) {
             bound.per_step * static_cast<double>(step_ - anchor_step) + bound.slack;
         const double relative_motion =
             bound.per_step + bound.slack + circular_distance(year_before, year_after);
-        const bool day_far = circular_distance(anchor_day, year_after) > day_drift + relative_motion;
+        const bool day_far =
+            circular_distance(anchor_day, year_after) > day_drift + relative_motion;
 
         if (day_far) {
             if (advance_calendar_within_day(lap_data_, year_before, year_after, step_seconds)

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kTau = 2.0 * std::numbers::pi;
 
-double radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
+double radians(double degrees) {
+    return degrees * (std::numbers::pi / 180.0);
+}
 
 bool same_direction(Vec3 u, Vec3 v) {
     constexpr double eps = std::numeric_limits<double>::epsilon();

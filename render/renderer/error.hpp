@@ -121,11 +121,11 @@ consteval std::string_view vk_call_name(std::string_view call) {
 
 // Returns the failure from the enclosing function (a RenderResult or a
 // RenderStatus) when the call does not succeed.
-#define VESSIK_VK_TRY(call)                                                                   \
-    do {                                                                                      \
-        if (const VkResult vessik_vk_result_ = (call); vessik_vk_result_ != VK_SUCCESS)       \
-            return ::vessik::render::render_fail(::vessik::render::RenderError::vulkan(       \
-                vessik_vk_result_, ::vessik::render::vk_call_name(#call)));                   \
+#define VESSIK_VK_TRY(call)                                                             \
+    do {                                                                                \
+        if (const VkResult vessik_vk_result_ = (call); vessik_vk_result_ != VK_SUCCESS) \
+            return ::vessik::render::render_fail(::vessik::render::RenderError::vulkan( \
+                vessik_vk_result_, ::vessik::render::vk_call_name(#call)));             \
     } while (false)
 
 namespace vessik::render {

@@ -150,9 +150,8 @@ void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass) const {
     const Stage& stage = stages_[index(pass)];
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.pipeline.get());
     const std::array<VkDescriptorSet, 2> sets = {stage.images.set, stage.params.set};
-    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.layout.get(),
-                               0, static_cast<std::uint32_t>(sets.size()), sets.data(), 0,
-                               nullptr);
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.layout.get(), 0,
+                               static_cast<std::uint32_t>(sets.size()), sets.data(), 0, nullptr);
     fn.vkCmdDraw(cmd, 3, 1, 0, 0);
 }
 

@@ -51,8 +51,7 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
 
     const VkImageCreateInfo info =
         image_create_info(format, extent, mip_levels, kind, tiling, usage);
-    if (auto ok =
-            VESSIK_VK_CHECK(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_));
+    if (auto ok = VESSIK_VK_CHECK(vk.vkCreateImage(device->handle(), &info, nullptr, &out.image_));
         !ok) {
         out.image_ = VK_NULL_HANDLE;
         return render_fail(ok.error());

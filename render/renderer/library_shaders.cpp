@@ -21,10 +21,20 @@ const std::uint32_t kPostFrag[] = {
 
 }  // namespace
 
-std::span<const std::uint32_t> fullscreen_vert() { return kFullscreenVert; }
-std::span<const std::uint32_t> shade_frag() { return kShadeFrag; }
-std::span<const std::uint32_t> blur1_frag() { return kBlur1Frag; }
-std::span<const std::uint32_t> blur2_frag() { return kBlur2Frag; }
-std::span<const std::uint32_t> post_frag() { return kPostFrag; }
+std::span<const std::uint32_t> fullscreen_vert() {
+    return kFullscreenVert;
+}
+std::span<const std::uint32_t> shade_frag() {
+    return kShadeFrag;
+}
+std::span<const std::uint32_t> blur1_frag() {
+    return kBlur1Frag;
+}
+std::span<const std::uint32_t> blur2_frag() {
+    return kBlur2Frag;
+}
+std::span<const std::uint32_t> post_frag() {
+    return kPostFrag;
+}
 
 }  // namespace vessik::render::library_shaders

@@ -1,7 +1,8 @@
 #include "render/renderer/pipeline.hpp"
 
-#include <array>
 #include <fmt/format.h>
+
+#include <array>
 
 namespace vessik::render {
 
@@ -49,8 +50,8 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
     if (description.blend_modes.size() != target.colour_attachments) {
         return render_fail(RenderError::general(fmt::format(
             "pipeline {} / {} has {} blend modes but its pass has {} colour attachments",
-            description.vertex_shader, description.fragment_shader,
-            description.blend_modes.size(), target.colour_attachments)));
+            description.vertex_shader, description.fragment_shader, description.blend_modes.size(),
+            target.colour_attachments)));
     }
     const DeviceFunctions& fn = device->fns();
 
@@ -171,9 +172,8 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
     return out;
 }
 
-RenderResult<DescriptorSetBundle> build_descriptor_set(const DevicePtr& device,
-                                                       VkDescriptorPool pool,
-                                                       std::span<const DescriptorBinding> bindings) {
+RenderResult<DescriptorSetBundle> build_descriptor_set(
+    const DevicePtr& device, VkDescriptorPool pool, std::span<const DescriptorBinding> bindings) {
     const DeviceFunctions& fn = device->fns();
     std::vector<VkDescriptorSetLayoutBinding> layout_bindings;
     for (const auto& b : bindings) {

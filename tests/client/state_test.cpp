@@ -143,7 +143,7 @@ TEST(State, TickLeavesAnUnsyncedSkyAndMovesTheCamera) {
     EXPECT_EQ(state->sky.read()->orbit_sim.step_count(), steps);
     EXPECT_EQ(state->status.read()->date_text, date);
     auto cam = state->camera.read();
-    EXPECT_GT(cam->inverse_view[14], 0.25f);        // at least 20 ms at 15 units/s
+    EXPECT_GT(cam->inverse_view[14], 0.25f);  // at least 20 ms at 15 units/s
     // Standing on the flat ground (height 30), eyes above it: up is -y.
     EXPECT_EQ(cam->inverse_view[13], 30.0f - State::kEyeHeight);
     EXPECT_EQ(state->walker.read()->pose.z, 0.0f);  // the record moves on key events only

@@ -44,8 +44,8 @@ TEST(SteadyState, UiChangesOnTheGraphicsThreadAllocateNothingOnceWarm) {
     // (written by the network thread) that moves the tree.
     auto round = [&](int i) {
         published.last_update = start + std::chrono::seconds(i + 1);
-        published.short_sums = {1000.0f + 700.0f * (i % 5), 90.0f * i, 60.0f, 7.0f * i, 1, 2, 3,
-                                4, 5, 6};
+        published.short_sums = {
+            1000.0f + 700.0f * (i % 5), 90.0f * i, 60.0f, 7.0f * i, 1, 2, 3, 4, 5, 6};
         state->status.write()->server_sync_ms = (i % 2 == 0) ? 999999 : i;
         stats->update(params, published);
         state->ui.invalidate_placements();

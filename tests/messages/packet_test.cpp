@@ -1,10 +1,9 @@
+#include "messages/packet.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include <fmt/format.h>
-
-#include "messages/packet.hpp"
 
 namespace {
 
@@ -59,11 +58,20 @@ TEST(Packet, EveryVariantInIndexOrderWithItsSizeNameAndRoundTrip) {
         bool expects_answer;
     };
     const Expect expected[] = {
-        {"Init", 48, true},           {"InitAck", 100, false},         {"UpgradeRequired", 8, false},
-        {"Heartbeat", 4, true},       {"HeartbeatAck", 4, false},      {"Shutdown", 4, false},
-        {"ShutdownComplete", 4, false}, {"Register", 20 + 8 + 9, true}, {"RegisterSuccess", 4, false},
-        {"RegisterFailure", 4, false}, {"Login", 25, true},            {"LoginSuccess", 4, false},
-        {"LoginFailure", 4, false},   {"OrbitSim", 4 + 240, false},
+        {"Init", 48, true},
+        {"InitAck", 100, false},
+        {"UpgradeRequired", 8, false},
+        {"Heartbeat", 4, true},
+        {"HeartbeatAck", 4, false},
+        {"Shutdown", 4, false},
+        {"ShutdownComplete", 4, false},
+        {"Register", 20 + 8 + 9, true},
+        {"RegisterSuccess", 4, false},
+        {"RegisterFailure", 4, false},
+        {"Login", 25, true},
+        {"LoginSuccess", 4, false},
+        {"LoginFailure", 4, false},
+        {"OrbitSim", 4 + 240, false},
     };
     const auto packets = one_of_each();
     ASSERT_EQ(packets.size(), std::size(expected));
@@ -78,14 +86,15 @@ TEST(Packet, EveryVariantInIndexOrderWithItsSizeNameAndRoundTrip) {
 
         const Bytes bytes = p.encode();
         ASSERT_EQ(bytes.size(), expected[i].size);
-        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{static_cast<std::uint8_t>(i), 0, 0, 0}));
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4),
+                  (Bytes{static_cast<std::uint8_t>(i), 0, 0, 0}));
         EXPECT_EQ(Packet::decode(bytes), p);
     }
 }
 
 TEST(Packet, LoginEncodesCountsThenBytes) {
-    const Bytes expected = {0x0A, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'a', 'l',
-                            3,    0, 0, 0, 0, 0, 0, 0, 'p', 'w', 'd'};
+    const Bytes expected = {0x0A, 0, 0, 0, 2, 0, 0, 0, 0, 0,   0,   0,  'a',
+                            'l',  3, 0, 0, 0, 0, 0, 0, 0, 'p', 'w', 'd'};
     EXPECT_EQ(Packet(LoginPacket{{"al", "pwd"}}).encode(), expected);
 }
 
@@ -126,9 +135,11 @@ TEST(Packet, DecodingErrors) {
         {"index far out", {0xFF, 0xFF, 0xFF, 0xFF}, "variant index 0 <= i < 14"},
         {"UpgradeRequired missing 2 bytes", {2, 0, 0, 0, 4, 0}, "unexpected end of input"},
         {"Init short", {0, 0, 0, 0, 1, 2, 3}, "unexpected end of input"},
-        {"Login with a huge count", {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
+        {"Login with a huge count",
+         {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
          "unexpected end of input"},
-        {"Login not UTF-8", {10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"Login not UTF-8",
+         {10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0},
          "invalid UTF-8"},
         {"OrbitSim with a huge count",
          {13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1},
@@ -139,7 +150,8 @@ TEST(Packet, DecodingErrors) {
         auto decoded = Packet::decode(c.body);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error().kind(), NetError::Kind::Encoding);
-        EXPECT_NE(decoded.error().text().find(c.text_part), std::string::npos) << decoded.error().text();
+        EXPECT_NE(decoded.error().text().find(c.text_part), std::string::npos)
+            << decoded.error().text();
     }
 }
 
@@ -154,7 +166,8 @@ TEST(Packet, DebugRenderingShowsRecordsButNoCredentials) {
               "UpgradeRequired(UpgradeRequiredPacket { version: 4 })");
     InitPacket init;
     init.init_nonce[0] = 200;
-    EXPECT_EQ(Packet(init).debug_string().substr(0, 46), "Init(InitPacket { public_key: [0, 0, 0, 0, 0, ");
+    EXPECT_EQ(Packet(init).debug_string().substr(0, 46),
+              "Init(InitPacket { public_key: [0, 0, 0, 0, 0, ");
     EXPECT_NE(Packet(init).debug_string().find("init_nonce: [200, 0,"), std::string::npos);
 
     const std::string login = Packet(LoginPacket{{"al", "hunter2"}}).debug_string();
@@ -164,12 +177,14 @@ TEST(Packet, DebugRenderingShowsRecordsButNoCredentials) {
     EXPECT_EQ(reg.find("someone"), std::string::npos);
 
     const std::string orbit = Packet(OrbitSimPacket{default_checkpoint()}).debug_string();
-    EXPECT_TRUE(orbit.starts_with("OrbitSim(OrbitSimPacket { checkpoint_data: OrbitsimCheckpoint { "
-                                  "t0_albedna_rotation: Angle(4.985460973623669), position_meters: "
-                                  "[Vec3 { x: 104850824234.91963, y: -133772.9690025652, "))
+    EXPECT_TRUE(
+        orbit.starts_with("OrbitSim(OrbitSimPacket { checkpoint_data: OrbitsimCheckpoint { "
+                          "t0_albedna_rotation: Angle(4.985460973623669), position_meters: "
+                          "[Vec3 { x: 104850824234.91963, y: -133772.9690025652, "))
         << orbit;
-    EXPECT_TRUE(orbit.ends_with("step: 3220242, lap_data: LapData { year: 10, abs_day: 1118, "
-                                "year_day: 20, day_seconds: 15270 } } })"))
+    EXPECT_TRUE(
+        orbit.ends_with("step: 3220242, lap_data: LapData { year: 10, abs_day: 1118, "
+                        "year_day: 20, day_seconds: 15270 } } })"))
         << orbit;
 }
 
@@ -202,7 +217,8 @@ TEST(PacketFuzz, UntrustedBodiesNeverCrash) {
         check(body);
     }
     for (const Bytes& valid : corpus) {
-        for (std::size_t n = 0; n <= valid.size(); ++n) check(Bytes(valid.begin(), valid.begin() + n));
+        for (std::size_t n = 0; n <= valid.size(); ++n)
+            check(Bytes(valid.begin(), valid.begin() + n));
         for (std::size_t bit = 0; bit < valid.size() * 8; ++bit) {
             Bytes flipped = valid;
             flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));

@@ -1,15 +1,16 @@
+#include "net/remote/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "net/remote/clock.hpp"
 #include "net_fixtures.hpp"
 
 namespace {
 
+using qnr::log::Level;
 using vessik::net::ClockBounds;
 using vessik::net::ClockWindow;
-using qnr::log::Level;
 
 struct Sample {
     std::uint32_t a, b, c;
@@ -40,18 +41,28 @@ void run_steps(const std::vector<Step>& steps) {
 
 TEST(ClockWindow, NarrowsShiftsAndIgnoresWiderSamples) {
     run_steps({
-        {"first sample", {1000, 400, 1040}, {599, 641},
+        {"first sample",
+         {1000, 400, 1040},
+         {599, 641},
          {{Level::Debug, "CLOCK-SYNC: within 42ms [offset is between 599..641]"}}},
-        {"narrows both bounds", {1100, 480, 1110}, {619, 631},
+        {"narrows both bounds",
+         {1100, 480, 1110},
+         {619, 631},
          {{Level::Debug, "CLOCK-SYNC: within 22ms [offset is between 619..641]"},
           {Level::Debug, "CLOCK-SYNC: within 12ms [offset is between 619..631]"}}},
         {"contains the window", {1601, 1000, 1649}, {619, 631}, {}},
-        {"narrows the high bound only", {1620, 1000, 1628}, {619, 629},
+        {"narrows the high bound only",
+         {1620, 1000, 1628},
+         {619, 629},
          {{Level::Debug, "CLOCK-SYNC: within 10ms [offset is between 619..629]"}}},
-        {"entirely above", {2000, 1000, 2010}, {999, 1011},
+        {"entirely above",
+         {2000, 1000, 2010},
+         {999, 1011},
          {{Level::Warn, "Clock drift: offset shifted by +381"},
           {Level::Debug, "CLOCK-SYNC: within 12ms [offset is between 999..1011]"}}},
-        {"entirely below", {1620, 1000, 1630}, {619, 631},
+        {"entirely below",
+         {1620, 1000, 1630},
+         {619, 631},
          {{Level::Warn, "Clock drift: offset shifted by -380"},
           {Level::Debug, "CLOCK-SYNC: within 12ms [offset is between 619..631]"}}},
     });
@@ -59,11 +70,18 @@ TEST(ClockWindow, NarrowsShiftsAndIgnoresWiderSamples) {
 
 TEST(ClockWindow, DriftExampleShiftsByItsMidpoint) {
     run_steps({
-        {"first", {1000, 400, 1040}, {599, 641}, {{Level::Debug, "CLOCK-SYNC: within 42ms [offset is between 599..641]"}}},
-        {"narrow", {1100, 480, 1110}, {619, 631},
+        {"first",
+         {1000, 400, 1040},
+         {599, 641},
+         {{Level::Debug, "CLOCK-SYNC: within 42ms [offset is between 599..641]"}}},
+        {"narrow",
+         {1100, 480, 1110},
+         {619, 631},
          {{Level::Debug, "CLOCK-SYNC: within 22ms [offset is between 619..641]"},
           {Level::Debug, "CLOCK-SYNC: within 12ms [offset is between 619..631]"}}},
-        {"above", {2000, 1000, 2010}, {999, 1011},
+        {"above",
+         {2000, 1000, 2010},
+         {999, 1011},
          {{Level::Warn, "Clock drift: offset shifted by +380"},
           {Level::Debug, "CLOCK-SYNC: within 12ms [offset is between 999..1011]"}}},
     });
@@ -74,11 +92,17 @@ TEST(ClockWindow, SamplesAcrossTheClockWrapStaySmall) {
     // 6 ms before our clock wraps and answered 34 ms after it, then one whose
     // answer the peer stamped just after its own clock wrapped.
     run_steps({
-        {"our clock wraps", {4294967290u, 100, 34}, {-107, -65},
+        {"our clock wraps",
+         {4294967290u, 100, 34},
+         {-107, -65},
          {{Level::Debug, "CLOCK-SYNC: within 42ms [offset is between -107..-65]"}}},
-        {"peer clock wraps", {4294967180u, 4, 4294967210u}, {-107, -89},
+        {"peer clock wraps",
+         {4294967180u, 4, 4294967210u},
+         {-107, -89},
          {{Level::Debug, "CLOCK-SYNC: within 18ms [offset is between -107..-89]"}}},
-        {"after both wraps", {60, 160, 70}, {-101, -89},
+        {"after both wraps",
+         {60, 160, 70},
+         {-101, -89},
          {{Level::Debug, "CLOCK-SYNC: within 12ms [offset is between -101..-89]"}}},
     });
 }

@@ -57,7 +57,8 @@ TEST(ProtocolConstants, OutOfRangeMagicOrVersionIsAProgrammingError) {
     Remote client = net_test::make_remote(Role::Client);
     const Packet heartbeat = HeartbeatPacket{};
     const Bytes datagram = word(0x9F38C003);
-    EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC | 1, PROTOCOL_VERSION), qnr::Panic);
+    EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC | 1, PROTOCOL_VERSION),
+                 qnr::Panic);
     EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC, 0x1000), qnr::Panic);
     EXPECT_THROW((void)check_magic_and_version(PROTOCOL_MAGIC | 0x800, 3, datagram), qnr::Panic);
     EXPECT_THROW((void)check_magic_and_version(PROTOCOL_MAGIC, 0x1000, datagram), qnr::Panic);
@@ -187,7 +188,8 @@ TEST(OpenPacket, OnlyAnswersToRecentRequestsSampleTheClock) {
     // answer also carries on the wire.
     ASSERT_EQ(client.request_slots()[0].sequence_number, 0u);
     EXPECT_TRUE(net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}))));
-    EXPECT_TRUE(net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 0)));
+    EXPECT_TRUE(
+        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 0)));
     EXPECT_EQ(client.clock_window(), std::nullopt);
 
     // Four requests: 1, 2, 3 fill slots 0..2, then 4 overwrites slot 0.
@@ -199,9 +201,11 @@ TEST(OpenPacket, OnlyAnswersToRecentRequestsSampleTheClock) {
     net_test::seal(client, Packet(HeartbeatAckPacket{}));
     EXPECT_EQ(client.request_slots()[1].sequence_number, 2u);
 
-    EXPECT_TRUE(net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 1)));
+    EXPECT_TRUE(
+        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 1)));
     EXPECT_EQ(client.clock_window(), std::nullopt);
-    EXPECT_TRUE(net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 2)));
+    EXPECT_TRUE(
+        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 2)));
     auto window = client.clock_window();
     ASSERT_TRUE(window);
     // Both ends share the process clock, so the offset is within a few ms of 0.

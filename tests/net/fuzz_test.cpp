@@ -54,7 +54,8 @@ TEST(NetFuzz, RandomAndDamagedDatagramsAreRefusedCleanly) {
         genuine.push_back(net_test::seal(server, p));
     }
     for (const Bytes& frame : genuine) {
-        for (std::size_t n = 0; n < frame.size(); ++n) receive(client, Bytes(frame.begin(), frame.begin() + n));
+        for (std::size_t n = 0; n < frame.size(); ++n)
+            receive(client, Bytes(frame.begin(), frame.begin() + n));
         for (std::size_t bit = 0; bit < frame.size() * 8; ++bit) {
             Bytes flipped = frame;
             flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));

@@ -14,7 +14,9 @@ Ed25519SigningKey server_identity() {
     return std::move(*key);
 }
 
-Key32 public_of(const Ed25519SigningKey& key) { return *key.public_key(); }
+Key32 public_of(const Ed25519SigningKey& key) {
+    return *key.public_key();
+}
 
 TEST(Remote, CreationDrawsRoleBitsAndFailsWithTheRandomSource) {
     for (int i = 0; i < 16; ++i) {
@@ -169,8 +171,10 @@ TEST(Handshake, ClientAndServerAgreeAndExchangeSealedPacketsBothWays) {
     EXPECT_EQ(net_test::open_copy(client, heartbeat_ack), Packet(HeartbeatAckPacket{}));
     qnr::messages::OrbitsimCheckpoint checkpoint;
     checkpoint.step = 42;
-    EXPECT_EQ(net_test::open_copy(client, net_test::seal(server, Packet(qnr::messages::OrbitSimPacket{checkpoint}))),
-              Packet(qnr::messages::OrbitSimPacket{checkpoint}));
+    EXPECT_EQ(
+        net_test::open_copy(
+            client, net_test::seal(server, Packet(qnr::messages::OrbitSimPacket{checkpoint}))),
+        Packet(qnr::messages::OrbitSimPacket{checkpoint}));
 
     // The handshake key opens nothing any more, in either direction.
     const Bytes stale_to_client = net_test::seal(eavesdropper, Packet(HeartbeatPacket{}));
@@ -178,7 +182,8 @@ TEST(Handshake, ClientAndServerAgreeAndExchangeSealedPacketsBothWays) {
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().kind(), NetError::Kind::DecryptionFailed);
     Remote stale_client = net_test::make_remote(Role::Client);
-    EXPECT_FALSE(net_test::open_copy(server, net_test::seal(stale_client, Packet(HeartbeatPacket{}))));
+    EXPECT_FALSE(
+        net_test::open_copy(server, net_test::seal(stale_client, Packet(HeartbeatPacket{}))));
     // And the session frames mean nothing to a handshake-key holder.
     Remote outsider = net_test::make_remote(Role::Client);
     EXPECT_FALSE(net_test::open_copy(outsider, heartbeat_ack));
@@ -193,7 +198,8 @@ TEST(Handshake, TheHandshakeKeyIsAParameter) {
     const Bytes frame = net_test::seal(client, Packet(HeartbeatPacket{}));
     EXPECT_FALSE(net_test::open_copy(default_server, frame));
     EXPECT_TRUE(net_test::open_copy(matching_server, frame));
-    EXPECT_EQ(std::string(kDefaultHandshakeKey.begin(), kDefaultHandshakeKey.end()), "qnr-handshake-v3");
+    EXPECT_EQ(std::string(kDefaultHandshakeKey.begin(), kDefaultHandshakeKey.end()),
+              "qnr-handshake-v3");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "net/net_error.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -34,7 +34,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes hex(std::string_view text) {
     Bytes out;
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+        out.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
     }
     return out;
 }
@@ -49,14 +50,14 @@ std::array<std::uint8_t, N> hex_array(std::string_view text) {
 }
 
 class FailingRandom final : public vessik::net::RandomSource {
-public:
+  public:
     vessik::net::NetStatus fill(std::span<std::uint8_t>) override {
         return vessik::net::net_fail(NetError::crypto("no entropy"));
     }
 };
 
-inline vessik::net::Remote make_remote(vessik::net::Role role,
-                                       const vessik::net::AeadKey& key = vessik::net::kDefaultHandshakeKey) {
+inline vessik::net::Remote make_remote(
+    vessik::net::Role role, const vessik::net::AeadKey& key = vessik::net::kDefaultHandshakeKey) {
     auto remote = vessik::net::Remote::create({}, vessik::net::system_random(), role, key);
     if (!remote) throw std::runtime_error(remote.error().text());
     return std::move(*remote);

@@ -13,16 +13,17 @@ using qnr::messages::Packet;
 // A client and a server with a session key; the server seals frames 0..N-1
 // up front and the client receives them in the order each case gives.
 class ReplayTest : public ::testing::Test {
-protected:
-  void SetUp() override { reset(); }
-  void reset() {
-      client = net_test::make_remote(Role::Client);
-      server = net_test::make_remote(Role::Server);
-      net_test::establish_session(client, server);
-      frames.clear();
-      for (int i = 0; i < 200; ++i)
-          frames.push_back(net_test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
-  }
+  protected:
+    void SetUp() override { reset(); }
+    void reset() {
+        client = net_test::make_remote(Role::Client);
+        server = net_test::make_remote(Role::Server);
+        net_test::establish_session(client, server);
+        frames.clear();
+        for (int i = 0; i < 200; ++i)
+            frames.push_back(
+                net_test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
+    }
 
     // Delivers frame i; true when it was accepted. A refused frame must leave
     // the Remote's receive state as it was.
@@ -59,7 +60,8 @@ TEST_F(ReplayTest, Table) {
         {"an older frame inside the window", {{10, true}, {3, true}, {3, false}, {10, false}}},
         {"the oldest counter the window holds", {{70, true}, {7, true}}},
         {"one older than the window", {{70, true}, {6, false}}},
-        {"a jump ahead", {{0, true}, {150, true}, {149, true}, {100, true}, {1, false}, {86, false}}},
+        {"a jump ahead",
+         {{0, true}, {150, true}, {149, true}, {100, true}, {1, false}, {86, false}}},
         {"a jump by exactly the window", {{5, true}, {69, true}, {5, false}, {6, true}}},
     };
     for (const Case& c : cases) {

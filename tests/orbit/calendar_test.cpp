@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/log.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
@@ -23,7 +23,11 @@ TEST(Calendar, AdvanceOverOneStep) {
     const LapData start{10, 1118, 20, 15270};
     const Case cases[] = {
         {"quiet step", {1.0, 2.0}, {1.001, 2.001}, {10, 1118, 20, 15300}, false, false},
-        {"day angle passes the year angle", {1.0, 0.999}, {1.001, 1.002}, {10, 1119, 21, 0}, false,
+        {"day angle passes the year angle",
+         {1.0, 0.999},
+         {1.001, 1.002},
+         {10, 1119, 21, 0},
+         false,
          true},
         {"year angle passes 3pi/2", {4.70, 1.0}, {4.72, 1.0}, {11, 1118, 0, 15300}, true, false},
         {"new year and new day together", {4.70, 4.69}, {4.72, 4.73}, {11, 1119, 1, 0}, true, true},
@@ -53,13 +57,12 @@ TEST(Calendar, Seasons) {
         float progress;
     };
     const Case cases[] = {
-        {0, Season::Winter, 0.5f},
-        {1055044, Season::Winter, 0.9f},    // v = 0.1
-        {1318806, Season::Spring, 0.0f},    // v = 0.125
-        {5275222, Season::Summer, 0.5f},    // v = 0.5
-        {7912833, Season::Autumn, 0.5f},    // v = 0.75
-        {9495399, Season::Winter, 0.1f},    // v = 0.9
-        {20000000, Season::Winter, 0.5f},   // v clamps to 1
+        {0, Season::Winter, 0.5f},        {1055044, Season::Winter, 0.9f},  // v = 0.1
+        {1318806, Season::Spring, 0.0f},                                    // v = 0.125
+        {5275222, Season::Summer, 0.5f},                                    // v = 0.5
+        {7912833, Season::Autumn, 0.5f},                                    // v = 0.75
+        {9495399, Season::Winter, 0.1f},                                    // v = 0.9
+        {20000000, Season::Winter, 0.5f},                                   // v clamps to 1
     };
     for (const Case& c : cases) {
         const auto [season, progress] = season_at(LapData{0, 0, 0, 0}, c.seconds);
@@ -100,7 +103,8 @@ TEST(GameClock, MapsWallClockToSimulatedTime) {
 
     EXPECT_EQ(format_date_time(clock.game_date_time(96607260.0)), "2019-11-16 14:08:22.500");
     EXPECT_EQ(format_date_time(clock.game_date_time(2073600.0)), "2019-10-02 00:00:00");
-    EXPECT_EQ(format_date_time(clock.game_date_time(24.0 * 1.000001)), "2019-10-01 00:00:01.000001");
+    EXPECT_EQ(format_date_time(clock.game_date_time(24.0 * 1.000001)),
+              "2019-10-01 00:00:01.000001");
     EXPECT_EQ(format_date_time(clock.game_date_time(24.0 * 2e-9)), "2019-10-01 00:00:00.000000002");
 }
 

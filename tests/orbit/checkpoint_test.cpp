@@ -1,14 +1,15 @@
+#include "orbit/orbitsim/checkpoint.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "common/log.hpp"
 #include "orbit/orbitsim/base64.hpp"
-#include "orbit/orbitsim/checkpoint.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 
 namespace qnr::orbit {
@@ -141,7 +142,8 @@ TEST(Base64, StrictDecoding) {
     }
     auto bad = checkpoint_from_base64("Zg==");
     ASSERT_FALSE(bad);
-    EXPECT_THAT(bad.error().chained(), HasSubstr("Invalid Base64 orbit checkpoint: Base64 padding"));
+    EXPECT_THAT(bad.error().chained(),
+                HasSubstr("Invalid Base64 orbit checkpoint: Base64 padding"));
 }
 
 TEST(Checkpoint, PartialCheckpointMovesOnlyTheListedBodies) {
@@ -188,9 +190,13 @@ TEST(Checkpoint, InvalidCheckpointIsRejectedWholeAndLogged) {
         return c;
     };
     const Case cases[] = {
-        {"five positions", with([](auto& c) { c.position_meters.push_back({1, 1, 1}); }),
+        {"five positions", with([](auto& c) {
+             c.position_meters.push_back({1, 1, 1});
+         }),
          "5 positions for 4 bodies"},
-        {"five velocities", with([](auto& c) { c.velocity_mps.push_back({1, 1, 1}); }),
+        {"five velocities", with([](auto& c) {
+             c.velocity_mps.push_back({1, 1, 1});
+         }),
          "5 velocities for 4 bodies"},
         {"NaN position", with([](auto& c) { c.position_meters[3].y = std::nan(""); }),
          "not finite"},

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
@@ -153,12 +153,12 @@ TEST(VisibleDiscFraction, Boundaries) {
         double tolerance;
     };
     const Case cases[] = {
-        {half_pi + r + 1e-9, 0.0, 0.0},      // wholly below
-        {half_pi + r - 1e-12, 0.0, 1e-6},     // a sliver above: continuous at the edge
-        {half_pi - r - 1e-9, 1.0, 0.0},      // wholly above
-        {half_pi - r + 1e-12, 1.0, 1e-6},     // a sliver below
-        {half_pi, 0.5, 1e-15},               // centre on the horizon
-        {half_pi - r / 2.0, 0.8045, 1e-4},   // most of it above
+        {half_pi + r + 1e-9, 0.0, 0.0},     // wholly below
+        {half_pi + r - 1e-12, 0.0, 1e-6},   // a sliver above: continuous at the edge
+        {half_pi - r - 1e-9, 1.0, 0.0},     // wholly above
+        {half_pi - r + 1e-12, 1.0, 1e-6},   // a sliver below
+        {half_pi, 0.5, 1e-15},              // centre on the horizon
+        {half_pi - r / 2.0, 0.8045, 1e-4},  // most of it above
         {half_pi + r / 2.0, 0.1955, 1e-4},
     };
     for (const Case& c : cases) {

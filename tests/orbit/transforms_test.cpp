@@ -1,12 +1,13 @@
+#include "orbit/orbitsim/transforms.hpp"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
-#include <gtest/gtest.h>
-
 #include "common/panic.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
-#include "orbit/orbitsim/transforms.hpp"
 #include "wall_time.hpp"
 
 namespace qnr::orbit {

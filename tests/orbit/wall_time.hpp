@@ -11,7 +11,9 @@ inline WallTime epoch() {
     return std::chrono::time_point_cast<std::chrono::system_clock::duration>(GameClock{}.epoch);
 }
 
-inline WallTime after_epoch(std::chrono::nanoseconds offset) { return epoch() + offset; }
+inline WallTime after_epoch(std::chrono::nanoseconds offset) {
+    return epoch() + offset;
+}
 
 // The instant whose game time is exactly the start of `step` (30 s a step at
 // rate 24: 1.25 s of wall clock).

@@ -1,8 +1,8 @@
 #include "record/record.hpp"
 
-#include "common/panic.hpp"
-
 #include <gtest/gtest.h>
+
+#include "common/panic.hpp"
 
 namespace {
 
@@ -25,8 +25,9 @@ TEST(Record, ScalarsAreLittleEndianAndCountingMatchesWriting) {
     w.option_tag(false);
     w.variant(3);
     w.character(U'°');
-    EXPECT_EQ(out, bytes({0x03, 0xC0, 0x38, 0x9F, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 3, 0, 0, 0,
-                          0, 0, 0, 0, 'h', 0xC3, 0xA9, 0, 3, 0, 0, 0, 0xC2, 0xB0}));
+    EXPECT_EQ(out,
+              bytes({0x03, 0xC0, 0x38, 0x9F, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 3, 0,    0,   0, 0,
+                     0,    0,    0,    'h',  0xC3, 0xA9, 0,    3,    0,    0,    0, 0xC2, 0xB0}));
     Writer counter;
     counter.u32(1);
     counter.string("hé");

@@ -2,6 +2,8 @@
 // known values and are read back: tonemapping and sRGB encoding, the bloom's
 // bright filter, and deferred shading against the same formulas on the CPU.
 
+#include "render/renderer/fullscreen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "lavapipe_support.hpp"
-#include "render/renderer/fullscreen.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
@@ -123,10 +124,10 @@ class Fullscreen : public LavapipeDevice {
             device()->fns().vkCmdCopyBufferToImage(cmd, staging_->handle(), image->handle(),
                                                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                                    &region);
-            image->transition(cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
-                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+            image->transition(
+                cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
         });
         EXPECT_TRUE(ok) << ok.error().text();
         return std::move(*image);
@@ -184,12 +185,10 @@ class Fullscreen : public LavapipeDevice {
             fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
             pipelines.record(cmd, pass);
             fn.vkCmdEndRenderPass(cmd);
-            target->transition(cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                               VK_ACCESS_TRANSFER_READ_BIT,
-                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                               VK_PIPELINE_STAGE_TRANSFER_BIT);
+            target->transition(
+                cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
             VkBufferImageCopy region{};
             region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
             region.imageExtent = {width, 1, 1};
@@ -234,12 +233,13 @@ class Fullscreen : public LavapipeDevice {
     std::vector<std::unique_ptr<FullscreenPipelines>> pipelines_;
 };
 
-Rgb grey(float v) { return {v, v, v}; }
+Rgb grey(float v) {
+    return {v, v, v};
+}
 
 TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
-    const std::vector<Rgb> values = {grey(2.5f),  grey(-0.1f), grey(1.0f),  grey(0.18f),
-                                     grey(0.37f), grey(0.13f), grey(0.08f), grey(0.5f),
-                                     grey(0.002f)};
+    const std::vector<Rgb> values = {grey(2.5f),  grey(-0.1f), grey(1.0f), grey(0.18f), grey(0.37f),
+                                     grey(0.13f), grey(0.08f), grey(0.5f), grey(0.002f)};
     ImageWrap source = hdr_input(values);
     auto view = source.view();
     ASSERT_TRUE(view);
@@ -254,18 +254,18 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
     };
     const float half_err = 2e-3f;  // the input is stored in half floats
     const Case cases[] = {
-        {0, false, 0, grey(1.0f), 0},            // Clamp 2.5 -> 1
-        {0, false, 1, grey(0.0f), 0},            // Clamp -0.1 -> 0
-        {1, false, 2, grey(0.5f), 1e-6f},        // Reinhard 1 -> 0.5
-        {2, false, 2, grey(0.63212f), 1e-4f},    // Exposure 1 -> 1 - 1/e
-        {3, false, 2, grey(0.21404f), 1e-4f},    // HLG 1 -> 0.5, sRGB-decoded
-        {4, false, 3, blue, 0},                  // Falsecolor 0.18: level 0
-        {4, false, 4, cyan, 0},                  // 0.37: level 1
-        {4, false, 5, blue, 0},                  // 0.13: level -0.47 truncates to 0
-        {4, false, 6, magenta, 0},               // 0.08: level -1, modulo 6 is 5
-        {7, false, 2, grey(0.5f), 1e-6f},        // out of range -> Reinhard
-        {0, true, 7, grey(0.735357f), half_err}, // sRGB encoding of 0.5
-        {0, true, 8, grey(0.02584f), half_err},  // the linear segment: 12.92 x
+        {0, false, 0, grey(1.0f), 0},             // Clamp 2.5 -> 1
+        {0, false, 1, grey(0.0f), 0},             // Clamp -0.1 -> 0
+        {1, false, 2, grey(0.5f), 1e-6f},         // Reinhard 1 -> 0.5
+        {2, false, 2, grey(0.63212f), 1e-4f},     // Exposure 1 -> 1 - 1/e
+        {3, false, 2, grey(0.21404f), 1e-4f},     // HLG 1 -> 0.5, sRGB-decoded
+        {4, false, 3, blue, 0},                   // Falsecolor 0.18: level 0
+        {4, false, 4, cyan, 0},                   // 0.37: level 1
+        {4, false, 5, blue, 0},                   // 0.13: level -0.47 truncates to 0
+        {4, false, 6, magenta, 0},                // 0.08: level -1, modulo 6 is 5
+        {7, false, 2, grey(0.5f), 1e-6f},         // out of range -> Reinhard
+        {0, true, 7, grey(0.735357f), half_err},  // sRGB encoding of 0.5
+        {0, true, 8, grey(0.02584f), half_err},   // the linear segment: 12.92 x
     };
     FullscreenPipelines& plain = pipelines(true, false);
     FullscreenPipelines& encoded = pipelines(true, true);
@@ -312,7 +312,7 @@ TEST_F(Fullscreen, BrightFilterPassesOneSeventhOfWhite) {
 struct GBufferTexel {
     float depth;
     Rgb albedo;
-    Rgb normal;  // encoded n * 0.5 + 0.5
+    Rgb normal;                     // encoded n * 0.5 + 0.5
     std::array<float, 4> material;  // roughness, metallicity, ao, cavity
 };
 
@@ -320,7 +320,9 @@ Rgb normalize3(Rgb v) {
     const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return {v[0] / l, v[1] / l, v[2] / l};
 }
-float dot3(const Rgb& a, const Rgb& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const Rgb& a, const Rgb& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Rgb shade_reference(const GBufferTexel& t, float u, const RenderParams& p, bool reversed) {
     const float near = reversed ? 1.0f : 0.0f, far = reversed ? 0.0f : 1.0f;

@@ -3,19 +3,17 @@
 // layer, and routing its findings to a file of the test's own that must stay
 // empty.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <optional>
 
 #include "render/renderer/commander.hpp"
 #include "render/renderer/memory/backend.hpp"

@@ -66,9 +66,9 @@ TEST(RenderError, VulkanResultsAsErrorCodes) {
     }
     EXPECT_NE(vulkan_code(VK_ERROR_INITIALIZATION_FAILED), vulkan_code(VK_ERROR_LAYER_NOT_PRESENT));
     // An I/O failure keeps its operating-system code.
-    EXPECT_EQ(wrap("Failed to load", RenderError::io(std::make_error_code(std::errc::io_error)))
-                  .code(),
-              std::errc::io_error);
+    EXPECT_EQ(
+        wrap("Failed to load", RenderError::io(std::make_error_code(std::errc::io_error))).code(),
+        std::errc::io_error);
 }
 
 TEST(RenderError, AnIoErrorSaysItsTextOnce) {
@@ -97,8 +97,9 @@ RenderStatus create_through(PFN_vkCreateInstance create) {
 }
 
 TEST(RenderError, CheckMacrosNameTheCall) {
-    static_assert(vk_call_name("device->fns().vkCreateImage(device->handle(), &info, nullptr, &i)")
-                  == "vkCreateImage");
+    static_assert(
+        vk_call_name("device->fns().vkCreateImage(device->handle(), &info, nullptr, &i)") ==
+        "vkCreateImage");
     static_assert(vk_call_name("vk.vkQueueSubmit(queue, 1, &submit, fence)") == "vkQueueSubmit");
 
     const auto failing = [](const VkInstanceCreateInfo*, const VkAllocationCallbacks*,

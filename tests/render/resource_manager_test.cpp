@@ -14,8 +14,8 @@
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/render/lavapipe_support.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace vessik::render {
 namespace {
@@ -162,7 +162,6 @@ class Resources : public LavapipeDevice {
         const auto* base = reinterpret_cast<const std::uint8_t*>(target->block().mapped());
         return std::vector<std::uint8_t>(base, base + source.size());
     }
-
 };
 
 TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {

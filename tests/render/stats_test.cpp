@@ -1,9 +1,10 @@
 // Frame statistics windows and the descriptor pool's sizes: pure logic.
 
+#include "render/renderer/stats.hpp"
+
 #include <gtest/gtest.h>
 
 #include "render/renderer/setup/device.hpp"
-#include "render/renderer/stats.hpp"
 
 namespace vessik::render {
 namespace {
@@ -48,9 +49,9 @@ TEST(StatsWindows, PublishEverySixtyAndSixHundredFrames) {
 TEST(FrameTiming, FiguresFromTimestamps) {
     // Pass i spans queries 2 + 2i and 3 + 2i; the ui pass's end is below its
     // start, as after a counter wrap, and counts 0.
-    std::array<std::uint64_t, kTimestampCount> stamps = {
-        1000, 9000, 1100, 1600, 1700, 2700, 2800, 2900, 3000, 4000, 4100, 5100, 5200, 5300, 6000,
-        5999};
+    std::array<std::uint64_t, kTimestampCount> stamps = {1000, 9000, 1100, 1600, 1700, 2700,
+                                                         2800, 2900, 3000, 4000, 4100, 5100,
+                                                         5200, 5300, 6000, 5999};
     const FrameTiming t = frame_timing(16.5, 4.25, stamps, 1000.0f);  // 1 us per tick
     const FrameTiming expected = {16.5f, 4.25f, 8.0f, 0.5f, 1.0f, 0.1f, 1.0f, 1.0f, 0.1f, 0.0f};
     for (std::size_t i = 0; i < kFigureCount; ++i) EXPECT_NEAR(t[i], expected[i], 1e-5f) << i;

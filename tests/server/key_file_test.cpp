@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "server/key_file.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "net/remote/keys.hpp"
-#include "server/key_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using qnr::server::load_or_create_identity;
 
 class KeyFileTest : public ::testing::Test {
-protected:
+  protected:
     qnr::test::TempDir temp{"qnr-key-test"};
     const fs::path& dir = temp.path();
 };
@@ -25,7 +25,7 @@ TEST_F(KeyFileTest, AMissingKeyIsCreatedPrivateAndReadBackTheSame) {
     auto created = load_or_create_identity(path, *vessik::net::system_random());
     ASSERT_TRUE(created) << created.error().chained();
     EXPECT_TRUE(created->created);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 32);
@@ -55,7 +55,8 @@ TEST_F(KeyFileTest, AKeyFileOfTheWrongShapeIsAnErrorAndIsKept) {
     ASSERT_FALSE(directory);
     EXPECT_NE(directory.error().chained().find("not a regular file"), std::string::npos);
 
-    auto unwritable = load_or_create_identity(dir / "missing" / "server.key", *vessik::net::system_random());
+    auto unwritable =
+        load_or_create_identity(dir / "missing" / "server.key", *vessik::net::system_random());
     ASSERT_FALSE(unwritable);
     EXPECT_NE(unwritable.error().chained().find("Failed to create key file"), std::string::npos);
 }
@@ -63,9 +64,10 @@ TEST_F(KeyFileTest, AKeyFileOfTheWrongShapeIsAnErrorAndIsKept) {
 TEST(PublicKeyLine, ListsTheBytesInDecimal) {
     vessik::net::Key32 key{};
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 8);
-    EXPECT_EQ(qnr::server::public_key_line(key),
-              "server_public_key = [0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, "
-              "120, 128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 224, 232, 240, 248]");
+    EXPECT_EQ(
+        qnr::server::public_key_line(key),
+        "server_public_key = [0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, "
+        "120, 128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 224, 232, 240, 248]");
 }
 
 }  // namespace

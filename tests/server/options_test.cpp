@@ -1,8 +1,8 @@
+#include "server/options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "server/options.hpp"
 
 namespace {
 
@@ -34,7 +34,8 @@ TEST(Options, BadArgumentsAreNamed) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
         {{"--port", "1"}, "Unknown argument \"--port\""},
         {{"--listen"}, "--listen needs a value"},
-        {{"--listen", "localhost:5555"}, "Invalid --listen address \"localhost:5555\": invalid IPv4 address"},
+        {{"--listen", "localhost:5555"},
+         "Invalid --listen address \"localhost:5555\": invalid IPv4 address"},
         {{"--listen", "127.0.0.1"}, "expected ADDRESS:PORT"},
         {{"--listen", "127.0.0.1:70000"}, "invalid port \"70000\""},
         {{"--heartbeat-interval", "0"}, "--heartbeat-interval needs a number of seconds"},
@@ -44,7 +45,8 @@ TEST(Options, BadArgumentsAreNamed) {
     for (const auto& [args, expected] : cases) {
         auto result = parse(args);
         ASSERT_FALSE(result) << args[0];
-        EXPECT_NE(result.error().chained().find(expected), std::string::npos) << result.error().chained();
+        EXPECT_NE(result.error().chained().find(expected), std::string::npos)
+            << result.error().chained();
     }
 }
 

@@ -3,14 +3,12 @@
 // SessionTable through a recording outbox: every protocol decision of the
 // server can be driven and observed without a socket.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 
 #include <cstring>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "messages/packet.hpp"
 #include "net/packets/frame.hpp"
@@ -34,7 +32,7 @@ struct Sent {
 };
 
 class RecordingOutbox final : public qnr::server::Outbox {
-public:
+  public:
     void send(const vessik::net::PeerAddress& to, std::span<const std::uint8_t> frame) override {
         sent.push_back({to, Bytes(frame.begin(), frame.end())});
     }
@@ -56,15 +54,15 @@ struct Received {
 
 // One simulated client: its Remote and its address.
 class FakeClient {
-public:
-  explicit FakeClient(std::uint16_t port, std::string_view host = "127.0.0.1")
-      : address(loopback(port, host)), remote(make_remote()) {}
+  public:
+    explicit FakeClient(std::uint16_t port, std::string_view host = "127.0.0.1")
+        : address(loopback(port, host)), remote(make_remote()) {}
 
-  Bytes seal(const Packet& packet) {
-      auto frame = vessik::net::seal_packet(remote, packet, vessik::net::PROTOCOL_MAGIC,
-                                            vessik::net::PROTOCOL_VERSION);
-      if (!frame) throw std::runtime_error(frame.error().text());
-      return std::move(*frame);
+    Bytes seal(const Packet& packet) {
+        auto frame = vessik::net::seal_packet(remote, packet, vessik::net::PROTOCOL_MAGIC,
+                                              vessik::net::PROTOCOL_VERSION);
+        if (!frame) throw std::runtime_error(frame.error().text());
+        return std::move(*frame);
     }
     Bytes init_frame() {
         auto init = remote.create_init_packet();
@@ -86,15 +84,17 @@ public:
         auto got = open(frame);
         if (!got) return false;
         const auto* ack = got->packet.get_if<qnr::messages::InitAckPacket>();
-        return ack && remote.verify_init_ack(server_key, *ack) && remote.compute_session_key(ack->public_key);
+        return ack && remote.verify_init_ack(server_key, *ack) &&
+               remote.compute_session_key(ack->public_key);
     }
 
     vessik::net::PeerAddress address;
     vessik::net::Remote remote;
 
-private:
+  private:
     static vessik::net::Remote make_remote() {
-        auto r = vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Client);
+        auto r = vessik::net::Remote::create({}, vessik::net::system_random(),
+                                             vessik::net::Role::Client);
         if (!r) throw std::runtime_error(r.error().text());
         return std::move(*r);
     }

@@ -27,7 +27,8 @@ TEST(SessionTableFuzz, MutatedAndRandomDatagramsAreHandledSafely) {
     Bytes init = client.init_frame();
     table.on_datagram(client.address, init, now, out);
     ASSERT_EQ(out.take().size(), 1u);
-    const Bytes seeds[] = {client.init_frame(), client.seal(Packet(qnr::messages::HeartbeatPacket{})),
+    const Bytes seeds[] = {client.init_frame(),
+                           client.seal(Packet(qnr::messages::HeartbeatPacket{})),
                            client.seal(Packet(qnr::messages::ShutdownPacket{}))};
 
     std::mt19937_64 rng(20261213);
@@ -43,13 +44,16 @@ TEST(SessionTableFuzz, MutatedAndRandomDatagramsAreHandledSafely) {
             }
             case 1: {  // a seed with a few bytes changed
                 d = seeds[rng() % 3];
-                for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) d[rng() % d.size()] ^= byte() | 1;
+                for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k)
+                    d[rng() % d.size()] ^= byte() | 1;
                 break;
             }
             case 2: {  // a seed cut short or made longer
                 d = seeds[rng() % 3];
-                if (rng() % 2) d.resize(rng() % d.size());
-                else d.resize(d.size() + 1 + rng() % 64, byte());
+                if (rng() % 2)
+                    d.resize(rng() % d.size());
+                else
+                    d.resize(d.size() + 1 + rng() % 64, byte());
                 break;
             }
             default:  // pure noise of any length up to the receive buffer
@@ -57,7 +61,8 @@ TEST(SessionTableFuzz, MutatedAndRandomDatagramsAreHandledSafely) {
                 for (auto& b : d) b = byte();
         }
         // From the genuine client's address or from one of many others.
-        const auto from = rng() % 2 ? client.address : loopback(static_cast<std::uint16_t>(44000 + rng() % 1000));
+        const auto from =
+            rng() % 2 ? client.address : loopback(static_cast<std::uint16_t>(44000 + rng() % 1000));
         table.on_datagram(from, d, now, out);
         for (const auto& sent : out.take()) {
             // Only version-mismatch noise earns an answer, and only an

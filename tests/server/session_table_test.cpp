@@ -32,7 +32,7 @@ class CountingRandom final : public vessik::net::RandomSource {
 };
 
 class SessionTableTest : public ::testing::Test {
-protected:
+  protected:
     SessionTableTest() : identity(new_identity()), public_key(*identity->public_key()) {}
 
     SessionTable& table() {
@@ -85,7 +85,7 @@ protected:
     Clock::time_point now = Clock::now();
     RecordingOutbox out;
 
-private:
+  private:
     std::unique_ptr<SessionTable> table_;
 };
 
@@ -133,7 +133,8 @@ TEST_F(SessionTableTest, OwnHeartbeatsAndCheckpointsFollowTheirIntervals) {
     EXPECT_TRUE(kinds_after(seconds(5)).empty());
     EXPECT_EQ(kinds_after(seconds(5)), std::vector{Packet::Kind::Heartbeat});  // t = 20
     for (int i = 0; i < 3; ++i) kinds_after(seconds(10));                      // t = 50
-    EXPECT_EQ(kinds_after(seconds(10)), (std::vector{Packet::Kind::Heartbeat, Packet::Kind::OrbitSim}));
+    EXPECT_EQ(kinds_after(seconds(10)),
+              (std::vector{Packet::Kind::Heartbeat, Packet::Kind::OrbitSim}));
 }
 
 TEST_F(SessionTableTest, ALostFirstHeartbeatIsMadeUpForByTheServersOwn) {

@@ -1,3 +1,5 @@
+#include "server/sim_store.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 
 #include "common/log.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
-#include "server/sim_store.hpp"
 #include "server/simulation.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -16,14 +17,14 @@ using qnr::orbit::OrbitSim;
 using qnr::server::Simulation;
 
 class SimStoreTest : public ::testing::Test {
-protected:
+  protected:
     qnr::test::TempDir temp{"qnr-sim-test"};
     const fs::path& dir = temp.path();
 };
 
 qnr::orbit::WallTime at_step(std::uint64_t step) {
-    const auto epoch = std::chrono::time_point_cast<qnr::orbit::WallTime::duration>(
-        qnr::orbit::GameClock{}.epoch);
+    const auto epoch =
+        std::chrono::time_point_cast<qnr::orbit::WallTime::duration>(qnr::orbit::GameClock{}.epoch);
     return epoch + std::chrono::milliseconds(step * 1250);
 }
 
@@ -73,10 +74,12 @@ TEST_F(SimStoreTest, DamagedStateIsRejectedAndTheBuiltInCheckpointServes) {
     const fs::path path = dir / "state";
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
         auto loaded = qnr::server::load_state(path);
         ASSERT_FALSE(loaded) << c.name;
-        EXPECT_NE(loaded.error().chained().find(c.reason), std::string::npos) << loaded.error().chained();
+        EXPECT_NE(loaded.error().chained().find(c.reason), std::string::npos)
+            << loaded.error().chained();
         EXPECT_EQ(Simulation::resume(path).sim().checkpoint(), sim.checkpoint()) << c.name;
     }
     EXPECT_FALSE(lines.empty());

@@ -23,19 +23,20 @@ namespace {
 
 using namespace qnr::assetgen;
 
-#define QNR_VK_FUNCTIONS(X)                                                                        \
-    X(vkCreateInstance)                                                                            \
-    X(vkDestroyInstance) X(vkEnumeratePhysicalDevices) X(vkGetPhysicalDeviceQueueFamilyProperties) \
-        X(vkGetPhysicalDeviceFormatProperties) X(vkGetPhysicalDeviceMemoryProperties)              \
-            X(vkCreateDevice) X(vkDestroyDevice) X(vkGetDeviceQueue) X(vkCreateBuffer)             \
-                X(vkDestroyBuffer) X(vkGetBufferMemoryRequirements) X(vkAllocateMemory)            \
-                    X(vkFreeMemory) X(vkBindBufferMemory) X(vkMapMemory) X(vkCreateImage)          \
-                        X(vkDestroyImage) X(vkGetImageMemoryRequirements) X(vkBindImageMemory)     \
-                            X(vkCreateCommandPool) X(vkDestroyCommandPool)                         \
-                                X(vkAllocateCommandBuffers) X(vkBeginCommandBuffer)                \
-                                    X(vkEndCommandBuffer) X(vkCmdPipelineBarrier)                  \
-                                        X(vkCmdCopyBufferToImage) X(vkCmdBlitImage)                \
-                                            X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)             \
+#define QNR_VK_FUNCTIONS(X)                                                                    \
+    X(vkCreateInstance)                                                                        \
+    X(vkDestroyInstance)                                                                       \
+    X(vkEnumeratePhysicalDevices) X(vkGetPhysicalDeviceQueueFamilyProperties)                  \
+        X(vkGetPhysicalDeviceFormatProperties) X(vkGetPhysicalDeviceMemoryProperties)          \
+            X(vkCreateDevice) X(vkDestroyDevice) X(vkGetDeviceQueue) X(vkCreateBuffer)         \
+                X(vkDestroyBuffer) X(vkGetBufferMemoryRequirements) X(vkAllocateMemory)        \
+                    X(vkFreeMemory) X(vkBindBufferMemory) X(vkMapMemory) X(vkCreateImage)      \
+                        X(vkDestroyImage) X(vkGetImageMemoryRequirements) X(vkBindImageMemory) \
+                            X(vkCreateCommandPool) X(vkDestroyCommandPool)                     \
+                                X(vkAllocateCommandBuffers) X(vkBeginCommandBuffer)            \
+                                    X(vkEndCommandBuffer) X(vkCmdPipelineBarrier)              \
+                                        X(vkCmdCopyBufferToImage) X(vkCmdBlitImage)            \
+                                            X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)         \
                                                 X(vkQueueWaitIdle)
 
 struct Vk {

@@ -98,11 +98,10 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
     if (!fragment) return render_fail(fragment.error());
     const Pass pass = description.pass == PassSelector::Geometry      ? Pass::Geometry
                       : description.pass == PassSelector::Transparent ? Pass::Transparent
-                                                                       : Pass::Ui;
+                                                                      : Pass::Ui;
     const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
                                 settings_.reversed_depth_buffer};
-    return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(),
-                          target);
+    return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
 RenderResult<DescriptorSetBundle> Renderer::create_descriptor_set(
@@ -155,8 +154,7 @@ RenderStatus Renderer::build_targets() {
     // The framebuffers name the old targets' views, so they go first.
     framebuffers_.reset();
     targets_.reset();
-    auto targets =
-        RenderTargets::create(setup_.device, *memory_, *commander_, swapchain_.extent());
+    auto targets = RenderTargets::create(setup_.device, *memory_, *commander_, swapchain_.extent());
     if (!targets) return render_fail(targets.error());
     targets_.emplace(std::move(*targets));
     auto framebuffers = Framebuffers::create(setup_.device, *passes_, *targets_, swapchain_);
@@ -393,8 +391,8 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
     const auto now = Clock::now();
     const double frame_ms = ms_between(previous_start, start);
     const double cpu_ms = ms_between(start, now) - fence_wait_ms;
-    const FrameTiming timing = frame_timing(frame_ms, cpu_ms, stamps,
-                                            setup_.device->physical().properties.limits.timestampPeriod);
+    const FrameTiming timing = frame_timing(
+        frame_ms, cpu_ms, stamps, setup_.device->physical().properties.limits.timestampPeriod);
     windows_.add(timing, stats_, now);
     return {};
 }

@@ -64,7 +64,8 @@ std::vector<AttachmentSpec> make_attachments(Pass pass) {
 const std::vector<AttachmentSpec>& attachments_of(Pass pass) {
     static const auto table = [] {
         std::array<std::vector<AttachmentSpec>, kPassCount> t;
-        for (std::uint32_t p = 0; p < kPassCount; ++p) t[p] = make_attachments(static_cast<Pass>(p));
+        for (std::uint32_t p = 0; p < kPassCount; ++p)
+            t[p] = make_attachments(static_cast<Pass>(p));
         return t;
     }();
     return table[static_cast<std::size_t>(pass)];
@@ -125,8 +126,12 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
             d.finalLayout = a.layout;
             descriptions.push_back(d);
             switch (a.role) {
-                case Role::DepthAttachment: depth_ref = VkAttachmentReference{i, a.layout}; break;
-                case Role::Colour: colour_refs.push_back({i, a.layout}); break;
+                case Role::DepthAttachment:
+                    depth_ref = VkAttachmentReference{i, a.layout};
+                    break;
+                case Role::Colour:
+                    colour_refs.push_back({i, a.layout});
+                    break;
             }
         }
         VkSubpassDescription subpass{};
@@ -162,8 +167,7 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
     return out;
 }
 
-RenderResult<Framebuffers> Framebuffers::create(const DevicePtr& device,
-                                                const RenderPasses& passes,
+RenderResult<Framebuffers> Framebuffers::create(const DevicePtr& device, const RenderPasses& passes,
                                                 const RenderTargets& targets,
                                                 const Swapchain& swapchain) {
     Framebuffers out;
@@ -281,14 +285,14 @@ void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass
             b.subresourceRange = image_range(image.kind(), 1);
             barriers[count++] = b;
         }
-        fn.vkCmdPipelineBarrier(cmd, row.src_stage, row.dst_stage, 0, 0, nullptr, 0, nullptr,
-                                count, barriers.data());
+        fn.vkCmdPipelineBarrier(cmd, row.src_stage, row.dst_stage, 0, 0, nullptr, 0, nullptr, count,
+                                barriers.data());
     }
 }
 
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
-                const Framebuffers& framebuffers, Pass pass, std::uint32_t image,
-                VkExtent2D extent, bool reversed_depth) {
+                const Framebuffers& framebuffers, Pass pass, std::uint32_t image, VkExtent2D extent,
+                bool reversed_depth) {
     const auto& specs = attachments_of(pass);
     std::array<VkClearValue, kMaxAttachments> clears{};
     for (std::size_t i = 0; i < specs.size(); ++i) {

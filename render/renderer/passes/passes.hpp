@@ -51,7 +51,7 @@ void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass
 
 // Begins `pass` with its clear values over the whole extent.
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
-                const Framebuffers& framebuffers, Pass pass, std::uint32_t image,
-                VkExtent2D extent, bool reversed_depth);
+                const Framebuffers& framebuffers, Pass pass, std::uint32_t image, VkExtent2D extent,
+                bool reversed_depth);
 
 }  // namespace vessik::render

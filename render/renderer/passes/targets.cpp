@@ -8,10 +8,10 @@ RenderResult<RenderTargets> RenderTargets::create(const DevicePtr& device, Memor
     out.extent_ = extent;
     for (std::size_t i = 0; i < kTargetCount; ++i) {
         const bool depth = i == static_cast<std::size_t>(Target::Depth);
-        const VkImageUsageFlags usage =
-            VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT |
-            (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
-                   : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+        const VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT |
+                                        VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT |
+                                        (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+                                               : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
         auto image = ImageWrap::create(device, memory, kTargetSpecs[i].format, extent, 1,
                                        depth ? ImageKind::Depth : ImageKind::Colour2D,
                                        VK_IMAGE_TILING_OPTIMAL, usage, Placement::Solo,
@@ -24,13 +24,13 @@ RenderResult<RenderTargets> RenderTargets::create(const DevicePtr& device, Memor
     }
     const ImageWrap& depth = out.image(Target::Depth);
     auto moved = commander.run_graphics([&](VkCommandBuffer cmd) {
-        depth.transition(cmd, 0,
-                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                         VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
-                             VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT);
+        depth.transition(
+            cmd, 0,
+            VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT);
     });
     if (!moved) return render_fail(moved.error());
     return out;

@@ -99,8 +99,7 @@ RenderResult<InstancePtr> Instance::create(const Settings& settings, const Windo
     info.ppEnabledLayerNames = layer_names.data();
     info.enabledExtensionCount = static_cast<std::uint32_t>(extension_names.size());
     info.ppEnabledExtensionNames = extension_names.data();
-    if (auto ok = VESSIK_VK_CHECK(global.vkCreateInstance(&info, nullptr, &out.instance_));
-        !ok) {
+    if (auto ok = VESSIK_VK_CHECK(global.vkCreateInstance(&info, nullptr, &out.instance_)); !ok) {
         out.instance_ = VK_NULL_HANDLE;
         return render_fail(ok.error());
     }

@@ -35,11 +35,13 @@ using qnr::messages::Packet;
 using SteadyClock = std::chrono::steady_clock;
 
 class TestState final : public qnr::client::NetworkStateAccess {
-public:
+  public:
     TestState() : sender_(std::move(*qnr::client::PacketSender::create())) {}
 
     void set_shutdown() override { shutdown.store(true); }
-    std::shared_ptr<vessik::net::RandomSource> random() override { return vessik::net::system_random(); }
+    std::shared_ptr<vessik::net::RandomSource> random() override {
+        return vessik::net::system_random();
+    }
     qnr::client::PacketSender& packet_sender() override { return *sender_; }
     void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) override {
         std::unique_lock lock(status_mutex_);
@@ -73,7 +75,7 @@ public:
 
     std::atomic<bool> shutdown{false};
 
-private:
+  private:
     std::unique_ptr<qnr::client::PacketSender> sender_;
     std::shared_mutex status_mutex_;
     std::int32_t server_sync_ms_ = 999999;
@@ -106,7 +108,7 @@ inline qnr::client::Config config_for(std::uint16_t port, const vessik::net::Key
 
 // The network system on its own thread, as start-up runs it.
 class RunningClient {
-public:
+  public:
     RunningClient(std::uint16_t port, const vessik::net::Key32& server_key)
         : state(std::make_shared<TestState>()) {
         auto created = qnr::client::NetworkSystem::create(
@@ -132,7 +134,8 @@ public:
         return done_;
     }
     // Waits for run to return and gives its result.
-    std::optional<qnr::Status> wait_result(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    std::optional<qnr::Status> wait_result(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
         if (!eventually([&] { return finished(); }, timeout)) return std::nullopt;
         thread_.join();
         std::lock_guard lock(mutex_);
@@ -142,7 +145,7 @@ public:
 
     std::shared_ptr<TestState> state;
 
-private:
+  private:
     std::unique_ptr<qnr::client::NetworkSystem> system_;
     std::thread thread_;
     std::mutex mutex_;
@@ -175,7 +178,7 @@ inline Bytes forge_under_handshake_key(std::uint64_t counter) {
 
 // A server that does only what the test tells it.
 class ScriptedServer {
-public:
+  public:
     struct Frame {
         std::size_t size;
         vessik::net::Header header;
@@ -195,19 +198,22 @@ public:
     }
 
     // The next datagram, raw, with its sender remembered as the client.
-    std::optional<Bytes> receive_raw(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    std::optional<Bytes> receive_raw(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
         pollfd p{fd_.get(), POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
         Bytes buffer(2048);
         client_.length = sizeof client_.storage;
-        const ssize_t n = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0,
-                                     reinterpret_cast<sockaddr*>(&client_.storage), &client_.length);
+        const ssize_t n =
+            ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0,
+                       reinterpret_cast<sockaddr*>(&client_.storage), &client_.length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
         return buffer;
     }
     // The next frame, opened under the current key.
-    std::optional<Frame> receive(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    std::optional<Frame> receive(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
         auto raw = receive_raw(timeout);
         if (!raw) return std::nullopt;
         const auto at = SteadyClock::now();
@@ -247,14 +253,15 @@ public:
                                          vessik::net::PROTOCOL_VERSION);
     }
     void send_raw(const Bytes& bytes) {
-        ASSERT_GE(::sendto(fd_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_.storage),
-                           client_.length),
+        ASSERT_GE(::sendto(fd_.get(), bytes.data(), bytes.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&client_.storage), client_.length),
                   0);
     }
 
     vessik::net::Remote& remote() {
         if (!remote_) {
-            auto r = vessik::net::Remote::create(client_, vessik::net::system_random(), vessik::net::Role::Server);
+            auto r = vessik::net::Remote::create(client_, vessik::net::system_random(),
+                                                 vessik::net::Role::Server);
             remote_.emplace(std::move(*r));
         }
         return *remote_;
@@ -262,7 +269,7 @@ public:
 
     std::uint16_t port = 0;
 
-private:
+  private:
     static vessik::net::Ed25519SigningKey make_identity() {
         return std::move(*vessik::net::Ed25519SigningKey::generate(*vessik::net::system_random()));
     }
@@ -272,7 +279,7 @@ private:
     vessik::net::PeerAddress client_{};
     std::optional<vessik::net::Remote> remote_;
 
-public:
+  public:
     vessik::net::Key32 public_key;
 };
 

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 class ServerLog {
-public:
+  public:
     ServerLog()
         : capture_([this](const qnr::log::Record& r) {
               if (!r.target.starts_with("qnr_server")) return;
@@ -35,14 +35,14 @@ public:
         return false;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
     qnr::log::ScopedCapture capture_;
 };
 
 class AgainstServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qnr::server::Options options;
         options.listen = "127.0.0.1:0";
@@ -78,7 +78,7 @@ protected:
     LogRecorder log;
     std::unique_ptr<qnr::server::Server> server_;
 
-private:
+  private:
     qnr::test::TempDir dir_{"qnr-network-test"};
     std::thread thread_;
     qnr::Status server_result_;
@@ -241,7 +241,8 @@ TEST_F(AgainstServer, AWrongServerKeyFailsTheChallenge) {
     auto result = client.wait_result();
     ASSERT_TRUE(result);
     ASSERT_FALSE(*result);
-    EXPECT_EQ(result->error().chained(), "Inbound InitAck nonce response is invalid: Remote failed challenge");
+    EXPECT_EQ(result->error().chained(),
+              "Inbound InitAck nonce response is invalid: Remote failed challenge");
     EXPECT_TRUE(client.state->shutdown.load());
 }
 

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using qnr::log::Level;
 
 class NetworkSystemTest : public ::testing::Test {
-protected:
+  protected:
     // Handshake done, the client's first Heartbeat received.
     void connect() {
         auto init = server.handshake();
@@ -108,8 +108,9 @@ TEST_F(NetworkSystemTest, ACheckpointWithMoreThanFourEntriesIsDroppedWhole) {
     ASSERT_TRUE(server.receive());
     EXPECT_FALSE(client.state->orbit_synced());
     EXPECT_EQ(client.state->sim_checkpoint(), before);
-    EXPECT_EQ(log.messages("qnr_client::network", Level::Error),
-              std::vector<std::string>{"Dropped an orbit checkpoint with 5 positions and 2 velocities"});
+    EXPECT_EQ(
+        log.messages("qnr_client::network", Level::Error),
+        std::vector<std::string>{"Dropped an orbit checkpoint with 5 positions and 2 velocities"});
 }
 
 TEST_F(NetworkSystemTest, UpgradeRequiredEndsRunWithoutError) {
@@ -140,10 +141,11 @@ TEST_F(NetworkSystemTest, NoiseAndForgeriesAreLoggedAndTheSessionGoesOn) {
     EXPECT_EQ(ack->packet.kind(), Packet::Kind::HeartbeatAck);
     EXPECT_FALSE(client.state->shutdown.load());
     EXPECT_FALSE(client.finished());
-    EXPECT_EQ(log.messages("qnr_client::network", Level::Error),
-              (std::vector<std::string>{"Incoming packet has bad MAGIC and VERSION: Invalid Packet",
-                                        "Incoming packet has bad MAGIC and VERSION: Invalid Packet",
-                                        "Decryption failed", "Decryption failed", "Invalid Packet"}));
+    EXPECT_EQ(
+        log.messages("qnr_client::network", Level::Error),
+        (std::vector<std::string>{"Incoming packet has bad MAGIC and VERSION: Invalid Packet",
+                                  "Incoming packet has bad MAGIC and VERSION: Invalid Packet",
+                                  "Decryption failed", "Decryption failed", "Invalid Packet"}));
 }
 
 TEST_F(NetworkSystemTest, NothingIsSentAfterShutdown) {
@@ -173,12 +175,14 @@ TEST(NetworkSystemCreation, AnIpv6ServerCannotBeReachedFromTheIpv4Socket) {
 TEST(NetworkSystemCreation, TheBoundLocalAddressIsLoggedAtInfoLevel) {
     LogRecorder log;  // listens at every level
     auto created = qnr::client::NetworkSystem::create(
-        std::make_shared<const qnr::client::Config>(config_for(9, {})), std::make_shared<TestState>());
+        std::make_shared<const qnr::client::Config>(config_for(9, {})),
+        std::make_shared<TestState>());
     ASSERT_TRUE(created) << created.error().chained();
     auto info = log.messages("qnr_client::network", Level::Info);
     ASSERT_EQ(info.size(), 1u);
     // Logged before the socket is connected, so the address is still the wildcard.
-    EXPECT_EQ(info[0], "Local socket bound at 0.0.0.0:" + std::to_string((*created)->local_address()->port));
+    EXPECT_EQ(info[0],
+              "Local socket bound at 0.0.0.0:" + std::to_string((*created)->local_address()->port));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "client/network/packet_sender.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <thread>
 
-#include "client/network/packet_sender.hpp"
 #include "common/log.hpp"
 
 namespace {
@@ -23,11 +23,13 @@ std::unique_ptr<PacketSender> make_sender() {
     return std::move(*sender);
 }
 
-Packet numbered(std::uint32_t n) { return UpgradeRequiredPacket{n}; }
+Packet numbered(std::uint32_t n) {
+    return UpgradeRequiredPacket{n};
+}
 
 // An edge-triggered epoll set watching the sender, as the network thread has.
 class Poller {
-public:
+  public:
     explicit Poller(int fd) : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLET;
@@ -40,7 +42,7 @@ public:
         return epoll_wait(epoll_, ev, 4, timeout_ms);
     }
 
-private:
+  private:
     int epoll_;
 };
 
@@ -99,7 +101,8 @@ TEST(PacketSender, DelayedPacketsArriveEachAtItsOwnDeadline) {
     while (arrivals.size() < 5 && Clock::now() < start + 10s) {
         if (poller.wait(1000) <= 0) continue;
         const auto now = Clock::now();
-        while (auto p = sender->pop()) arrivals.emplace_back(p->get_if<UpgradeRequiredPacket>()->version, now);
+        while (auto p = sender->pop())
+            arrivals.emplace_back(p->get_if<UpgradeRequiredPacket>()->version, now);
     }
     ASSERT_EQ(arrivals.size(), 5u);
     for (std::uint32_t k = 0; k < 5; ++k) {
