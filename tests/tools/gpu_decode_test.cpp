@@ -23,21 +23,41 @@ namespace {
 
 using namespace qnr::assetgen;
 
-#define QNR_VK_FUNCTIONS(X)                                                                    \
-    X(vkCreateInstance)                                                                        \
-    X(vkDestroyInstance)                                                                       \
-    X(vkEnumeratePhysicalDevices) X(vkGetPhysicalDeviceQueueFamilyProperties)                  \
-        X(vkGetPhysicalDeviceFormatProperties) X(vkGetPhysicalDeviceMemoryProperties)          \
-            X(vkCreateDevice) X(vkDestroyDevice) X(vkGetDeviceQueue) X(vkCreateBuffer)         \
-                X(vkDestroyBuffer) X(vkGetBufferMemoryRequirements) X(vkAllocateMemory)        \
-                    X(vkFreeMemory) X(vkBindBufferMemory) X(vkMapMemory) X(vkCreateImage)      \
-                        X(vkDestroyImage) X(vkGetImageMemoryRequirements) X(vkBindImageMemory) \
-                            X(vkCreateCommandPool) X(vkDestroyCommandPool)                     \
-                                X(vkAllocateCommandBuffers) X(vkBeginCommandBuffer)            \
-                                    X(vkEndCommandBuffer) X(vkCmdPipelineBarrier)              \
-                                        X(vkCmdCopyBufferToImage) X(vkCmdBlitImage)            \
-                                            X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)         \
-                                                X(vkQueueWaitIdle)
+// One entry a line; clang-format 14 re-wraps this list differently on every pass.
+// clang-format off
+#define QNR_VK_FUNCTIONS(X) \
+    X(vkCreateInstance) \
+    X(vkDestroyInstance) \
+    X(vkEnumeratePhysicalDevices) \
+    X(vkGetPhysicalDeviceQueueFamilyProperties) \
+    X(vkGetPhysicalDeviceFormatProperties) \
+    X(vkGetPhysicalDeviceMemoryProperties) \
+    X(vkCreateDevice) \
+    X(vkDestroyDevice) \
+    X(vkGetDeviceQueue) \
+    X(vkCreateBuffer) \
+    X(vkDestroyBuffer) \
+    X(vkGetBufferMemoryRequirements) \
+    X(vkAllocateMemory) \
+    X(vkFreeMemory) \
+    X(vkBindBufferMemory) \
+    X(vkMapMemory) \
+    X(vkCreateImage) \
+    X(vkDestroyImage) \
+    X(vkGetImageMemoryRequirements) \
+    X(vkBindImageMemory) \
+    X(vkCreateCommandPool) \
+    X(vkDestroyCommandPool) \
+    X(vkAllocateCommandBuffers) \
+    X(vkBeginCommandBuffer) \
+    X(vkEndCommandBuffer) \
+    X(vkCmdPipelineBarrier) \
+    X(vkCmdCopyBufferToImage) \
+    X(vkCmdBlitImage) \
+    X(vkCmdCopyImageToBuffer) \
+    X(vkQueueSubmit) \
+    X(vkQueueWaitIdle)
+// clang-format on
 
 struct Vk {
 #define QNR_DECLARE(name) PFN_##name name = nullptr;
