@@ -131,3 +131,10 @@ validation_clean() {
     cat "$validation_log"
     return 1
 }
+
+# How much greener than red and blue the greenest pixel of a rectangle
+# (WxH+X+Y) of FILE is, 0 to 255: the statistics panel draws its frame-rate
+# lines in green, so this tells whether its first figures are on screen.
+greenness() {
+    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
+}

@@ -62,12 +62,6 @@ variation() {
     convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
 }
 
-# How much greener than red and blue the greenest pixel of a rectangle is (0
-# to 255): the statistics panel draws its frame-rate lines in green.
-greenness() {
-    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
-}
-
 run_with_depth() {
     local name=$1 reversed=$2 shot="$shots/ui-$1.png"
     write_client_config "$work/qnr.toml" "$assets" info

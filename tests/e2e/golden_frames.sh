@@ -88,12 +88,6 @@ capture() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
-# How much greener than red and blue the greenest pixel of a rectangle of
-# FILE is (0 to 255): the statistics panel draws its frame-rate lines in green.
-greenness() {
-    convert "$1" -crop "$2" +repage -fx 'min(g-r,g-b)' -format '%[fx:int(255*maxima)]' info:
-}
-
 failed=()
 shoot() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
