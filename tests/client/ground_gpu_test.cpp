@@ -16,6 +16,7 @@
 #include "client/graphics/window.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "tests/render/lavapipe_support.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qnr::client {
 namespace {
@@ -243,27 +244,18 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
 class AssetsWithout {
   public:
     explicit AssetsWithout(const std::filesystem::path& missing) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qnr_assets_without_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
             if (!entry.is_regular_file()) continue;
             const auto relative = std::filesystem::relative(entry.path(), kAssets);
             if (relative == missing) continue;
-            std::filesystem::create_directories((dir_ / relative).parent_path());
-            std::filesystem::create_symlink(entry.path(), dir_ / relative);
+            std::filesystem::create_directories((dir_.path() / relative).parent_path());
+            std::filesystem::create_symlink(entry.path(), dir_.path() / relative);
         }
     }
-    ~AssetsWithout() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    AssetsWithout(const AssetsWithout&) = delete;
-    AssetsWithout& operator=(const AssetsWithout&) = delete;
-    const std::filesystem::path& path() const { return dir_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
   private:
-    std::filesystem::path dir_;
+    qnr::test::TempDir dir_{"qnr-assets-without"};
 };
 
 TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {

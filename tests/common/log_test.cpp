@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/panic.hpp"
+#include "common/unique_fd.hpp"
 
 namespace {
 
@@ -67,7 +68,9 @@ TEST(Logger, AProgramsOwnLinesCarryItsNameAndLevel) {
     for (const auto& c : cases) {
         const bool written = c.line != nullptr;
         EXPECT_EQ(logger.enabled({c.level, c.target}), written) << c.target;
-        if (written) EXPECT_EQ(logger.format({c.level, c.target, nullptr, 0, "m"}), c.line);
+        if (written) {
+            EXPECT_EQ(logger.format({c.level, c.target, nullptr, 0, "m"}), c.line);
+        }
     }
     EXPECT_EQ(logger.max_level(), 3u);
 }
@@ -127,8 +130,10 @@ int write_to_closed_stderr() {
     std::signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (::pipe(fds) != 0) return 2;
-    ::close(fds[0]);
-    ::dup2(fds[1], STDERR_FILENO);
+    qnr::UniqueFd reader(fds[0]);
+    const qnr::UniqueFd writer(fds[1]);
+    reader.reset();
+    ::dup2(writer.get(), STDERR_FILENO);
     try {
         qnr::log::write_stderr("first\n");
         return 3;

@@ -21,6 +21,7 @@
 #include "render/renderer/setup/loader.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace vessik::render {
 
@@ -51,26 +52,17 @@ inline std::string read_text_file(const std::filesystem::path& path) {
 // before the instance, which reads the settings when it loads the layer.
 class ValidationLog {
   public:
-    ValidationLog() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qnr_render_validation_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        log_ = dir_ / "validation.log";
-        std::filesystem::remove(log_);
-        std::ofstream settings(dir_ / "vk_layer_settings.txt");
+    ValidationLog() : log_(dir_.path() / "validation.log") {
+        std::ofstream settings(dir_.path() / "vk_layer_settings.txt");
         settings << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
                  << "khronos_validation.log_filename = " << log_.string() << "\n"
                  << "khronos_validation.report_flags = error,warn\n"
                  << "khronos_validation.enables = "
                     "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
         settings.close();
-        ::setenv("VK_LAYER_SETTINGS_PATH", dir_.c_str(), 1);
+        ::setenv("VK_LAYER_SETTINGS_PATH", dir_.path().c_str(), 1);
     }
-    ~ValidationLog() {
-        ::unsetenv("VK_LAYER_SETTINGS_PATH");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    ~ValidationLog() { ::unsetenv("VK_LAYER_SETTINGS_PATH"); }
     ValidationLog(const ValidationLog&) = delete;
     ValidationLog& operator=(const ValidationLog&) = delete;
 
@@ -79,7 +71,7 @@ class ValidationLog {
     }
 
   private:
-    std::filesystem::path dir_;
+    qnr::test::TempDir dir_{"qnr-render-validation"};
     std::filesystem::path log_;
 };
 

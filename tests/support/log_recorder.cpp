@@ -35,4 +35,13 @@ bool LogRecorder::contains(std::string_view message) {
     return false;
 }
 
+bool LogRecorder::mentions(std::string_view target_prefix, std::string_view part) {
+    for (const auto& l : lines()) {
+        if (l.target.starts_with(target_prefix) && l.message.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace qnr::test

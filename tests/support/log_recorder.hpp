@@ -27,6 +27,9 @@ class LogRecorder {
     // Messages at the level under the target.
     std::vector<std::string> messages(std::string_view target, qnr::log::Level level);
     bool contains(std::string_view message);
+    // Whether a message under a target that starts with the prefix holds the
+    // part anywhere, for lines that carry addresses or ports.
+    bool mentions(std::string_view target_prefix, std::string_view part);
 
   private:
     std::mutex mutex_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/unique_fd.hpp"
 #include "network_fixture.hpp"
 #include "server/server.hpp"
 #include "server/sim_store.hpp"
@@ -18,28 +19,6 @@ namespace {
 using namespace network_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-class ServerLog {
-  public:
-    ServerLog()
-        : capture_([this](const qnr::log::Record& r) {
-              if (!r.target.starts_with("qnr_server")) return;
-              std::lock_guard lock(mutex_);
-              lines_.emplace_back(r.message);
-          }) {}
-    bool contains(std::string_view part) {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : lines_) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-    qnr::log::ScopedCapture capture_;
-};
 
 class AgainstServer : public ::testing::Test {
   protected:
@@ -74,7 +53,6 @@ class AgainstServer : public ::testing::Test {
         return ntohs(sa.sin_port);
     }
 
-    ServerLog server_log;
     LogRecorder log;
     std::unique_ptr<qnr::server::Server> server_;
 
@@ -90,7 +68,7 @@ TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
     const auto synced = SteadyClock::now();
     EXPECT_TRUE(log.contains("Synchronized orbit sim"));
-    EXPECT_TRUE(server_log.contains("established"));
+    EXPECT_TRUE(log.mentions("qnr_server", "established"));
     std::cout << "client start to synchronized orbit sim: "
               << std::chrono::duration<double, std::milli>(synced - started).count() << " ms\n";
     // The server answered the Init and the Heartbeat with in_reply_to set.
@@ -105,30 +83,27 @@ TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     auto result = client.wait_result();
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
-    EXPECT_TRUE(eventually([&] { return server_log.contains("the client shut down"); }));
+    EXPECT_TRUE(eventually([&] { return log.mentions("qnr_server", "the client shut down"); }));
 }
 
 // Sits between the client and the server on loopback and loses the client's
 // datagrams whose ordinal (from 1) the test names, as the network may.
 class LossyRelay {
   public:
-    LossyRelay(std::uint16_t server_port, std::set<int> lose) : lose_(std::move(lose)) {
-        front_ = bound_socket();
-        back_ = bound_socket();
+    LossyRelay(std::uint16_t server_port, std::set<int> lose)
+        : lose_(std::move(lose)), front_(bound_socket()), back_(bound_socket()) {
         sockaddr_in server = loopback(server_port);
-        EXPECT_EQ(::connect(back_, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+        EXPECT_EQ(::connect(back_.get(), reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
         thread_ = std::thread([this] { relay(); });
     }
     ~LossyRelay() {
         stop_ = true;
         thread_.join();
-        ::close(front_);
-        ::close(back_);
     }
     std::uint16_t port() const {
         sockaddr_in sa{};
         socklen_t len = sizeof sa;
-        ::getsockname(front_, reinterpret_cast<sockaddr*>(&sa), &len);
+        ::getsockname(front_.get(), reinterpret_cast<sockaddr*>(&sa), &len);
         return ntohs(sa.sin_port);
     }
     std::vector<std::size_t> lost_sizes() {
@@ -144,10 +119,10 @@ class LossyRelay {
         sa.sin_port = htons(port);
         return sa;
     }
-    static int bound_socket() {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    static qnr::UniqueFd bound_socket() {
+        qnr::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in sa = loopback(0);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
         return fd;
     }
     void relay() {
@@ -156,24 +131,24 @@ class LossyRelay {
         int from_client = 0;
         std::array<std::uint8_t, 2048> buffer;
         while (!stop_) {
-            pollfd fds[] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+            pollfd fds[] = {{front_.get(), POLLIN, 0}, {back_.get(), POLLIN, 0}};
             if (::poll(fds, 2, 50) <= 0) continue;
             if (fds[0].revents & POLLIN) {
                 client_len = sizeof client;
-                const ssize_t n = ::recvfrom(front_, buffer.data(), buffer.size(), 0,
+                const ssize_t n = ::recvfrom(front_.get(), buffer.data(), buffer.size(), 0,
                                              reinterpret_cast<sockaddr*>(&client), &client_len);
                 if (n < 0) continue;
                 if (lose_.contains(++from_client)) {
                     std::lock_guard lock(mutex_);
                     lost_.push_back(static_cast<std::size_t>(n));
                 } else {
-                    (void)::send(back_, buffer.data(), static_cast<std::size_t>(n), 0);
+                    (void)::send(back_.get(), buffer.data(), static_cast<std::size_t>(n), 0);
                 }
             }
             if ((fds[1].revents & POLLIN) && client_len != 0) {
-                const ssize_t n = ::recv(back_, buffer.data(), buffer.size(), 0);
+                const ssize_t n = ::recv(back_.get(), buffer.data(), buffer.size(), 0);
                 if (n >= 0) {
-                    (void)::sendto(front_, buffer.data(), static_cast<std::size_t>(n), 0,
+                    (void)::sendto(front_.get(), buffer.data(), static_cast<std::size_t>(n), 0,
                                    reinterpret_cast<sockaddr*>(&client), client_len);
                 }
             }
@@ -181,8 +156,8 @@ class LossyRelay {
     }
 
     std::set<int> lose_;
-    int front_ = -1;
-    int back_ = -1;
+    qnr::UniqueFd front_;
+    qnr::UniqueFd back_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::size_t> lost_;
@@ -207,12 +182,12 @@ TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientO
     sockaddr_in server{};
     std::memcpy(&server, &server_->local_address().storage, sizeof server);
     for (int i = 0; i < 300; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const qnr::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         sockaddr_in from{};
         from.sin_family = AF_INET;
         from.sin_addr.s_addr = htonl(0x7F000000u | (1u + static_cast<std::uint32_t>(i / 250)) << 8 |
                                      (1u + static_cast<std::uint32_t>(i % 250)));
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
         auto remote = vessik::net::Remote::create({}, vessik::net::system_random(),
                                                   vessik::net::Role::Client);
         ASSERT_TRUE(remote);
@@ -221,14 +196,14 @@ TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientO
         auto frame = vessik::net::seal_packet(*remote, Packet(*init), vessik::net::PROTOCOL_MAGIC,
                                               vessik::net::PROTOCOL_VERSION);
         ASSERT_TRUE(frame);
-        EXPECT_EQ(::sendto(fd, frame->data(), frame->size(), 0,
+        EXPECT_EQ(::sendto(fd.get(), frame->data(), frame->size(), 0,
                            reinterpret_cast<sockaddr*>(&server), sizeof server),
                   static_cast<ssize_t>(frame->size()));
-        ::close(fd);
         // Paced, so the server's socket buffer never overflows.
         if (i % 20 == 19) std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(eventually([&] { return server_log.contains("Handshake with 127.0.2.50:"); }));
+    ASSERT_TRUE(
+        eventually([&] { return log.mentions("qnr_server", "Handshake with 127.0.2.50:"); }));
 
     RunningClient client(port(), server_->identity().public_key);
     EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }));

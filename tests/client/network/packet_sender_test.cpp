@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/log.hpp"
+#include "common/unique_fd.hpp"
 
 namespace {
 
@@ -30,20 +31,19 @@ Packet numbered(std::uint32_t n) {
 // An edge-triggered epoll set watching the sender, as the network thread has.
 class Poller {
   public:
-    explicit Poller(int fd) : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    explicit Poller(int fd) : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLET;
         ev.data.u64 = 1;
-        EXPECT_EQ(epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev), 0);
+        EXPECT_EQ(epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev), 0);
     }
-    ~Poller() { close(epoll_); }
     int wait(int timeout_ms) {
         epoll_event ev[4];
-        return epoll_wait(epoll_, ev, 4, timeout_ms);
+        return epoll_wait(epoll_.get(), ev, 4, timeout_ms);
     }
 
   private:
-    int epoll_;
+    qnr::UniqueFd epoll_;
 };
 
 TEST(PacketSender, SeventeenthSendHandsItsPacketBack) {
