@@ -15,14 +15,14 @@
 namespace vessik::render {
 namespace {
 
-using testing::FakeMemoryBackend;
+using qnr::test::FakeMemoryBackend;
 
 // Keeps `live` freeable blocks of 1-64 KiB in play; each iteration drops one
 // at random and allocates a replacement.
 void BM_ChunkChurn(benchmark::State& state) {
     const auto live = static_cast<std::size_t>(state.range(0));
     auto backend = std::make_shared<FakeMemoryBackend>();
-    MemoryManager manager(backend, testing::fake_memory_properties(), testing::fake_limits());
+    MemoryManager manager(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::uint64_t> size(1024, 64 * 1024);
     std::vector<Block> blocks;
@@ -44,7 +44,7 @@ BENCHMARK(BM_ChunkChurn)->Arg(16)->Arg(256)->Arg(1024);
 // The per-frame uniform write: one 152-byte record at a 256-byte stride.
 void BM_WriteOneUniform(benchmark::State& state) {
     auto backend = std::make_shared<FakeMemoryBackend>();
-    MemoryManager manager(backend, testing::fake_memory_properties(), testing::fake_limits());
+    MemoryManager manager(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
     auto block = manager.allocate({256, 256, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
                                   VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
                                   Placement::Permanent, "Render Parameter Uniforms");
@@ -61,7 +61,7 @@ BENCHMARK(BM_WriteOneUniform);
 void BM_WriteArrayContiguous(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     auto backend = std::make_shared<FakeMemoryBackend>();
-    MemoryManager manager(backend, testing::fake_memory_properties(), testing::fake_limits());
+    MemoryManager manager(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
     auto block = manager.allocate({count * 16, 16, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
                                   VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, ResourceKind::Linear,
                                   Placement::Permanent, "vertices");

@@ -15,7 +15,7 @@ using vessik::render::RenderParams;
 
 class CameraGfxState : public ::testing::Test {
   protected:
-    testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     std::shared_ptr<State> state = assets.make_state();
 };
 

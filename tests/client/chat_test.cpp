@@ -25,7 +25,7 @@ UiPlacement placement_of(Ui& ui, std::uint64_t id) {
 }
 
 TEST(Decorate, FramesTheWindowAndReturnsItsContent) {
-    Ui ui(qnr::client::testing::small_fonts());
+    Ui ui(qnr::test::small_fonts());
     const auto w = *ui.add(
         Window{{StartLength{{0, 100, false}, {0, 300}}, StartLength{{0, 50, false}, {0, 200}}},
                {0, 0, 0, 0},
@@ -62,7 +62,7 @@ TEST(Decorate, FramesTheWindowAndReturnsItsContent) {
 }
 
 TEST(Chat, SitsInTheBottomLeftCornerAndStartsEmpty) {
-    Ui ui(qnr::client::testing::small_fonts());
+    Ui ui(qnr::test::small_fonts());
     Chat chat(ui);
     EXPECT_EQ(chat.window(), 1u);
     EXPECT_EQ(chat.count(), 10u);
@@ -78,7 +78,7 @@ TEST(Chat, SitsInTheBottomLeftCornerAndStartsEmpty) {
 }
 
 TEST(Chat, NewLinesGoToTheBottomAndTheEleventhReusesTheOldest) {
-    Ui ui(qnr::client::testing::small_fonts());
+    Ui ui(qnr::test::small_fonts());
     Chat chat(ui);
     ui.placements(1280, 720);
     chat.add_line(ui, "line 1");

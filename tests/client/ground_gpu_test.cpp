@@ -45,8 +45,8 @@ class GroundOnGpu : public ::testing::Test {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "No X display to draw in";
         if (!std::filesystem::exists(kAssets / "buffers" / "sample_terrain.raw.zst"))
             GTEST_SKIP() << "No generated assets in " << kAssets;
-        if (!render::validation_layer_present())
-            GTEST_SKIP() << "The layer " << render::kValidation << " is not installed";
+        if (!qnr::test::validation_layer_present())
+            GTEST_SKIP() << "The layer " << qnr::test::kValidation << " is not installed";
         // SDL's video subsystem starts once per process, so the window is shared.
         if (!window_) {
             auto loop = EventLoop::create();
@@ -57,12 +57,12 @@ class GroundOnGpu : public ::testing::Test {
             window_ = new std::shared_ptr<Window>(std::move(*window));
         }
         settings_.asset_path = kAssets.string();
-        settings_.vulkan_layers = {render::kValidation};
+        settings_.vulkan_layers = {qnr::test::kValidation};
     }
 
     void TearDown() override { EXPECT_EQ(log_.findings(), ""); }
 
-    render::ValidationLog log_;
+    qnr::test::ValidationLog log_;
     // Kept for the whole run: closing SDL and starting it again fails.
     static inline EventLoop* loop_ = nullptr;
     static inline std::shared_ptr<Window>* window_ = nullptr;

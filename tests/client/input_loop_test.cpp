@@ -34,7 +34,7 @@ bool is_shutdown(const qnr::messages::Packet& p) {
 }
 
 TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
-    qnr::client::testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     auto state = assets.make_state();
     std::deque<std::vector<WindowEvent>> batches = {{KeyboardInput{VirtualKey::W, true, {}}}};
     for (int i = 0; i < 5; ++i) batches.push_back({});
@@ -54,7 +54,7 @@ TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
 }
 
 TEST(InputLoop, AShutdownSetElsewhereEndsTheLoopAtTheNextIteration) {
-    qnr::client::testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     auto state = assets.make_state();
     state->shutdown = true;
     Script script({{Resized{10, 10}}});
@@ -64,7 +64,7 @@ TEST(InputLoop, AShutdownSetElsewhereEndsTheLoopAtTheNextIteration) {
 }
 
 TEST(InputLoop, AFullQueueFailsTheShutdownPacket) {
-    qnr::client::testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     auto state = assets.make_state();
     while (state->packet_sender->send(qnr::messages::HeartbeatPacket{})) {
     }

@@ -123,7 +123,7 @@ TEST(SunsGfx, UniformsCarryEachSunsDirectionSizeAndSurfaceColour) {
 }
 
 TEST(StarsGfx, CatalogueFailuresCarryTheStarsMessages) {
-    testing::TempDir dir("star-catalogue");
+    qnr::test::TempDir dir("star-catalogue");
     auto missing = read_star_catalogue(dir.path());
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "Failed to open star vertices file");
@@ -132,7 +132,7 @@ TEST(StarsGfx, CatalogueFailuresCarryTheStarsMessages) {
     std::vector<std::uint8_t> bytes(8 + 2 * 24, 0);
     const std::uint64_t declared = 3;
     std::memcpy(bytes.data(), &declared, 8);
-    testing::write_file(dir.path() / kStarVerticesFile, bytes);
+    qnr::test::write_file(dir.path() / kStarVerticesFile, bytes);
     auto short_file = read_star_catalogue(dir.path());
     ASSERT_FALSE(short_file.has_value());
     EXPECT_EQ(short_file.error().message(), "Failed to deserialize star vertices file");
@@ -140,7 +140,7 @@ TEST(StarsGfx, CatalogueFailuresCarryTheStarsMessages) {
 
     const std::uint64_t two = 2;
     std::memcpy(bytes.data(), &two, 8);
-    testing::write_file(dir.path() / kStarVerticesFile, bytes);
+    qnr::test::write_file(dir.path() / kStarVerticesFile, bytes);
     auto whole = read_star_catalogue(dir.path());
     ASSERT_TRUE(whole.has_value()) << whole.error().chained();
     EXPECT_EQ(whole->size(), 2u);

@@ -14,7 +14,7 @@ const ui::Text& text(const ui::Ui& ui, std::uint64_t id) {
 }
 
 TEST(StartupTexts, TitleVersionAndCentredNotice) {
-    ui::Ui ui(qnr::client::testing::small_fonts());
+    ui::Ui ui(qnr::test::small_fonts());
     add_startup_texts(ui);
     const auto& title = text(ui, 1);
     EXPECT_EQ(title.text, "The Quennar");
@@ -46,7 +46,7 @@ TEST(StartupTexts, TitleVersionAndCentredNotice) {
 }
 
 TEST(StartupTexts, WelcomeLinesFillTheChatBottomUp) {
-    qnr::client::testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     auto state = assets.make_state();
     add_welcome_lines(*state);
     auto chat = state->chat.read();
@@ -59,7 +59,7 @@ TEST(StartupTexts, WelcomeLinesFillTheChatBottomUp) {
 }
 
 TEST(FatalHook, SetsShutdownThenRunsThePreviousHook) {
-    qnr::client::testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     auto state = assets.make_state();
     const auto saved = qnr::fatal_hook();
     std::string seen;

@@ -10,10 +10,10 @@
 #include "common/zstd_file.hpp"
 #include "tests/client/ui_fixture.hpp"
 
-namespace qnr::client::testing {
+namespace qnr::test {
 
 inline void write_flat_terrain(const std::filesystem::path& dir) {
-    const std::vector<std::uint8_t> zeros(kTerrainBytes, 0);
+    const std::vector<std::uint8_t> zeros(qnr::client::kTerrainBytes, 0);
     write_file(dir / "buffers" / "sample_terrain.raw.zst", qnr::zstd::compress(zeros, 1));
 }
 
@@ -24,18 +24,18 @@ class StateAssets {
         write_flat_terrain(dir_.path());
         config_.graphics.renderer.asset_path = dir_.path().string();
     }
-    Config& config() { return config_; }
+    qnr::client::Config& config() { return config_; }
     const std::filesystem::path& path() const { return dir_.path(); }
 
-    std::shared_ptr<State> make_state() {
-        auto state = State::create(config_);
+    std::shared_ptr<qnr::client::State> make_state() {
+        auto state = qnr::client::State::create(config_);
         if (!state) throw std::runtime_error(state.error().chained());
         return *state;
     }
 
   private:
     TempDir dir_;
-    Config config_;
+    qnr::client::Config config_;
 };
 
-}  // namespace qnr::client::testing
+}  // namespace qnr::test

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace qnr::client;
-using qnr::client::testing::StateAssets;
+using qnr::test::StateAssets;
 
 TEST(State, ConstructionFailuresNameTheirStep) {
     StateAssets assets;

@@ -59,7 +59,7 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
 
 class StatsGfxTest : public ::testing::Test {
   protected:
-    testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     std::shared_ptr<State> state = assets.make_state();
     vessik::render::RenderParams params{};
 

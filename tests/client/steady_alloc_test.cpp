@@ -28,7 +28,7 @@ TextFonts ascii_fonts() {
 }
 
 TEST(SteadyState, UiChangesOnTheGraphicsThreadAllocateNothingOnceWarm) {
-    testing::StateAssets assets;
+    qnr::test::StateAssets assets;
     std::shared_ptr<State> state = assets.make_state();
     auto stats = StatsGfx::create(state);
     const TextFonts fonts = ascii_fonts();

@@ -13,7 +13,7 @@
 namespace qnr::client {
 namespace {
 
-using testing::small_fonts;
+using qnr::test::small_fonts;
 
 // The test font with a field margin, as real atlases have one.
 TextFonts margin_fonts(float margin) {

@@ -13,28 +13,26 @@
 #include "record/record.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace qnr::client::testing {
+namespace qnr::test {
 
-inline FontAtlas small_font() {
-    FontAtlas atlas;
+inline qnr::client::FontAtlas small_font() {
+    qnr::client::FontAtlas atlas;
     atlas.font_name = "Test";
     atlas.line_height = 20.0f;
-    atlas.map[U'a'] = CInfo{{0, 0, 8, 12}, 1.0f, 10.0f, 2.0f};
+    atlas.map[U'a'] = qnr::client::CInfo{{0, 0, 8, 12}, 1.0f, 10.0f, 2.0f};
     return atlas;
 }
 
-inline ui::UiFonts small_fonts() {
+inline qnr::client::ui::UiFonts small_fonts() {
     return {small_font(), small_font(), small_font(), small_font()};
 }
 
-inline std::vector<std::uint8_t> encode_font(const FontAtlas& atlas) {
+inline std::vector<std::uint8_t> encode_font(const qnr::client::FontAtlas& atlas) {
     std::vector<std::uint8_t> out;
     vessik::record::Writer w(out);
     atlas.encode(w);
     return out;
 }
-
-using qnr::test::TempDir;
 
 inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -45,9 +43,9 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 
 // Writes the four font records of the UI into <dir>/fonts.
 inline void write_ui_fonts(const std::filesystem::path& dir) {
-    for (auto name : kFontAtlasNames) {
+    for (auto name : qnr::client::kFontAtlasNames) {
         write_file(dir / "fonts" / (std::string(name) + ".bin"), encode_font(small_font()));
     }
 }
 
-}  // namespace qnr::client::testing
+}  // namespace qnr::test

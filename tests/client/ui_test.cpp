@@ -11,7 +11,7 @@
 namespace {
 
 using namespace qnr::client::ui;
-using qnr::client::testing::small_fonts;
+using qnr::test::small_fonts;
 
 Window window(RectSpec rect) {
     return Window{std::move(rect), {0, 0, 0, 0}, 1.0f};
@@ -162,25 +162,25 @@ TEST(Ui, PlacementCacheFollowsSizeAndTreeButNotText) {
 }
 
 TEST(Ui, LoadFontsNamesTheFailingFileAndStep) {
-    qnr::client::testing::TempDir dir("ui-fonts");
+    qnr::test::TempDir dir("ui-fonts");
     auto missing = load_ui_fonts(dir.path());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "Failed to open Gudea-Regular.bin font file");
     ASSERT_NE(missing.error().cause(), nullptr);
 
-    qnr::client::testing::write_ui_fonts(dir.path());
+    qnr::test::write_ui_fonts(dir.path());
     auto loaded = load_ui_fonts(dir.path());
     ASSERT_TRUE(loaded) << loaded.error().chained();
     EXPECT_EQ((*loaded)[3].map.at(U'a').advance, 10.0f);
 
     // Trailing bytes after the record are ignored.
-    auto bytes = qnr::client::testing::encode_font(qnr::client::testing::small_font());
+    auto bytes = qnr::test::encode_font(qnr::test::small_font());
     bytes.push_back(0xAB);
-    qnr::client::testing::write_file(dir.path() / "fonts" / "Gudea-Regular.bin", bytes);
+    qnr::test::write_file(dir.path() / "fonts" / "Gudea-Regular.bin", bytes);
     EXPECT_TRUE(load_ui_fonts(dir.path()));
 
     bytes.resize(bytes.size() / 2);
-    qnr::client::testing::write_file(dir.path() / "fonts" / "Inconsolata-Regular.bin", bytes);
+    qnr::test::write_file(dir.path() / "fonts" / "Inconsolata-Regular.bin", bytes);
     auto broken = load_ui_fonts(dir.path());
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message(), "Failed to deserialize Inconsolata-Regular font");

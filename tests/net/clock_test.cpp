@@ -27,7 +27,7 @@ void run_steps(const std::vector<Step>& steps) {
     ClockWindow clock;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        net_test::LogRecorder log;
+        qnr::test::LogRecorder log;
         clock.sample(s.sample.a, s.sample.b, s.sample.c);
         EXPECT_EQ(clock.bounds(), s.window);
         std::vector<std::pair<Level, std::string>> lines;

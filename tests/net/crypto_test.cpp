@@ -10,9 +10,9 @@
 namespace {
 
 using namespace vessik::net;
-using net_test::Bytes;
-using net_test::hex;
-using net_test::hex_array;
+using qnr::test::Bytes;
+using qnr::test::hex;
+using qnr::test::hex_array;
 
 TEST(Aes128Gcm, VectorsOfTheGcmDefinition) {
     struct Case {

@@ -6,8 +6,8 @@
 namespace {
 
 using namespace vessik::net;
-using net_test::Bytes;
 using qnr::messages::Packet;
+using qnr::test::Bytes;
 
 Bytes word(std::uint32_t w) {
     return {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
@@ -32,7 +32,7 @@ TEST(CheckMagicAndVersion, Table) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        net_test::LogRecorder log;
+        qnr::test::LogRecorder log;
         auto r = check_magic_and_version(PROTOCOL_MAGIC, PROTOCOL_VERSION, c.datagram);
         if (c.result) {
             ASSERT_TRUE(r);
@@ -54,7 +54,7 @@ TEST(CheckMagicAndVersion, Table) {
 }
 
 TEST(ProtocolConstants, OutOfRangeMagicOrVersionIsAProgrammingError) {
-    Remote client = net_test::make_remote(Role::Client);
+    Remote client = qnr::test::make_remote(Role::Client);
     const Packet heartbeat = HeartbeatPacket{};
     const Bytes datagram = word(0x9F38C003);
     EXPECT_THROW((void)seal_packet(client, heartbeat, PROTOCOL_MAGIC | 1, PROTOCOL_VERSION),
@@ -65,13 +65,13 @@ TEST(ProtocolConstants, OutOfRangeMagicOrVersionIsAProgrammingError) {
 }
 
 TEST(SealPacket, FrameLayoutSizesCountersAndSequenceNumbers) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     auto init = client.create_init_packet();
     ASSERT_TRUE(init);
 
-    const Bytes init_frame = net_test::seal(client, Packet(*init));
-    const Bytes heartbeat_frame = net_test::seal(client, Packet(HeartbeatPacket{}));
+    const Bytes init_frame = qnr::test::seal(client, Packet(*init));
+    const Bytes heartbeat_frame = qnr::test::seal(client, Packet(HeartbeatPacket{}));
     EXPECT_EQ(init_frame.size(), 96u);
     EXPECT_EQ(heartbeat_frame.size(), 52u);
 
@@ -106,9 +106,9 @@ TEST(SealPacket, FrameLayoutSizesCountersAndSequenceNumbers) {
 }
 
 TEST(SealPacket, ExhaustedNonceSequenceFailsWithoutMovingTheCounter) {
-    Remote client = net_test::make_remote(Role::Client);
+    Remote client = qnr::test::make_remote(Role::Client);
     RemoteTestAccess::set_nonce_counter(client, UINT64_MAX - 1);
-    EXPECT_EQ(net_test::seal(client, Packet(HeartbeatPacket{})).size(), 52u);
+    EXPECT_EQ(qnr::test::seal(client, Packet(HeartbeatPacket{})).size(), 52u);
     EXPECT_EQ(client.nonce_counter(), UINT64_MAX);
 
     auto frame = seal_packet(client, Packet(HeartbeatPacket{}), PROTOCOL_MAGIC, PROTOCOL_VERSION);
@@ -118,9 +118,9 @@ TEST(SealPacket, ExhaustedNonceSequenceFailsWithoutMovingTheCounter) {
 }
 
 TEST(OpenPacket, DamagedFramesFailToAuthenticateAndLeaveTheRemoteUsable) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
-    const Bytes frame = net_test::seal(server, Packet(UpgradeRequiredPacket{4}));
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
+    const Bytes frame = qnr::test::seal(server, Packet(UpgradeRequiredPacket{4}));
 
     struct Case {
         const char* name;
@@ -153,7 +153,7 @@ TEST(OpenPacket, DamagedFramesFailToAuthenticateAndLeaveTheRemoteUsable) {
         EXPECT_EQ(opened.error().text(), "Decryption failed");
     }
     EXPECT_EQ(client.replay_window(), ReplayWindow{});
-    EXPECT_EQ(net_test::open_copy(client, frame), Packet(UpgradeRequiredPacket{4}));
+    EXPECT_EQ(qnr::test::open_copy(client, frame), Packet(UpgradeRequiredPacket{4}));
 }
 
 // A packet type whose encoding runs past the packet it contains.
@@ -169,8 +169,8 @@ struct HeartbeatWithTail {
 };
 
 TEST(OpenPacket, BytesAfterThePacketAreIgnored) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     auto frame = seal_packet(server, HeartbeatWithTail{}, PROTOCOL_MAGIC, PROTOCOL_VERSION);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 55u);
@@ -181,31 +181,32 @@ TEST(OpenPacket, BytesAfterThePacketAreIgnored) {
 }
 
 TEST(OpenPacket, OnlyAnswersToRecentRequestsSampleTheClock) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
 
     // Unwritten slots hold sequence number 0, which a header without an
     // answer also carries on the wire.
     ASSERT_EQ(client.request_slots()[0].sequence_number, 0u);
-    EXPECT_TRUE(net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}))));
     EXPECT_TRUE(
-        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 0)));
+        qnr::test::open_copy(client, qnr::test::seal(server, Packet(HeartbeatAckPacket{}))));
+    EXPECT_TRUE(
+        qnr::test::open_copy(client, qnr::test::seal(server, Packet(HeartbeatAckPacket{}), 0)));
     EXPECT_EQ(client.clock_window(), std::nullopt);
 
     // Four requests: 1, 2, 3 fill slots 0..2, then 4 overwrites slot 0.
-    for (int i = 0; i < 4; ++i) net_test::seal(client, Packet(HeartbeatPacket{}));
+    for (int i = 0; i < 4; ++i) qnr::test::seal(client, Packet(HeartbeatPacket{}));
     EXPECT_EQ(client.request_slots()[0].sequence_number, 4u);
     EXPECT_EQ(client.request_slots()[1].sequence_number, 2u);
     EXPECT_EQ(client.request_slots()[2].sequence_number, 3u);
     // Packets that expect no answer take no slot.
-    net_test::seal(client, Packet(HeartbeatAckPacket{}));
+    qnr::test::seal(client, Packet(HeartbeatAckPacket{}));
     EXPECT_EQ(client.request_slots()[1].sequence_number, 2u);
 
     EXPECT_TRUE(
-        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 1)));
+        qnr::test::open_copy(client, qnr::test::seal(server, Packet(HeartbeatAckPacket{}), 1)));
     EXPECT_EQ(client.clock_window(), std::nullopt);
     EXPECT_TRUE(
-        net_test::open_copy(client, net_test::seal(server, Packet(HeartbeatAckPacket{}), 2)));
+        qnr::test::open_copy(client, qnr::test::seal(server, Packet(HeartbeatAckPacket{}), 2)));
     auto window = client.clock_window();
     ASSERT_TRUE(window);
     // Both ends share the process clock, so the offset is within a few ms of 0.

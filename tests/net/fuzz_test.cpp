@@ -12,8 +12,8 @@
 namespace {
 
 using namespace vessik::net;
-using net_test::Bytes;
 using qnr::messages::Packet;
+using qnr::test::Bytes;
 
 // Seals arbitrary bytes as the packet, so the decoder sees authenticated garbage.
 struct RawBody {
@@ -36,8 +36,8 @@ void receive(Remote& remote, Bytes datagram) {
 
 TEST(NetFuzz, RandomAndDamagedDatagramsAreRefusedCleanly) {
     std::mt19937_64 rng(4);
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
 
     for (int i = 0; i < 20000; ++i) {
         Bytes d(rng() % 120);
@@ -51,7 +51,7 @@ TEST(NetFuzz, RandomAndDamagedDatagramsAreRefusedCleanly) {
     std::vector<Bytes> genuine;
     for (const Packet& p : {Packet(HeartbeatPacket{}), Packet(UpgradeRequiredPacket{9}),
                             Packet(qnr::messages::LoginPacket{{"a", "b"}})}) {
-        genuine.push_back(net_test::seal(server, p));
+        genuine.push_back(qnr::test::seal(server, p));
     }
     for (const Bytes& frame : genuine) {
         for (std::size_t n = 0; n < frame.size(); ++n)
@@ -59,12 +59,12 @@ TEST(NetFuzz, RandomAndDamagedDatagramsAreRefusedCleanly) {
         for (std::size_t bit = 0; bit < frame.size() * 8; ++bit) {
             Bytes flipped = frame;
             flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-            net_test::LogRecorder quiet;
+            qnr::test::LogRecorder quiet;
             receive(client, flipped);
         }
     }
     // None of the damage moved the window: every genuine frame still opens once.
-    for (const Bytes& frame : genuine) EXPECT_TRUE(net_test::open_copy(client, frame));
+    for (const Bytes& frame : genuine) EXPECT_TRUE(qnr::test::open_copy(client, frame));
 
     for (int i = 0; i < 5000; ++i) {
         Bytes body(rng() % 64);

@@ -5,8 +5,8 @@
 namespace {
 
 using namespace vessik::net;
-using net_test::Bytes;
 using qnr::messages::Packet;
+using qnr::test::Bytes;
 
 Ed25519SigningKey server_identity() {
     auto key = Ed25519SigningKey::generate(*system_random());
@@ -20,16 +20,16 @@ Key32 public_of(const Ed25519SigningKey& key) {
 
 TEST(Remote, CreationDrawsRoleBitsAndFailsWithTheRandomSource) {
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(net_test::make_remote(Role::Client).nonce_prefix()[0] & 1, 1);
-        EXPECT_EQ(net_test::make_remote(Role::Server).nonce_prefix()[0] & 1, 0);
+        EXPECT_EQ(qnr::test::make_remote(Role::Client).nonce_prefix()[0] & 1, 1);
+        EXPECT_EQ(qnr::test::make_remote(Role::Server).nonce_prefix()[0] & 1, 0);
     }
-    Remote fresh = net_test::make_remote(Role::Client);
+    Remote fresh = qnr::test::make_remote(Role::Client);
     EXPECT_EQ(fresh.next_sequence_number(), 1u);
     EXPECT_EQ(fresh.next_sequence_number(), 2u);
     EXPECT_EQ(fresh.nonce_counter(), 0u);
     EXPECT_FALSE(fresh.session_established());
 
-    auto failed = Remote::create({}, std::make_shared<net_test::FailingRandom>(), Role::Client);
+    auto failed = Remote::create({}, std::make_shared<qnr::test::FailingRandom>(), Role::Client);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), NetError::Kind::Crypto);
     EXPECT_EQ(wrap("Failed to create new remote", failed.error()).chained(),
@@ -37,8 +37,8 @@ TEST(Remote, CreationDrawsRoleBitsAndFailsWithTheRandomSource) {
 }
 
 TEST(Remote, InitPacketsKeepTheKeyAndRenewTheChallenge) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     const Ed25519SigningKey identity = server_identity();
     auto first = client.create_init_packet();
     auto second = client.create_init_packet();
@@ -56,8 +56,8 @@ TEST(Remote, InitPacketsKeepTheKeyAndRenewTheChallenge) {
 }
 
 TEST(Remote, ForgedOrMangledSignaturesFailTheChallenge) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     const Ed25519SigningKey identity = server_identity();
     auto init = client.create_init_packet();
     ASSERT_TRUE(init);
@@ -94,8 +94,8 @@ TEST(Remote, ForgedOrMangledSignaturesFailTheChallenge) {
 }
 
 TEST(Remote, SessionKeyIsComputedOnceAndConsumesTheEphemeralKey) {
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     auto init = client.create_init_packet();
     auto ack = server.answer_init(*init, server_identity());
     ASSERT_TRUE(init && ack);
@@ -111,11 +111,11 @@ TEST(Remote, SessionKeyIsComputedOnceAndConsumesTheEphemeralKey) {
     ASSERT_FALSE(init_again);
     EXPECT_EQ(init_again.error().text(), "Ephemeral private key already used.");
     // The key in the slot is still the one both ends agreed on.
-    EXPECT_EQ(net_test::open_copy(server, net_test::seal(client, Packet(HeartbeatPacket{}))),
+    EXPECT_EQ(qnr::test::open_copy(server, qnr::test::seal(client, Packet(HeartbeatPacket{}))),
               Packet(HeartbeatPacket{}));
 
     // A failed agreement uses the key up as well.
-    Remote other = net_test::make_remote(Role::Client);
+    Remote other = qnr::test::make_remote(Role::Client);
     auto bad = other.compute_session_key(Bytes(32, 0));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind(), NetError::Kind::Crypto);
@@ -128,13 +128,13 @@ TEST(Remote, SessionKeyIsComputedOnceAndConsumesTheEphemeralKey) {
 TEST(Handshake, ClientAndServerAgreeAndExchangeSealedPacketsBothWays) {
     const Ed25519SigningKey identity = server_identity();
     const Key32 server_public = public_of(identity);
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
-    Remote eavesdropper = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
+    Remote eavesdropper = qnr::test::make_remote(Role::Server);
 
     auto init = client.create_init_packet();
     ASSERT_TRUE(init);
-    Bytes init_frame = net_test::seal(client, Packet(*init));
+    Bytes init_frame = qnr::test::seal(client, Packet(*init));
     ASSERT_EQ(init_frame.size(), 96u);
 
     // Server: open under the handshake key, answer, then switch keys.
@@ -147,11 +147,11 @@ TEST(Handshake, ClientAndServerAgreeAndExchangeSealedPacketsBothWays) {
     ASSERT_NE(init_at_server, nullptr);
     auto ack = server.answer_init(*init_at_server, identity);
     ASSERT_TRUE(ack);
-    const Bytes ack_frame = net_test::seal(server, Packet(*ack), opened_init->sequence_number);
+    const Bytes ack_frame = qnr::test::seal(server, Packet(*ack), opened_init->sequence_number);
     ASSERT_TRUE(server.compute_session_key(init_at_server->public_key));
 
     // Client: the InitAck still opens under the handshake key and answers the Init.
-    auto received_ack = net_test::open_copy(client, ack_frame);
+    auto received_ack = qnr::test::open_copy(client, ack_frame);
     ASSERT_TRUE(received_ack);
     const InitAckPacket* ack_at_client = received_ack->get_if<InitAckPacket>();
     ASSERT_NE(ack_at_client, nullptr);
@@ -160,44 +160,44 @@ TEST(Handshake, ClientAndServerAgreeAndExchangeSealedPacketsBothWays) {
     ASSERT_TRUE(client.compute_session_key(ack_at_client->public_key));
 
     // Session: both directions, sequence numbers and counters carry on.
-    const Bytes heartbeat = net_test::seal(client, Packet(HeartbeatPacket{}));
+    const Bytes heartbeat = qnr::test::seal(client, Packet(HeartbeatPacket{}));
     Bytes heartbeat_copy = heartbeat;
     auto opened_heartbeat = open_packet(server, heartbeat_copy);
     ASSERT_TRUE(opened_heartbeat);
     EXPECT_EQ(opened_heartbeat->sequence_number, 2u);
     EXPECT_EQ(Packet::decode(opened_heartbeat->body), Packet(HeartbeatPacket{}));
     const Bytes heartbeat_ack =
-        net_test::seal(server, Packet(HeartbeatAckPacket{}), opened_heartbeat->sequence_number);
-    EXPECT_EQ(net_test::open_copy(client, heartbeat_ack), Packet(HeartbeatAckPacket{}));
+        qnr::test::seal(server, Packet(HeartbeatAckPacket{}), opened_heartbeat->sequence_number);
+    EXPECT_EQ(qnr::test::open_copy(client, heartbeat_ack), Packet(HeartbeatAckPacket{}));
     qnr::messages::OrbitsimCheckpoint checkpoint;
     checkpoint.step = 42;
     EXPECT_EQ(
-        net_test::open_copy(
-            client, net_test::seal(server, Packet(qnr::messages::OrbitSimPacket{checkpoint}))),
+        qnr::test::open_copy(
+            client, qnr::test::seal(server, Packet(qnr::messages::OrbitSimPacket{checkpoint}))),
         Packet(qnr::messages::OrbitSimPacket{checkpoint}));
 
     // The handshake key opens nothing any more, in either direction.
-    const Bytes stale_to_client = net_test::seal(eavesdropper, Packet(HeartbeatPacket{}));
-    auto stale = net_test::open_copy(client, stale_to_client);
+    const Bytes stale_to_client = qnr::test::seal(eavesdropper, Packet(HeartbeatPacket{}));
+    auto stale = qnr::test::open_copy(client, stale_to_client);
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().kind(), NetError::Kind::DecryptionFailed);
-    Remote stale_client = net_test::make_remote(Role::Client);
+    Remote stale_client = qnr::test::make_remote(Role::Client);
     EXPECT_FALSE(
-        net_test::open_copy(server, net_test::seal(stale_client, Packet(HeartbeatPacket{}))));
+        qnr::test::open_copy(server, qnr::test::seal(stale_client, Packet(HeartbeatPacket{}))));
     // And the session frames mean nothing to a handshake-key holder.
-    Remote outsider = net_test::make_remote(Role::Client);
-    EXPECT_FALSE(net_test::open_copy(outsider, heartbeat_ack));
+    Remote outsider = qnr::test::make_remote(Role::Client);
+    EXPECT_FALSE(qnr::test::open_copy(outsider, heartbeat_ack));
 }
 
 TEST(Handshake, TheHandshakeKeyIsAParameter) {
     AeadKey other_key = kDefaultHandshakeKey;
     other_key[0] ^= 1;
-    Remote client = net_test::make_remote(Role::Client, other_key);
-    Remote default_server = net_test::make_remote(Role::Server);
-    Remote matching_server = net_test::make_remote(Role::Server, other_key);
-    const Bytes frame = net_test::seal(client, Packet(HeartbeatPacket{}));
-    EXPECT_FALSE(net_test::open_copy(default_server, frame));
-    EXPECT_TRUE(net_test::open_copy(matching_server, frame));
+    Remote client = qnr::test::make_remote(Role::Client, other_key);
+    Remote default_server = qnr::test::make_remote(Role::Server);
+    Remote matching_server = qnr::test::make_remote(Role::Server, other_key);
+    const Bytes frame = qnr::test::seal(client, Packet(HeartbeatPacket{}));
+    EXPECT_FALSE(qnr::test::open_copy(default_server, frame));
+    EXPECT_TRUE(qnr::test::open_copy(matching_server, frame));
     EXPECT_EQ(std::string(kDefaultHandshakeKey.begin(), kDefaultHandshakeKey.end()),
               "qnr-handshake-v3");
 }

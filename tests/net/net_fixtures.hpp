@@ -26,7 +26,7 @@ struct RemoteTestAccess {
 
 }  // namespace vessik::net
 
-namespace net_test {
+namespace qnr::test {
 
 using vessik::net::NetError;
 using Bytes = std::vector<std::uint8_t>;
@@ -92,4 +92,4 @@ inline vessik::net::NetResult<qnr::messages::Packet> open_copy(vessik::net::Remo
 
 using qnr::test::LogRecorder;
 
-}  // namespace net_test
+}  // namespace qnr::test

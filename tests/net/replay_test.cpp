@@ -7,8 +7,8 @@
 namespace {
 
 using namespace vessik::net;
-using net_test::Bytes;
 using qnr::messages::Packet;
+using qnr::test::Bytes;
 
 // A client and a server with a session key; the server seals frames 0..N-1
 // up front and the client receives them in the order each case gives.
@@ -16,13 +16,13 @@ class ReplayTest : public ::testing::Test {
   protected:
     void SetUp() override { reset(); }
     void reset() {
-        client = net_test::make_remote(Role::Client);
-        server = net_test::make_remote(Role::Server);
-        net_test::establish_session(client, server);
+        client = qnr::test::make_remote(Role::Client);
+        server = qnr::test::make_remote(Role::Server);
+        qnr::test::establish_session(client, server);
         frames.clear();
         for (int i = 0; i < 200; ++i)
             frames.push_back(
-                net_test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
+                qnr::test::seal(server, Packet(UpgradeRequiredPacket{std::uint32_t(i)})));
     }
 
     // Delivers frame i; true when it was accepted. A refused frame must leave
@@ -40,8 +40,8 @@ class ReplayTest : public ::testing::Test {
         return opened.has_value();
     }
 
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
     std::vector<Bytes> frames;
 };
 
@@ -88,25 +88,25 @@ TEST_F(ReplayTest, ForgedHighCounterWithABadTagDoesNotMoveTheWindow) {
 
 TEST(ReplayWindowUnderTheHandshakeKey, ACounterSealedUnderThePublicKeyLeavesNoMark) {
     // Anyone can seal under the handshake key, with any counter.
-    Remote client = net_test::make_remote(Role::Client);
-    Remote server = net_test::make_remote(Role::Server);
-    Remote stranger = net_test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    Remote server = qnr::test::make_remote(Role::Server);
+    Remote stranger = qnr::test::make_remote(Role::Server);
     vessik::net::RemoteTestAccess::set_nonce_counter(stranger, std::uint64_t{1} << 40);
-    const Bytes forged = net_test::seal(stranger, Packet(HeartbeatAckPacket{}));
-    const Bytes genuine = net_test::seal(server, Packet(UpgradeRequiredPacket{3}));  // counter 0
-    EXPECT_TRUE(net_test::open_copy(client, forged));
-    EXPECT_EQ(net_test::open_copy(client, genuine), Packet(UpgradeRequiredPacket{3}));
+    const Bytes forged = qnr::test::seal(stranger, Packet(HeartbeatAckPacket{}));
+    const Bytes genuine = qnr::test::seal(server, Packet(UpgradeRequiredPacket{3}));  // counter 0
+    EXPECT_TRUE(qnr::test::open_copy(client, forged));
+    EXPECT_EQ(qnr::test::open_copy(client, genuine), Packet(UpgradeRequiredPacket{3}));
 
     // At the switch the window starts empty and then watches the session.
-    net_test::establish_session(client, server);
+    qnr::test::establish_session(client, server);
     EXPECT_EQ(client.replay_window(), ReplayWindow{});
-    const Bytes first = net_test::seal(server, Packet(HeartbeatPacket{}));  // counter 1
-    EXPECT_TRUE(net_test::open_copy(client, first));
-    EXPECT_FALSE(net_test::open_copy(client, first));
+    const Bytes first = qnr::test::seal(server, Packet(HeartbeatPacket{}));  // counter 1
+    EXPECT_TRUE(qnr::test::open_copy(client, first));
+    EXPECT_FALSE(qnr::test::open_copy(client, first));
 }
 
 TEST_F(ReplayTest, OurOwnFramesReflectedBackAreRefused) {
-    Bytes own = net_test::seal(client, Packet(HeartbeatPacket{}));
+    Bytes own = qnr::test::seal(client, Packet(HeartbeatPacket{}));
     EXPECT_FALSE(deliver_bytes(own));
     EXPECT_TRUE(deliver(0));
 }

@@ -16,9 +16,9 @@ struct Params {
 
 class HostWriteTest : public ::testing::Test {
   protected:
-    std::shared_ptr<testing::FakeMemoryBackend> backend =
-        std::make_shared<testing::FakeMemoryBackend>();
-    MemoryManager manager{backend, testing::fake_memory_properties(), testing::fake_limits()};
+    std::shared_ptr<qnr::test::FakeMemoryBackend> backend =
+        std::make_shared<qnr::test::FakeMemoryBackend>();
+    MemoryManager manager{backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits()};
 
     Block host_block(std::uint64_t size, VkBufferUsageFlags usage) {
         // Type 2: host-visible without coherence, so flushes are visible.

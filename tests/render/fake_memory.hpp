@@ -9,32 +9,34 @@
 
 #include "render/renderer/memory/manager.hpp"
 
-namespace vessik::render::testing {
+namespace qnr::test {
 
-class FakeMemoryBackend final : public MemoryBackend {
+class FakeMemoryBackend final : public vessik::render::MemoryBackend {
   public:
-    RenderResult<VkDeviceMemory> allocate(VkDeviceSize size, std::uint32_t type) override {
+    vessik::render::RenderResult<VkDeviceMemory> allocate(VkDeviceSize size,
+                                                          std::uint32_t type) override {
         ++allocations;
         if (fail_allocate)
-            return render_fail(
-                RenderError::vulkan(VK_ERROR_OUT_OF_DEVICE_MEMORY, "vkAllocateMemory"));
+            return vessik::render::render_fail(vessik::render::RenderError::vulkan(
+                VK_ERROR_OUT_OF_DEVICE_MEMORY, "vkAllocateMemory"));
         auto handle = reinterpret_cast<VkDeviceMemory>(next_handle++);
         // Left uninitialised so that untouched pages of a chunk cost nothing.
         live[handle] = Allocation{std::unique_ptr<std::byte[]>(new std::byte[size]), size};
         types[handle] = type;
         return handle;
     }
-    RenderResult<void*> map(VkDeviceMemory memory) override {
+    vessik::render::RenderResult<void*> map(VkDeviceMemory memory) override {
         ++maps;
         if (fail_map)
-            return render_fail(RenderError::vulkan(VK_ERROR_MEMORY_MAP_FAILED, "vkMapMemory"));
+            return vessik::render::render_fail(
+                vessik::render::RenderError::vulkan(VK_ERROR_MEMORY_MAP_FAILED, "vkMapMemory"));
         return static_cast<void*>(live.at(memory).bytes.get());
     }
     void free(VkDeviceMemory memory) override {
         ++frees;
         live.erase(memory);
     }
-    RenderStatus flush(VkDeviceMemory) override {
+    vessik::render::RenderStatus flush(VkDeviceMemory) override {
         ++flushes;
         return {};
     }
@@ -76,4 +78,4 @@ inline VkPhysicalDeviceLimits fake_limits() {
     return l;
 }
 
-}  // namespace vessik::render::testing
+}  // namespace qnr::test

@@ -20,6 +20,8 @@
 namespace vessik::render {
 namespace {
 
+using qnr::test::LavapipeDevice;
+
 // Output format of the post pass in these tests: floats, so that no
 // quantisation hides an error.
 constexpr VkFormat kOutputFormat = VK_FORMAT_R32G32B32A32_SFLOAT;

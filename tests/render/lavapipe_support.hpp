@@ -23,14 +23,14 @@
 #include "render/renderer/upload.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace vessik::render {
+namespace qnr::test {
 
 inline constexpr const char* kValidation = "VK_LAYER_KHRONOS_validation";
 
 inline bool validation_layer_present() {
-    auto loader = Loader::open();
+    auto loader = vessik::render::Loader::open();
     if (!loader) return false;
-    auto layers = enumerate<VkLayerProperties>(
+    auto layers = vessik::render::enumerate<VkLayerProperties>(
         "vkEnumerateInstanceLayerProperties", [&](std::uint32_t* n, auto* data) {
             return (*loader)->global().vkEnumerateInstanceLayerProperties(n, data);
         });
@@ -82,26 +82,27 @@ class ValidationLog {
 class LavapipeDevice : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+        if (!vessik::render::Loader::open())
+            GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
         if (!validation_layer_present()) {
             GTEST_SKIP() << "The layer " << kValidation << " is not installed";
         }
         validation_.emplace();
-        Settings settings;
+        vessik::render::Settings settings;
         settings.vulkan_layers = {kValidation};
-        auto setup = VulkanSetup::create(settings, nullptr);
-        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
+        auto setup = vessik::render::VulkanSetup::create(settings, nullptr);
+        if (!setup && setup.error() == vessik::render::RenderError::Kind::NoSuitableDevice) {
             GTEST_SKIP() << "No suitable Vulkan device on this machine";
         }
         ASSERT_TRUE(setup) << setup.error().to_error().chained();
         setup_.emplace(std::move(*setup));
-        memory_ = std::make_unique<MemoryManager>(
-            std::make_shared<VulkanMemoryBackend>(setup_->device), setup_->physical.memory,
-            setup_->physical.properties.limits);
-        auto staging = create_staging_buffer(setup_->device, *memory_);
+        memory_ = std::make_unique<vessik::render::MemoryManager>(
+            std::make_shared<vessik::render::VulkanMemoryBackend>(setup_->device),
+            setup_->physical.memory, setup_->physical.properties.limits);
+        auto staging = vessik::render::create_staging_buffer(setup_->device, *memory_);
         ASSERT_TRUE(staging) << staging.error().text();
         staging_.emplace(std::move(*staging));
-        auto commander = Commander::create(setup_->device, 1);
+        auto commander = vessik::render::Commander::create(setup_->device, 1);
         ASSERT_TRUE(commander) << commander.error().text();
         commander_.emplace(std::move(*commander));
     }
@@ -119,13 +120,13 @@ class LavapipeDevice : public ::testing::Test {
 
     // Whether SetUp made the device (it may have skipped or failed).
     bool ready() const { return commander_.has_value(); }
-    const DevicePtr& device() const { return setup_->device; }
+    const vessik::render::DevicePtr& device() const { return setup_->device; }
 
     std::optional<ValidationLog> validation_;
-    std::optional<VulkanSetup> setup_;
-    std::unique_ptr<MemoryManager> memory_;
-    std::optional<HostVisibleBuffer> staging_;
-    std::optional<Commander> commander_;
+    std::optional<vessik::render::VulkanSetup> setup_;
+    std::unique_ptr<vessik::render::MemoryManager> memory_;
+    std::optional<vessik::render::HostVisibleBuffer> staging_;
+    std::optional<vessik::render::Commander> commander_;
 };
 
-}  // namespace vessik::render
+}  // namespace qnr::test

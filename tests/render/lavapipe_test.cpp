@@ -16,6 +16,10 @@
 namespace vessik::render {
 namespace {
 
+using qnr::test::kValidation;
+using qnr::test::validation_layer_present;
+using qnr::test::ValidationLog;
+
 struct Vertex {
     float position[3];
     std::uint32_t id;

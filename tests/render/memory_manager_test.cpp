@@ -6,7 +6,7 @@
 namespace vessik::render {
 namespace {
 
-using testing::FakeMemoryBackend;
+using qnr::test::FakeMemoryBackend;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr std::uint32_t kAnyType = 0xF;
@@ -19,7 +19,7 @@ VkMemoryRequirements req(std::uint64_t size, std::uint64_t alignment = 1,
 class MemoryManagerTest : public ::testing::Test {
   protected:
     std::shared_ptr<FakeMemoryBackend> backend = std::make_shared<FakeMemoryBackend>();
-    MemoryManager manager{backend, testing::fake_memory_properties(), testing::fake_limits()};
+    MemoryManager manager{backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits()};
 
     Block device_block(std::uint64_t size, Placement placement = Placement::Freeable,
                        ResourceKind kind = ResourceKind::Linear, std::uint64_t alignment = 1) {
@@ -116,7 +116,7 @@ TEST_F(MemoryManagerTest, KindsNeverShareAChunk) {
 }
 
 TEST(MemoryTypeChoice, ExactMatchBeforeSuperset) {
-    const auto m = testing::fake_memory_properties();
+    const auto m = qnr::test::fake_memory_properties();
     EXPECT_EQ(choose_memory_type(m, kAnyType, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT), 2u);
     EXPECT_EQ(choose_memory_type(m, 0b0011, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT), 1u);
     EXPECT_EQ(choose_memory_type(m, 0b1000, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT), 3u);
@@ -126,7 +126,7 @@ TEST(MemoryTypeChoice, ExactMatchBeforeSuperset) {
 }
 
 TEST(ElementAlignment, LargestApplicableLimit) {
-    const auto l = testing::fake_limits();
+    const auto l = qnr::test::fake_limits();
     EXPECT_EQ(element_alignment(l, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT), 1u);
     EXPECT_EQ(element_alignment(l, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT), 256u);
     EXPECT_EQ(element_alignment(l, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT), 64u);
@@ -176,7 +176,7 @@ TEST_F(MemoryManagerTest, FailuresLeaveNoTrace) {
 TEST_F(MemoryManagerTest, ChunkMemoryOutlivesTheManagerWhileBlocksHoldIt) {
     Block survivor;
     {
-        MemoryManager local(backend, testing::fake_memory_properties(), testing::fake_limits());
+        MemoryManager local(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
         auto b = local.allocate(req(64), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
                                 ResourceKind::Linear, Placement::Freeable, "x");
         ASSERT_TRUE(b);

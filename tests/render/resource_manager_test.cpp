@@ -20,6 +20,8 @@
 namespace vessik::render {
 namespace {
 
+using qnr::test::LavapipeDevice;
+
 using dds::DxgiFormat;
 using mesh::VertexType;
 

@@ -16,7 +16,7 @@
 #include "server/options.hpp"
 #include "server/session_table.hpp"
 
-namespace server_test {
+namespace qnr::test {
 
 using Bytes = std::vector<std::uint8_t>;
 using qnr::messages::Packet;
@@ -100,4 +100,4 @@ class FakeClient {
     }
 };
 
-}  // namespace server_test
+}  // namespace qnr::test

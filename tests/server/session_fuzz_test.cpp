@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace server_test;
+using namespace qnr::test;
 
 TEST(SessionTableFuzz, MutatedAndRandomDatagramsAreHandledSafely) {
     qnr::server::SessionLimits limits;

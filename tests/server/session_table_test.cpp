@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace server_test;
+using namespace qnr::test;
 using qnr::server::address_key;
 using qnr::server::SessionLimits;
 using qnr::server::SessionTable;

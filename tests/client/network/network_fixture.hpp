@@ -28,7 +28,7 @@
 #include "net/remote/remote.hpp"
 #include "tests/support/log_recorder.hpp"
 
-namespace network_test {
+namespace qnr::test {
 
 using Bytes = std::vector<std::uint8_t>;
 using qnr::messages::Packet;
@@ -85,8 +85,6 @@ class TestState final : public qnr::client::NetworkStateAccess {
     std::shared_mutex chat_mutex_;
     std::vector<std::string> chat_;
 };
-
-using qnr::test::LogRecorder;
 
 // Waits up to timeout for pred to hold.
 template <class Pred>
@@ -283,4 +281,4 @@ class ScriptedServer {
     vessik::net::Key32 public_key;
 };
 
-}  // namespace network_test
+}  // namespace qnr::test

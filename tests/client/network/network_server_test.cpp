@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace network_test;
+using namespace qnr::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

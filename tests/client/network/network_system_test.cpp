@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace network_test;
+using namespace qnr::test;
 using namespace std::chrono_literals;
 using qnr::log::Level;
 
