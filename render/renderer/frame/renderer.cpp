@@ -402,11 +402,11 @@ RenderStatus Renderer::run() {
     window_.show();
     if (auto r = record_flagged(std::nullopt); !r) return r;
     memory_->log_usage();
-    const std::optional<Clock::duration> min_frame =
-        settings_.fps_cap == 0
-            ? std::nullopt
-            : std::optional<Clock::duration>(std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double>(1.0 / settings_.fps_cap)));
+    // Zero: no cap.
+    const Clock::duration min_frame =
+        settings_.fps_cap == 0 ? Clock::duration::zero()
+                               : std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(1.0 / settings_.fps_cap));
 
     std::uint32_t submitted = 0;
     Clock::time_point previous_start = Clock::now();
@@ -431,8 +431,7 @@ RenderStatus Renderer::run() {
             return r;
         }
         previous_start = start;
-        if (min_frame && Clock::now() - start < *min_frame)
-            std::this_thread::sleep_until(start + *min_frame);
+        if (Clock::now() - start < min_frame) std::this_thread::sleep_until(start + min_frame);
     }
 }
 
