@@ -113,7 +113,8 @@
     X(vkCmdResetQueryPool)            \
     X(vkCmdWriteTimestamp)            \
     X(vkGetQueryPoolResults)          \
-    X(vkCmdCopyImageToBuffer)
+    X(vkCmdCopyImageToBuffer)         \
+    X(vkCmdBlitImage)
 
 // Swapchain functions: present once VK_KHR_swapchain is enabled on the device.
 #define VESSIK_VK_DEVICE_EXT_FUNCTIONS(X) \
