@@ -2,37 +2,25 @@
 // start-up, through the same file reader: the input is written to a file
 // first. A file that loads is then walked on.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <span>
 
 #include "client/data/terrain.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
-std::filesystem::path asset_dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("qnr-terrain-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d / "buffers");
-        return d;
-    }();
+// Removed when the fuzzer exits normally.
+const qnr::test::TempDir& asset_dir() {
+    static const qnr::test::TempDir dir("qnr-terrain-fuzz");
     return dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(asset_dir() / "buffers" / "fuzz.raw.zst",
-                          std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    auto heights = qnr::client::load_terrain(asset_dir(), "fuzz");
+    asset_dir().write("buffers/fuzz.raw.zst", std::span(data, size));
+    auto heights = qnr::client::load_terrain(asset_dir().path(), "fuzz");
     if (!heights) {
         (void)heights.error().report();
         return 0;
