@@ -51,8 +51,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Lays spec out inside parent. The near side is clamped to the parent without
-// shortening the length; only the parent's far edge cuts it.
+// Lays the described rectangle out inside parent. The near side is clamped to
+// the parent without shortening the length; only the parent's far edge cuts it.
 Rect layout(const RectSpec& spec, const Rect& parent);
 
 struct Window {

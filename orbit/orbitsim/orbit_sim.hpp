@@ -22,8 +22,8 @@
 
 namespace qnr::orbit {
 
-// Part of a disc of angular radius r whose centre is e from the zenith that
-// lies above the horizon: the circular segment's share of the disc, the disc
+// The fraction of a disc of angular radius r whose centre is e from the zenith
+// that lies above the horizon: the circular segment's share of the disc, the disc
 // taken as flat.
 double visible_disc_fraction(double e, double r);
 
@@ -79,7 +79,7 @@ class OrbitSim {
     double distance(std::size_t index) const;
     double angular_radius(std::size_t index) const;
     double angular_radius_tan(std::size_t index) const;
-    // Part of the body's disc above the horizon, in [0, 1].
+    // Share of the body's disc above the horizon, in [0, 1].
     double visible_fraction(std::size_t index, WallTime now) const;
     // Light arriving at Albedna from the body, lux.
     float illuminance(std::size_t index) const;

@@ -9,7 +9,7 @@
 namespace qnr::client {
 namespace {
 
-using fakes::no_server;
+using qnr::test::no_server;
 
 // The dump start-up logs for a machine without a file and without the
 // official server: every default, with the program's own name and version.

@@ -16,7 +16,7 @@ namespace qnr::client {
 namespace {
 
 namespace fs = std::filesystem;
-using fakes::no_server;
+using qnr::test::no_server;
 
 // A scratch directory, and QNR_CONFIG_FILE restored afterwards.
 class ConfigLoad : public ::testing::Test {

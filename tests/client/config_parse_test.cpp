@@ -8,8 +8,8 @@
 namespace qnr::client {
 namespace {
 
-using fakes::FakeResolver;
-using fakes::no_server;
+using qnr::test::FakeResolver;
+using qnr::test::no_server;
 
 std::string repeated(int count, const std::string& value) {
     std::string out;

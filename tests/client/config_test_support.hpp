@@ -7,14 +7,14 @@
 
 #include "client/config.hpp"
 
-namespace qnr::client::fakes {
+namespace qnr::test {
 
 struct FakeResolver {
-    std::vector<IpAddr> answer;
+    std::vector<qnr::client::IpAddr> answer;
     int calls = 0;
     std::string last_host;
 
-    HostResolver fn() {
+    qnr::client::HostResolver fn() {
         return [this](const std::string& host) {
             ++calls;
             last_host = host;
@@ -25,8 +25,8 @@ struct FakeResolver {
 
 // Resolution fails, as it does for the official name on a machine without
 // that server: the default address is 127.0.0.1:5555.
-inline HostResolver no_server() {
-    return [](const std::string&) { return std::vector<IpAddr>{}; };
+inline qnr::client::HostResolver no_server() {
+    return [](const std::string&) { return std::vector<qnr::client::IpAddr>{}; };
 }
 
-}  // namespace qnr::client::fakes
+}  // namespace qnr::test

@@ -7,7 +7,8 @@
 
 namespace {
 
-using namespace dds_fixtures;
+using namespace vessik::dds;
+using namespace qnr::test;
 
 void put_u32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t v) {
     std::memcpy(file.data() + at, &v, 4);
@@ -180,7 +181,7 @@ namespace {
 // whose every level lies inside its data.
 TEST(DdsFile, DamagedFilesAreRefusedOrFullyReadable) {
     const std::vector<std::uint8_t> good =
-        dds_fixtures::dx10(DxgiFormat::BC1_UNORM, 16, 16, 5, true).encode();
+        qnr::test::dx10(DxgiFormat::BC1_UNORM, 16, 16, 5, true).encode();
     std::uint32_t x = 2463534242u;
     auto next = [&] {
         x ^= x << 13;

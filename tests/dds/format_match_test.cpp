@@ -9,7 +9,8 @@
 
 namespace {
 
-using namespace dds_fixtures;
+using namespace vessik::dds;
+using namespace qnr::test;
 using D = DxgiFormat;
 
 const std::map<D, VkFormat> kSupported = {

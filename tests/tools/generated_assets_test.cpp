@@ -14,6 +14,7 @@
 #include "client/data/terrain.hpp"
 #include "dds/format_match.hpp"
 #include "mesh/mesh.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tools/assetgen/files.hpp"
 
 namespace {
@@ -24,14 +25,11 @@ namespace fs = std::filesystem;
 // the texture-heavy jobs.
 constexpr const char* kSubset = "terrain,meshes,star catalogue,UI atlas";
 
-fs::path run_assetgen(const std::string& dir_name, const std::string& only) {
-    fs::path dir = fs::path(testing::TempDir()) / dir_name;
-    fs::remove_all(dir);
+void run_assetgen(const fs::path& dir, const std::string& only) {
     std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" \"" + dir.string() + "\"";
     if (!only.empty()) cmd += " --only \"" + only + "\"";
     cmd += " > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return dir;
 }
 
 std::set<std::string> files_under(const fs::path& dir, const std::string& skip_prefix = "") {
@@ -48,17 +46,22 @@ std::set<std::string> files_under(const fs::path& dir, const std::string& skip_p
 
 class GeneratedAssets : public testing::Test {
   protected:
-    static void SetUpTestSuite() { dir_ = new fs::path(run_assetgen("assets_a", kSubset)); }
+    static void SetUpTestSuite() {
+        dir_ = new qnr::test::TempDir("qnr-assets-a");
+        run_assetgen(dir_->path(), kSubset);
+    }
     static void TearDownTestSuite() { delete dir_; }
-    static const fs::path& dir() { return *dir_; }
+    static const fs::path& dir() { return dir_->path(); }
 
   private:
-    static fs::path* dir_;
+    static qnr::test::TempDir* dir_;
 };
-fs::path* GeneratedAssets::dir_ = nullptr;
+qnr::test::TempDir* GeneratedAssets::dir_ = nullptr;
 
 TEST_F(GeneratedAssets, TwoRunsGiveIdenticalBytes) {
-    fs::path again = run_assetgen("assets_b", kSubset);
+    const qnr::test::TempDir again_dir("qnr-assets-b");
+    const fs::path& again = again_dir.path();
+    run_assetgen(again, kSubset);
     auto names = files_under(dir());
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names, files_under(again));
