@@ -15,7 +15,7 @@
 #include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/window.hpp"
 #include "render/renderer/frame/renderer.hpp"
-#include "tests/render/lavapipe_support.hpp"
+#include "tests/support/lavapipe_device.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qnr::client {

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "lavapipe_support.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
+#include "tests/support/lavapipe_device.hpp"
 
 namespace vessik::render {
 namespace {

@@ -11,7 +11,7 @@
 #include "render/renderer/image_wrap.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
-#include "tests/render/lavapipe_support.hpp"
+#include "tests/support/lavapipe_device.hpp"
 
 namespace vessik::render {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "render/renderer/buffer.hpp"
 #include "render/renderer/image_wrap.hpp"
-#include "tests/render/lavapipe_support.hpp"
+#include "tests/support/lavapipe_device.hpp"
 #include "tools/assetgen/bc7.hpp"
 #include "tools/assetgen/bc7_mode1.hpp"
 #include "tools/assetgen/random.hpp"
