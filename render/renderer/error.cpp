@@ -46,8 +46,10 @@ RenderError RenderError::io(std::error_code code) {
     e.io_code_ = code;
     return e;
 }
-RenderError RenderError::io(std::string inner) {
-    return RenderError(Kind::Io, std::move(inner));
+RenderError RenderError::io(std::string inner, std::error_code code) {
+    RenderError e(Kind::Io, std::move(inner));
+    e.io_code_ = code;
+    return e;
 }
 
 RenderError RenderError::vulkan(VkResult result, std::string_view call) {

@@ -42,7 +42,8 @@ class RenderError {
     // Addr, WindowCreation, VulkanLoader, SurfaceCreation.
     static RenderError wrap(Kind kind, std::string inner);
     static RenderError io(std::error_code code);
-    static RenderError io(std::string inner);
+    // A text of its own, keeping the errno code (if any) beneath it.
+    static RenderError io(std::string inner, std::error_code code = {});
     static RenderError vulkan(VkResult result, std::string_view call);
     static RenderError general(std::string message);
     static RenderError missing_extensions(std::string list);

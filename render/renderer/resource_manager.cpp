@@ -32,7 +32,7 @@ RenderResult<std::shared_ptr<const T>> cached(
 }
 
 RenderError zstd_error(const qnr::zstd::FileError& error) {
-    return RenderError::io(error.error.chained());
+    return RenderError::io(error.error.chained(), error.error.code());
 }
 
 bool is_depth_format(VkFormat format) {

@@ -14,7 +14,7 @@
 #include "common/zstd_file.hpp"
 #include "dds/dds.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
-#include "tests/render/lavapipe_support.hpp"
+#include "tests/support/lavapipe_device.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace vessik::render {
@@ -368,6 +368,8 @@ TEST_F(Resources, RawBuffersHoldExactlyTheirDecodedBytes) {
     auto missing = resources.load_buffer(usage, "absent");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind(), RenderError::Kind::Io);
+    // The operating system's reason survives the wrapping as a code.
+    EXPECT_EQ(missing.error().to_error().code(), std::errc::no_such_file_or_directory);
     auto empty = resources.load_buffer(usage, "empty");
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().kind(), RenderError::Kind::General);
