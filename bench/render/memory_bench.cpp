@@ -27,8 +27,8 @@ void BM_ChunkChurn(benchmark::State& state) {
     std::uniform_int_distribution<std::uint64_t> size(1024, 64 * 1024);
     std::vector<Block> blocks;
     auto allocate = [&] {
-        auto b = manager.allocate({size(rng), 256, 0xF}, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false,
-                                  0, ResourceKind::Nonlinear, Placement::Freeable, "texture");
+        auto b = manager.allocate({size(rng), 256, 0xF}, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0,
+                                  ResourceKind::Nonlinear, Placement::Freeable, "texture");
         if (!b) state.SkipWithError("allocation failed");
         return std::move(*b);
     };
@@ -45,7 +45,7 @@ BENCHMARK(BM_ChunkChurn)->Arg(16)->Arg(256)->Arg(1024);
 void BM_WriteOneUniform(benchmark::State& state) {
     auto backend = std::make_shared<FakeMemoryBackend>();
     MemoryManager manager(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
-    auto block = manager.allocate({256, 256, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
+    auto block = manager.allocate({256, 256, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
                                   VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
                                   Placement::Permanent, "Render Parameter Uniforms");
     std::array<std::uint8_t, 152> params{};
@@ -62,7 +62,7 @@ void BM_WriteArrayContiguous(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     auto backend = std::make_shared<FakeMemoryBackend>();
     MemoryManager manager(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
-    auto block = manager.allocate({count * 16, 16, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
+    auto block = manager.allocate({count * 16, 16, 0xF}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
                                   VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, ResourceKind::Linear,
                                   Placement::Permanent, "vertices");
     std::vector<std::array<float, 4>> records(count);

@@ -81,8 +81,8 @@ RenderResult<Buffer> Buffer::create(const DevicePtr& device, MemoryManager& memo
     }
     VkMemoryRequirements requirements{};
     vk.vkGetBufferMemoryRequirements(device->handle(), out.buffer_, &requirements);
-    auto block = memory.allocate(requirements, properties, true, usage, ResourceKind::Linear,
-                                 placement, name);
+    auto block =
+        memory.allocate(requirements, properties, usage, ResourceKind::Linear, placement, name);
     if (!block) return render_fail(block.error());
     out.block_ = std::move(*block);
     VESSIK_VK_TRY(vk.vkBindBufferMemory(device->handle(), out.buffer_, out.block_.memory(),

@@ -69,8 +69,8 @@ RenderResult<ImageWrap> ImageWrap::create(const DevicePtr& device, MemoryManager
     } else {
         const ResourceKind resource =
             info.tiling == VK_IMAGE_TILING_LINEAR ? ResourceKind::Linear : ResourceKind::Nonlinear;
-        auto b = memory.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
-                                 resource, placement, name);
+        auto b = memory.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, resource,
+                                 placement, name);
         if (!b) return render_fail(b.error());
         bound = b->memory();
         offset = b->offset();

@@ -22,8 +22,8 @@ class HostWriteTest : public ::testing::Test {
 
     Block host_block(std::uint64_t size, VkBufferUsageFlags usage) {
         // Type 2: host-visible without coherence, so flushes are visible.
-        auto b = manager.allocate({size, 1, 0b0100}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
-                                  usage, ResourceKind::Linear, Placement::Freeable, "host");
+        auto b = manager.allocate({size, 1, 0b0100}, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, usage,
+                                  ResourceKind::Linear, Placement::Freeable, "host");
         EXPECT_TRUE(b);
         return std::move(*b);
     }
@@ -62,7 +62,7 @@ TEST_F(HostWriteTest, ArraysLandAtStrideAndMarkTheChunkDirty) {
 }
 
 TEST_F(HostWriteTest, UnmappedMemoryIsNotWritable) {
-    auto device = manager.allocate({64, 1, 0b0001}, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
+    auto device = manager.allocate({64, 1, 0b0001}, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0,
                                    ResourceKind::Linear, Placement::Freeable, "device");
     ASSERT_TRUE(device);
     const std::uint32_t x = 1;

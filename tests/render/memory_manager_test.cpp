@@ -23,8 +23,8 @@ class MemoryManagerTest : public ::testing::Test {
 
     Block device_block(std::uint64_t size, Placement placement = Placement::Freeable,
                        ResourceKind kind = ResourceKind::Linear, std::uint64_t alignment = 1) {
-        auto b = manager.allocate(req(size, alignment), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false,
-                                  0, kind, placement, "block");
+        auto b = manager.allocate(req(size, alignment), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0,
+                                  kind, placement, "block");
         EXPECT_TRUE(b) << b.error().text();
         return b ? std::move(*b) : Block();
     }
@@ -93,13 +93,13 @@ TEST_F(MemoryManagerTest, ReleasedSpaceIsReusedAtTheNextAllocationOnly) {
 }
 
 TEST_F(MemoryManagerTest, StagingSizedPermanentBlockFillsAChunk) {
-    auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
+    auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                     ResourceKind::Linear, Placement::Permanent, "Staging Buffer");
     ASSERT_TRUE(staging);
     EXPECT_EQ(staging->offset(), 0u);
     EXPECT_TRUE(staging->permanent());
     ASSERT_NE(staging->mapped(), nullptr);
-    auto next = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
+    auto next = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                  ResourceKind::Linear, Placement::Freeable, "uniforms");
     ASSERT_TRUE(next);
     EXPECT_EQ(chunk_count(ResourceKind::Linear, 2), 2u);
@@ -136,32 +136,31 @@ TEST(ElementAlignment, LargestApplicableLimit) {
               64u);
 }
 
-TEST_F(MemoryManagerTest, ElementAlignmentOnlyWhenAskedFor) {
-    auto by_usage = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
+TEST_F(MemoryManagerTest, ElementAlignmentFollowsTheBufferUsage) {
+    auto by_usage = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
                                      VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
                                      Placement::Permanent, "params");
-    auto plain = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                                  VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, ResourceKind::Linear,
-                                  Placement::Permanent, "params");
+    auto plain = manager.allocate(req(152), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
+                                  ResourceKind::Linear, Placement::Permanent, "params");
     ASSERT_TRUE(by_usage && plain);
     EXPECT_EQ(by_usage->element_alignment(), 256u);
     EXPECT_EQ(plain->element_alignment(), 1u);
 }
 
 TEST_F(MemoryManagerTest, FailuresLeaveNoTrace) {
-    auto big = manager.allocate(req(CHUNK_SIZE + 1), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
+    auto big = manager.allocate(req(CHUNK_SIZE + 1), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0,
                                 ResourceKind::Linear, Placement::Freeable, "big");
     ASSERT_FALSE(big);
     EXPECT_EQ(big.error().text(),
               "General Error: 'Memory requested is greater than chunk size: 33554433 > 33554432'");
 
-    auto no_type = manager.allocate(req(16, 1, 0b0001), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                                    0, ResourceKind::Linear, Placement::Freeable, "x");
+    auto no_type = manager.allocate(req(16, 1, 0b0001), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
+                                    ResourceKind::Linear, Placement::Freeable, "x");
     ASSERT_FALSE(no_type);
     EXPECT_EQ(no_type.error().kind(), RenderError::Kind::OutOfGraphicsMemory);
 
     backend->fail_map = true;
-    auto unmapped = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
+    auto unmapped = manager.allocate(req(16), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                      ResourceKind::Linear, Placement::Freeable, "x");
     ASSERT_FALSE(unmapped);
     EXPECT_EQ(unmapped.error().result(), VK_ERROR_MEMORY_MAP_FAILED);
@@ -177,7 +176,7 @@ TEST_F(MemoryManagerTest, ChunkMemoryOutlivesTheManagerWhileBlocksHoldIt) {
     Block survivor;
     {
         MemoryManager local(backend, qnr::test::fake_memory_properties(), qnr::test::fake_limits());
-        auto b = local.allocate(req(64), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, false, 0,
+        auto b = local.allocate(req(64), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0,
                                 ResourceKind::Linear, Placement::Freeable, "x");
         ASSERT_TRUE(b);
         survivor = std::move(*b);
@@ -198,9 +197,9 @@ TEST_F(MemoryManagerTest, SoloAllocationsAreDedicatedAndFreedWithTheirOwner) {
 }
 
 TEST_F(MemoryManagerTest, FlushOnlyDirtyNonCoherentChunks) {
-    auto coherent = manager.allocate(req(64, 1, 0b0010), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false,
-                                     0, ResourceKind::Linear, Placement::Freeable, "c");
-    auto plain = manager.allocate(req(64), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
+    auto coherent = manager.allocate(req(64, 1, 0b0010), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
+                                     ResourceKind::Linear, Placement::Freeable, "c");
+    auto plain = manager.allocate(req(64), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                   ResourceKind::Linear, Placement::Freeable, "n");
     ASSERT_TRUE(coherent && plain);
     EXPECT_TRUE(coherent->host_coherent());
@@ -223,7 +222,7 @@ TEST_F(MemoryManagerTest, UsageReport) {
     });
     auto solo = manager.allocate_solo(req(1234567), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, "Depth");
     auto tex = device_block(8 * kMiB, Placement::Freeable, ResourceKind::Nonlinear);
-    auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, false, 0,
+    auto staging = manager.allocate(req(CHUNK_SIZE), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                     ResourceKind::Linear, Placement::Permanent, "Staging Buffer");
     ASSERT_TRUE(solo && staging);
     manager.log_usage();

@@ -74,8 +74,8 @@ RenderResult<Chunk> MemoryManager::create_chunk(std::uint32_t type_index) {
 }
 
 RenderResult<Block> MemoryManager::allocate(const VkMemoryRequirements& requirements,
-                                            VkMemoryPropertyFlags flags, bool alignment_by_usage,
-                                            VkBufferUsageFlags usage, ResourceKind kind,
+                                            VkMemoryPropertyFlags flags,
+                                            VkBufferUsageFlags record_usage, ResourceKind kind,
                                             Placement placement, std::string_view name) {
     QNR_ASSERT(placement != Placement::Solo, "a solo placement takes allocate_solo");
     const bool freeable = placement == Placement::Freeable;
@@ -86,7 +86,7 @@ RenderResult<Block> MemoryManager::allocate(const VkMemoryRequirements& requirem
     }
     const auto type = choose_memory_type(memory_, requirements.memoryTypeBits, flags);
     if (!type) return render_fail(RenderError::Kind::OutOfGraphicsMemory);
-    const std::uint64_t elements = alignment_by_usage ? element_alignment(limits_, usage) : 1;
+    const std::uint64_t elements = element_alignment(limits_, record_usage);
 
     auto place = [&](Chunk& chunk) {
         return freeable ? chunk.place_freeable(requirements.size, requirements.alignment,

@@ -47,11 +47,11 @@ class MemoryManager {
                   const VkPhysicalDeviceLimits& limits);
 
     // A block inside a chunk: Permanent or Freeable (Solo memory comes from
-    // allocate_solo).
+    // allocate_solo). A buffer's usage spaces its records by the device's
+    // offset alignment for that usage; images pass 0.
     RenderResult<Block> allocate(const VkMemoryRequirements& requirements,
-                                 VkMemoryPropertyFlags flags, bool alignment_by_usage,
-                                 VkBufferUsageFlags usage, ResourceKind kind, Placement placement,
-                                 std::string_view name);
+                                 VkMemoryPropertyFlags flags, VkBufferUsageFlags record_usage,
+                                 ResourceKind kind, Placement placement, std::string_view name);
 
     RenderResult<SoloMemory> allocate_solo(const VkMemoryRequirements& requirements,
                                            VkMemoryPropertyFlags flags, std::string_view name);
