@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/window.hpp"
 #include "client/input/input_loop.hpp"

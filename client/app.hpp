@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"
 

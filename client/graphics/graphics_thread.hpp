@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/graphics/window.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"

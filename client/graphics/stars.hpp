@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/data/star_file.hpp"
 #include "client/graphics/camera.hpp"
 #include "client/state/state.hpp"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
 #include "common/locked.hpp"

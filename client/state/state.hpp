@@ -10,7 +10,7 @@
 #include <string>
 
 #include "client/chat.hpp"
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/data/terrain.hpp"
 #include "client/graphics/camera.hpp"
 #include "client/network/packet_sender.hpp"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 #include "client/network/network_state_access.hpp"
 #include "client/network/network_system.hpp"
 #include "common/log.hpp"

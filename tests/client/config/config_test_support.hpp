@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 
 namespace qnr::test {
 

@@ -1,4 +1,4 @@
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 
 #include <fcntl.h>
 #include <netdb.h>

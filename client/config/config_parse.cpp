@@ -8,8 +8,8 @@
 #include <limits>
 #include <optional>
 
-#include "client/config.hpp"
-#include "client/toml_depth.hpp"
+#include "client/config/config.hpp"
+#include "client/config/toml_depth.hpp"
 
 namespace qnr::client {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/socket_addr.hpp"
+#include "client/config/socket_addr.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

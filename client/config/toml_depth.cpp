@@ -1,4 +1,4 @@
-#include "client/toml_depth.hpp"
+#include "client/config/toml_depth.hpp"
 
 namespace qnr::client {
 namespace {

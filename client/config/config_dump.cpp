@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "client/config.hpp"
+#include "client/config/config.hpp"
 
 namespace qnr::client {
 namespace {

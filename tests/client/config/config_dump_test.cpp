@@ -3,8 +3,8 @@
 #include <string>
 
 #include "client/app.hpp"
-#include "client/config.hpp"
-#include "config_test_support.hpp"
+#include "client/config/config.hpp"
+#include "tests/client/config/config_test_support.hpp"
 
 namespace qnr::client {
 namespace {

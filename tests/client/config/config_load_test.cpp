@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "client/config.hpp"
-#include "config_test_support.hpp"
+#include "client/config/config.hpp"
+#include "tests/client/config/config_test_support.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qnr::client {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/socket_addr.hpp"
+#include "client/config/socket_addr.hpp"
 #include "common/error.hpp"
 #include "render/settings.hpp"
 
