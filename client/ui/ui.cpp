@@ -75,30 +75,26 @@ std::optional<std::uint64_t> Ui::add(UiElement element, std::optional<std::uint6
     return id;
 }
 
-bool Ui::set_text(std::uint64_t id, std::string text) {
+template <class S>
+bool Ui::replace_text(std::uint64_t id, S&& text) {
     auto entry = find(id);
     if (!entry) return false;
     {
         std::unique_lock lock(entry->lock);
         auto* t = std::get_if<Text>(&entry->element);
         if (!t) return false;
-        t->text = std::move(text);
+        t->text = std::forward<S>(text);
     }
     text_dirty.store(true);
     return true;
 }
 
+bool Ui::set_text(std::uint64_t id, std::string text) {
+    return replace_text(id, std::move(text));
+}
+
 bool Ui::assign_text(std::uint64_t id, std::string_view text) {
-    auto entry = find(id);
-    if (!entry) return false;
-    {
-        std::unique_lock lock(entry->lock);
-        auto* t = std::get_if<Text>(&entry->element);
-        if (!t) return false;
-        t->text.assign(text);
-    }
-    text_dirty.store(true);
-    return true;
+    return replace_text(id, text);
 }
 
 float Ui::text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const {
@@ -141,20 +137,17 @@ void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
         std::shared_lock lock(roots_lock_);
         walk_roots_ = roots_;
     }
-    walk_list_.clear();
+    out.clear();
     walk_pending_.clear();
     std::uint64_t counter = 0;
     for (std::uint64_t root : walk_roots_)
-        counter = walk(root, {0.0f, 0.0f, width, height}, counter, walk_list_, walk_pending_);
+        counter = walk(root, {0.0f, 0.0f, width, height}, counter, out, walk_pending_);
 
-    {
-        std::unique_lock lock(cache_lock_);
-        cache_.generation = generation;
-        cache_.width = width;
-        cache_.height = height;
-        cache_.list = walk_list_;
-    }
-    out = walk_list_;
+    std::unique_lock lock(cache_lock_);
+    cache_.generation = generation;
+    cache_.width = width;
+    cache_.height = height;
+    cache_.list = out;
 }
 
 // pending holds the children still to visit of every element on the way

@@ -100,6 +100,9 @@ class Ui {
 
   private:
     std::shared_ptr<Entry> find(std::uint64_t id) const;
+    // Replaces a Text element's text by copy or move, as S allows.
+    template <class S>
+    bool replace_text(std::uint64_t id, S&& text);
     std::uint64_t walk(std::uint64_t id, const Rect& parent, std::uint64_t counter,
                        std::vector<UiPlacement>& out, std::vector<std::uint64_t>& pending) const;
 
@@ -130,7 +133,6 @@ class Ui {
     std::mutex walk_lock_;
     std::vector<std::uint64_t> walk_roots_;
     std::vector<std::uint64_t> walk_pending_;
-    std::vector<UiPlacement> walk_list_;
 };
 
 }  // namespace qnr::client::ui
