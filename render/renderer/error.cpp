@@ -42,9 +42,7 @@ RenderError RenderError::wrap(Kind kind, std::string inner) {
 }
 
 RenderError RenderError::io(std::error_code code) {
-    RenderError e(Kind::Io, code.message());
-    e.io_code_ = code;
-    return e;
+    return io(code.message(), code);
 }
 RenderError RenderError::io(std::string inner, std::error_code code) {
     RenderError e(Kind::Io, std::move(inner));

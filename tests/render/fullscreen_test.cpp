@@ -194,14 +194,7 @@ class Fullscreen : public LavapipeDevice {
             VkBufferImageCopy region{};
             region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
             region.imageExtent = {width, 1, 1};
-            fn.vkCmdCopyImageToBuffer(cmd, target->handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                      readback->handle(), 1, &region);
-            VkMemoryBarrier to_host{};
-            to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-            fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
-                                    0, 1, &to_host, 0, nullptr, 0, nullptr);
+            record_read_back(cmd, target->handle(), readback->handle(), region);
         });
         EXPECT_TRUE(ok) << ok.error().text();
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "common/read_file.hpp"
 #include "render/renderer/commander.hpp"
 #include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/enumerate.hpp"
@@ -41,13 +41,6 @@ inline bool validation_layer_present() {
     return false;
 }
 
-inline std::string read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Routes the validation layer's findings to a file of this test's own. Made
 // before the instance, which reads the settings when it loads the layer.
 class ValidationLog {
@@ -67,7 +60,9 @@ class ValidationLog {
     ValidationLog& operator=(const ValidationLog&) = delete;
 
     std::string findings() const {
-        return std::filesystem::exists(log_) ? read_text_file(log_) : std::string();
+        // No file: the layer found nothing to write.
+        auto bytes = qnr::read_file(log_);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
 
   private:
@@ -121,6 +116,21 @@ class LavapipeDevice : public ::testing::Test {
     // Whether SetUp made the device (it may have skipped or failed).
     bool ready() const { return commander_.has_value(); }
     const vessik::render::DevicePtr& device() const { return setup_->device; }
+
+    // Records a copy of an image in transfer-source layout into a host-visible
+    // buffer, made visible to the host once the submission has finished.
+    void record_read_back(VkCommandBuffer cmd, VkImage image, VkBuffer buffer,
+                          const VkBufferImageCopy& region) const {
+        const vessik::render::DeviceFunctions& fn = device()->fns();
+        fn.vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1,
+                                  &region);
+        VkMemoryBarrier to_host{};
+        to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+        to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+        fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0,
+                                1, &to_host, 0, nullptr, 0, nullptr);
+    }
 
     std::optional<ValidationLog> validation_;
     std::optional<vessik::render::VulkanSetup> setup_;

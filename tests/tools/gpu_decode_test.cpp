@@ -77,14 +77,7 @@ class GpuDecode : public qnr::test::LavapipeDevice {
                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
                             VK_PIPELINE_STAGE_TRANSFER_BIT);
-            fn.vkCmdCopyImageToBuffer(cmd, dst->handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                      readback->handle(), 1, &copy);
-            VkMemoryBarrier to_host{};
-            to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-            fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
-                                    0, 1, &to_host, 0, nullptr, 0, nullptr);
+            record_read_back(cmd, dst->handle(), readback->handle(), copy);
         });
         EXPECT_TRUE(ok) << ok.error().text();
         std::memcpy(out.pixels.data(), readback->block().mapped(), out_bytes);
