@@ -56,7 +56,8 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     if (!suns) return fail("Failed to create suns", std::move(suns.error()));
     auto horizon = HorizonGfx::create(r, camera_layout, camera_set);
     if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
-    auto terrain = TerrainGfx::create(r, camera_layout, camera_set);
+    auto terrain =
+        TerrainGfx::create(r, state.terrain, camera_layout, camera_set, (*camera)->uniforms());
     if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
     auto grayboxes =
         GrayboxGfx::create(r, state_handle, camera_layout, camera_set, kStartupGrayboxCapacity);

@@ -107,6 +107,7 @@
     X(vkCmdBindIndexBuffer)           \
     X(vkCmdDraw)                      \
     X(vkCmdDrawIndexed)               \
+    X(vkCmdDrawIndexedIndirect)       \
     X(vkCmdPushConstants)             \
     X(vkCreateQueryPool)              \
     X(vkDestroyQueryPool)             \
