@@ -11,6 +11,8 @@ namespace qnr::client {
 namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics::window";
+// Where SDL keeps our Window for the events that name its SDL window.
+constexpr const char* kWindowDataName = "qnr-window";
 
 Error sdl_error() {
     return Error(SDL_GetError());
@@ -32,9 +34,42 @@ EventLoop::~EventLoop() {
     SDL_Quit();
 }
 
+void Window::window_event(std::uint8_t sdl_window_event) {
+    switch (sdl_window_event) {
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            visible_.store(false);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            visible_.store(true);
+            break;
+        default:
+            break;
+    }
+    {
+        std::lock_guard lock(changed_mutex_);
+        ++changes_;
+    }
+    changed_.notify_all();
+}
+
+void Window::wait_for_change(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(changed_mutex_);
+    const std::uint64_t seen = changes_;
+    changed_.wait_for(lock, timeout, [&] { return changes_ != seen; });
+}
+
 void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handler) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_WINDOWEVENT) {
+            SDL_Window* raw = SDL_GetWindowFromID(event.window.windowID);
+            void* ours = raw != nullptr ? SDL_GetWindowData(raw, kWindowDataName) : nullptr;
+            if (ours != nullptr) static_cast<Window*>(ours)->window_event(event.window.event);
+        }
         for (const auto& e : translate(event)) handler(e);
     }
 }
@@ -73,7 +108,9 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
     if (window == nullptr) return fail("Failed to create the window", sdl_error());
     SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
                              static_cast<int>(kMaxWindowHeight));
-    return std::shared_ptr<Window>(new Window(window, vulkan));
+    std::shared_ptr<Window> built(new Window(window, vulkan));
+    SDL_SetWindowData(window, kWindowDataName, built.get());
+    return built;
 }
 
 Window::~Window() {

@@ -12,9 +12,12 @@
 // thread, so they do nothing: the window is shown when it is built and
 // leaves with the main thread.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,11 +82,21 @@ class Window final : public vessik::render::Window {
     vessik::render::DrawableSize drawable_size() const override;
     void show() override {}
     void hide() override {}
+    bool drawable() const override { return visible_.load(); }
+    void wait_for_change(std::chrono::milliseconds timeout) override;
+
+    // Called by the event loop on the main thread for each event about this
+    // window; wakes the graphics thread from wait_for_change.
+    void window_event(std::uint8_t sdl_window_event);
 
   private:
     Window(SDL_Window* window, bool vulkan) : window_(window), vulkan_(vulkan) {}
     SDL_Window* window_;
     bool vulkan_;
+    std::atomic<bool> visible_{true};
+    std::mutex changed_mutex_;
+    std::condition_variable changed_;
+    std::uint64_t changes_ = 0;  // guarded by changed_mutex_
 };
 
 }  // namespace qnr::client

@@ -1,12 +1,17 @@
 // The ground on a real driver (lavapipe under Xvfb), under the validation
 // layer with synchronisation checks, whose findings must stay empty.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "client/data/terrain.hpp"
@@ -14,6 +19,7 @@
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/window.hpp"
+#include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "tests/support/lavapipe_device.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -24,20 +30,6 @@ namespace {
 namespace render = vessik::render;
 
 const std::filesystem::path kAssets = QNR_ASSET_DIR;
-
-// The camera block as the scene shaders read it (set 0).
-struct TestCameraUniforms {
-    Mat4 view_projection;
-    Mat4 view;
-    Mat4 projection;
-    std::array<float, 4> position;
-    float ambient;
-    float white;
-    std::uint32_t width;
-    std::uint32_t height;
-    float fov;
-};
-static_assert(sizeof(TestCameraUniforms) == 228);
 
 class GroundOnGpu : public ::testing::Test {
   protected:
@@ -115,57 +107,86 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
     return out;
 }
 
-// Looking down onto the hills from 12 m up, away from the start-up boxes.
-TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
-    ASSERT_TRUE(created) << created.error().text();
-    render::Renderer& r = **created;
-    const auto heights = load_terrain(kAssets, "sample_terrain");
-    ASSERT_TRUE(heights) << heights.error().chained();
+// A copy of the asset directory made of links, less one file.
+class AssetsWithout {
+  public:
+    explicit AssetsWithout(const std::filesystem::path& missing) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
+            if (!entry.is_regular_file()) continue;
+            const auto relative = std::filesystem::relative(entry.path(), kAssets);
+            if (relative == missing) continue;
+            std::filesystem::create_directories((dir_.path() / relative).parent_path());
+            std::filesystem::create_symlink(entry.path(), dir_.path() / relative);
+        }
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
+  private:
+    qnr::test::TempDir dir_{"qnr-assets-without"};
+};
+
+// Looking down onto the hills from 12 m up, away from the start-up boxes,
+// with a camera block as the camera plug-in makes it.
+struct GroundView {
+    Camera camera;
+    Mat4 proj{};
+    CameraUniforms uniforms{};
+    std::optional<render::HostVisibleBuffer> buffer;
+    render::DescriptorSetBundle set;
+};
+
+void look_down(render::Renderer& r, const TerrainHeights& heights, GroundView& v,
+               float above = 12.0f, float pitch = -0.75f) {
     const VkExtent2D extent = r.extent();
-    Camera camera(extent.width, extent.height);
+    v.camera = Camera(extent.width, extent.height);
     const float x = 120.0f, z = 90.0f;
-    camera.set_pose(x, terrain_height(*heights, x, z) - 12.0f, z, -0.75f, 0.4f);
-    const Mat4 proj = projection(camera.fov, extent.width, extent.height);
-    TestCameraUniforms uniforms{
-        multiply(proj, camera.view),
-        camera.view,
-        proj,
-        {camera.inverse_view[12], camera.inverse_view[13], camera.inverse_view[14], 1.0f},
-        1.0f,
-        1.0f,
-        extent.width,
-        extent.height,
-        camera.fov};
+    v.camera.set_pose(x, terrain_height(heights, x, z) - above, z, pitch, 0.4f);
+    v.proj = projection(v.camera.fov, extent.width, extent.height);
+    const Camera& c = v.camera;
+    v.uniforms = CameraUniforms{multiply(v.proj, c.view),
+                                c.view,
+                                v.proj,
+                                {c.inverse_view[12], c.inverse_view[13], c.inverse_view[14], 1.0f},
+                                1.0f,
+                                1.0f,
+                                extent.width,
+                                extent.height,
+                                c.fov};
     // One record at the uniform stride, as the camera plug-in makes it.
     const std::uint64_t stride = render::element_stride(
-        sizeof(uniforms),
+        sizeof(v.uniforms),
         render::element_alignment(r.device()->limits(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT));
     auto buffer = render::HostVisibleBuffer::create(r.device(), r.memory(), stride,
                                                     VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                     render::Placement::Freeable, "test camera");
     ASSERT_TRUE(buffer) << buffer.error().text();
-    auto written = buffer->write_one(0, uniforms);
+    v.buffer = std::move(*buffer);
+    auto written = v.buffer->write_one(0, v.uniforms);
     ASSERT_TRUE(written) << written.error().text();
     const std::array<render::DescriptorBinding, 1> binding = {
         {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
     auto camera_set = r.create_descriptor_set(binding);
     ASSERT_TRUE(camera_set) << camera_set.error().text();
-    render::write_buffer_descriptor(r.device(), camera_set->set, 0,
-                                    VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, buffer->handle(), 0,
-                                    sizeof(uniforms));
+    v.set = std::move(*camera_set);
+    render::write_buffer_descriptor(r.device(), v.set.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
+                                    v.buffer->handle(), 0, sizeof(v.uniforms));
     ASSERT_TRUE(r.memory().flush());
+}
 
-    auto terrain = TerrainGfx::create(r, camera_set->layout.get(), camera_set->set);
-    ASSERT_TRUE(terrain) << terrain.error().chained();
+// Draws the ground alone into a geometry pass of our own and reads its depth back.
+std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
+    const VkExtent2D extent = r.extent();
+    std::vector<float> depths;
     auto target = offscreen_geometry(r, extent);
-    ASSERT_TRUE(target) << target.error().text();
+    EXPECT_TRUE(target) << target.error().text();
+    if (!target) return depths;
     auto readback = render::HostVisibleBuffer::create(
         r.device(), r.memory(), std::uint64_t{4} * extent.width * extent.height,
         VK_BUFFER_USAGE_TRANSFER_DST_BIT, render::Placement::Freeable, "depth read-back");
-    ASSERT_TRUE(readback) << readback.error().text();
+    EXPECT_TRUE(readback) << readback.error().text();
+    if (!readback) return depths;
+    EXPECT_TRUE(r.memory().flush());
 
     const auto& fns = r.device()->fns();
     const render::ImageWrap& depth = target->images[0];
@@ -195,7 +216,7 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
         const VkRect2D scissor{{0, 0}, extent};
         fns.vkCmdSetViewport(cmd, 0, 1, &r.viewport());
         fns.vkCmdSetScissor(cmd, 0, 1, &scissor);
-        (*terrain)->record_geometry(cmd);
+        terrain.record_geometry(cmd);
         fns.vkCmdEndRenderPass(cmd);
         depth.transition(
             cmd, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
@@ -207,10 +228,31 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
         fns.vkCmdCopyImageToBuffer(cmd, depth.handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                    readback->handle(), 1, &region);
     });
-    ASSERT_TRUE(drawn) << drawn.error().text();
-
-    std::vector<float> depths(std::size_t{extent.width} * extent.height);
+    EXPECT_TRUE(drawn) << drawn.error().text();
+    if (!drawn) return depths;
+    depths.resize(std::size_t{extent.width} * extent.height);
     std::memcpy(depths.data(), readback->block().mapped(), depths.size() * sizeof(float));
+    return depths;
+}
+
+TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    ASSERT_TRUE(created) << created.error().text();
+    render::Renderer& r = **created;
+    const auto heights = load_terrain(kAssets, "sample_terrain");
+    ASSERT_TRUE(heights) << heights.error().chained();
+    GroundView view;
+    look_down(r, *heights, view);
+    if (HasFatalFailure()) return;
+
+    // Every patch at full detail: the drawn surface is then the field itself.
+    auto terrain =
+        TerrainGfx::create(r, *heights, view.set.layout.get(), view.set.set, view.uniforms, 0.0f);
+    ASSERT_TRUE(terrain) << terrain.error().chained();
+    const std::vector<float> depths = ground_depths(r, **terrain);
+    ASSERT_FALSE(depths.empty());
+    const VkExtent2D extent = r.extent();
+    const Mat4& proj = view.proj;
 
     // Back from (pixel, depth) to the world: the viewport maps clip depth
     // 0..1 onto 1..0 under the reversed convention.
@@ -227,7 +269,7 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
             const float ndc_y = (static_cast<float>(py) + 0.5f) / extent.height * 2.0f - 1.0f;
             const float vx = ndc_x * vz / proj[0];
             const float vy = ndc_y * vz / proj[5];
-            const Mat4& iv = camera.inverse_view;
+            const Mat4& iv = view.camera.inverse_view;
             const float wx = iv[0] * vx + iv[4] * vy + iv[8] * vz + iv[12];
             const float wy = iv[1] * vx + iv[5] * vy + iv[9] * vz + iv[13];
             const float wz = iv[2] * vx + iv[6] * vy + iv[10] * vz + iv[14];
@@ -240,23 +282,109 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     r.device()->fns().vkDeviceWaitIdle(r.device()->handle());
 }
 
-// A copy of the asset directory made of links, less one file.
-class AssetsWithout {
-  public:
-    explicit AssetsWithout(const std::filesystem::path& missing) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
-            if (!entry.is_regular_file()) continue;
-            const auto relative = std::filesystem::relative(entry.path(), kAssets);
-            if (relative == missing) continue;
-            std::filesystem::create_directories((dir_.path() / relative).parent_path());
-            std::filesystem::create_symlink(entry.path(), dir_.path() / relative);
-        }
+// A rough field (each sample up to 2 m from its neighbours) seen from 60 m
+// up with no bound on the error puts patches of two levels side by side by
+// distance alone. Wherever a finer edge failed to fold onto its coarser neighbour,
+// the edges part by up to metres and the cleared depth shows through the
+// ground, which fills this whole view.
+TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
+    AssetsWithout assets("buffers/sample_terrain.raw.zst");
+    std::vector<std::uint8_t> bytes(kTerrainBytes);
+    std::uint32_t seed = 12345;
+    for (std::size_t k = 0; k < bytes.size(); k += 2) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint16_t sample = static_cast<std::uint16_t>(20000 + (seed >> 20));
+        bytes[k] = static_cast<std::uint8_t>(sample & 0xff);
+        bytes[k + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
-    const std::filesystem::path& path() const { return dir_.path(); }
+    {
+        const std::vector<std::uint8_t> packed = qnr::zstd::compress(bytes, 1);
+        std::filesystem::create_directories(assets.path() / "buffers");
+        std::ofstream out(assets.path() / "buffers" / "sample_terrain.raw.zst", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(packed.data()),
+                  static_cast<std::streamsize>(packed.size()));
+        ASSERT_TRUE(out.good());
+    }
+    settings_.asset_path = assets.path().string();
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    ASSERT_TRUE(created) << created.error().text();
+    render::Renderer& r = **created;
+    const auto heights = load_terrain(assets.path(), "sample_terrain");
+    ASSERT_TRUE(heights) << heights.error().chained();
+    GroundView view;
+    look_down(r, *heights, view, 60.0f, -0.95f);
+    if (HasFatalFailure()) return;
 
-  private:
-    qnr::test::TempDir dir_{"qnr-assets-without"};
+    auto terrain =
+        TerrainGfx::create(r, *heights, view.set.layout.get(), view.set.set, view.uniforms, 1.0e9f);
+    ASSERT_TRUE(terrain) << terrain.error().chained();
+    std::set<int> levels;
+    int folded_edges = 0;
+    for (const PatchDraw& d : (*terrain)->selection().draws) {
+        levels.insert(d.level);
+        for (auto e : d.edges) folded_edges += e > d.level ? 1 : 0;
+    }
+    ASSERT_GE(levels.size(), 2u) << "the view should mix levels";
+    ASSERT_GT(folded_edges, 0);
+
+    const std::vector<float> depths = ground_depths(r, **terrain);
+    ASSERT_FALSE(depths.empty());
+    const float cleared = r.reversed_depth() ? 0.0f : 1.0f;
+    int holes = 0;
+    for (float d : depths) holes += d == cleared ? 1 : 0;
+    EXPECT_EQ(holes, 0);
+    r.device()->fns().vkDeviceWaitIdle(r.device()->handle());
+}
+
+// Counts the frames the renderer finishes, from any thread.
+class FrameCounter : public render::Plugin {
+  public:
+    render::RenderResult<bool> update(render::RenderParams&, const render::RenderStats&) override {
+        frames.fetch_add(1);
+        return false;
+    }
+    std::atomic<std::uint64_t> frames{0};
 };
+
+// While the window is unmapped the graphics thread waits for the window
+// system instead of drawing (or spinning); it picks up again once shown.
+TEST_F(GroundOnGpu, NoFramesWhileTheWindowIsHidden) {
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    ASSERT_TRUE(created) << created.error().text();
+    render::Renderer& r = **created;
+    auto counter = std::make_shared<FrameCounter>();
+    r.plug(counter);
+    std::thread graphics([&] {
+        auto done = r.run();
+        EXPECT_TRUE(done) << (done ? "" : done.error().text());
+    });
+    // Events reach the window only through the loop, on this thread.
+    auto pump_until = [&](auto condition, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            loop_->poll([](const input::WindowEvent&) {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return condition();
+    };
+    const auto never = [] { return false; };
+    SDL_Window* raw = (*window_)->raw();
+
+    EXPECT_TRUE(pump_until([&] { return counter->frames.load() >= 2; }, std::chrono::seconds(60)));
+    SDL_HideWindow(raw);
+    EXPECT_TRUE(pump_until([&] { return !(*window_)->drawable(); }, std::chrono::seconds(10)));
+    // A frame begun before the window went may still end.
+    pump_until(never, std::chrono::milliseconds(500));
+    const std::uint64_t hidden = counter->frames.load();
+    pump_until(never, std::chrono::milliseconds(1500));
+    EXPECT_EQ(counter->frames.load(), hidden);
+
+    SDL_ShowWindow(raw);
+    EXPECT_TRUE(
+        pump_until([&] { return counter->frames.load() > hidden; }, std::chrono::seconds(60)));
+    shutdown_.store(true);
+    graphics.join();
+}
 
 TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {
     struct Case {

@@ -231,6 +231,7 @@ class FakeWindow final : public Window {
     DrawableSize drawable_size() const override { return {800, 600}; }
     void show() override {}
     void hide() override {}
+    void wait_for_change(std::chrono::milliseconds) override {}
 };
 
 TEST_F(Lavapipe, WindowFailuresBecomeTheirKinds) {

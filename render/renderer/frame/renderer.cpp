@@ -14,6 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kAcquireTimeoutNs = 4'000'000'000;
+// The longest a hidden window keeps the graphics thread from seeing the
+// shutdown flag.
+constexpr std::chrono::milliseconds kHiddenWait{100};
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -170,9 +173,9 @@ RenderResult<bool> Renderer::recreate() {
     VESSIK_VK_TRY(setup_.instance->fns().vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
         device->physical().handle, setup_.surface.handle(), &caps));
     // A minimised window has no area and no swapchain can be made for it;
-    // wait without spinning until it has one again.
+    // wait for the window system to say something changed.
     if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        window_.wait_for_change(kHiddenWait);
         return false;
     }
     VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
@@ -277,6 +280,12 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     const DeviceFunctions& fn = device->fns();
 
     // Taken before re-creating, so a resize that lands meanwhile is not lost.
+    // Nobody can see the window: no frame, and no turn of the loop until the
+    // window system reports a change (or the shutdown flag may have been set).
+    if (!window_.drawable()) {
+        window_.wait_for_change(kHiddenWait);
+        return false;
+    }
     if (resized_.exchange(false)) {
         auto done = recreate();
         if (!done) return render_fail(done.error());

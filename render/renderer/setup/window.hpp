@@ -4,6 +4,7 @@
 // back as the window library's text and become WindowCreation or
 // SurfaceCreation errors here.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -34,6 +35,12 @@ class Window {
     virtual DrawableSize drawable_size() const = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
+    // False while nobody can see the window (minimised, unmapped): the
+    // renderer then draws nothing and waits in wait_for_change.
+    virtual bool drawable() const { return true; }
+    // Blocks until the window system reports a change to the window (shown,
+    // hidden, resized) or `timeout` passes, whichever comes first.
+    virtual void wait_for_change(std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace vessik::render
