@@ -15,6 +15,27 @@
 namespace vessik::render {
 namespace {
 
+// The plain format a block-compressed one decodes to without loss (BC4, BC5
+// and BC7 decode to 8-bit channels exactly); none for the others.
+VkFormat decoded_format(VkFormat compressed) {
+    switch (compressed) {
+        case VK_FORMAT_BC4_UNORM_BLOCK:
+            return VK_FORMAT_R8_UNORM;
+        case VK_FORMAT_BC4_SNORM_BLOCK:
+            return VK_FORMAT_R8_SNORM;
+        case VK_FORMAT_BC5_UNORM_BLOCK:
+            return VK_FORMAT_R8G8_UNORM;
+        case VK_FORMAT_BC5_SNORM_BLOCK:
+            return VK_FORMAT_R8G8_SNORM;
+        case VK_FORMAT_BC7_UNORM_BLOCK:
+            return VK_FORMAT_R8G8B8A8_UNORM;
+        case VK_FORMAT_BC7_SRGB_BLOCK:
+            return VK_FORMAT_R8G8B8A8_SRGB;
+        default:
+            return VK_FORMAT_UNDEFINED;
+    }
+}
+
 constexpr std::uint32_t kSpirvMagic = 0x07230203;
 // Magic, header and DX10 header before the texture data.
 constexpr std::uint64_t kDdsHeaders = 4 + dds::kHeaderSize + 20;
@@ -230,10 +251,29 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     uploader_.staging.block().mark_dirty();
     if (auto ok = uploader_.memory.flush(); !ok) return render_fail(ok.error());
 
+    // A software rasteriser decodes BC4, BC5 and BC7 texels one at a time in
+    // plain code on every sample, eight times over for a trilinear tap: the
+    // lawn alone took a third of a second per frame at 640 x 360. Decoded
+    // once here by the driver itself, with a blit of each level at its own
+    // size, the samples read plain texels of the very same values. (With
+    // separate queue families the image would first have to change hands;
+    // such devices are GPUs, which decode in hardware.)
+    const VkFormat plain = decoded_format(match->format);
+    const auto handover = ownership_transfer(device.queue_indices());
+    const auto blits = [&](VkFormat format, VkFormatFeatureFlags feature) {
+        return (device.format_properties(format).optimalTilingFeatures & feature) == feature;
+    };
+    const bool decode =
+        device.physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
+        plain != VK_FORMAT_UNDEFINED && !handover &&
+        blits(match->format, VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
+        blits(plain, VK_FORMAT_FEATURE_BLIT_DST_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+
     auto image = ImageWrap::create(uploader_.device, uploader_.memory, match->format,
                                    {file->width(), file->height()}, file->mip_levels(), *kind,
                                    VK_IMAGE_TILING_OPTIMAL,
-                                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                       (decode ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0),
                                    Placement::Freeable, "texture " + std::string(name));
     if (!image) return render_fail(image.error());
 
@@ -244,7 +284,6 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     // With separate families the transfer queue releases the image in the
     // same layout change the graphics queue then acquires it with; both
     // barriers must name the same layouts and families.
-    const auto handover = ownership_transfer(device.queue_indices());
     VkImageMemoryBarrier ready = image->barrier(
         VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -268,6 +307,49 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
                                 &release);
     });
     if (!copied) return render_fail(copied.error());
+
+    if (decode) {
+        auto decoded = ImageWrap::create(
+            uploader_.device, uploader_.memory, plain, {file->width(), file->height()},
+            file->mip_levels(), *kind, VK_IMAGE_TILING_OPTIMAL,
+            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, Placement::Freeable,
+            "texture " + std::string(name));
+        if (!decoded) return render_fail(decoded.error());
+        const std::uint32_t layers = image_layers(*kind);
+        auto blitted = uploader_.commander.run_graphics([&](VkCommandBuffer commands) {
+            image->transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT);
+            decoded->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            for (std::uint32_t level = 0; level < file->mip_levels(); ++level) {
+                const auto w = static_cast<std::int32_t>(std::max(1u, file->width() >> level));
+                const auto h = static_cast<std::int32_t>(std::max(1u, file->height() >> level));
+                VkImageBlit region{};
+                region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, layers};
+                region.srcOffsets[1] = {w, h, 1};
+                region.dstSubresource = region.srcSubresource;
+                region.dstOffsets[1] = {w, h, 1};
+                vk.vkCmdBlitImage(commands, image->handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                  decoded->handle(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                                  &region, VK_FILTER_NEAREST);
+            }
+            decoded->transition(
+                commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_PIPELINE_STAGE_TRANSFER_BIT,
+                VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        });
+        if (!blitted) return render_fail(blitted.error());
+        QNR_LOG_DEBUG(kResourceTarget,
+                      "Loaded texture {} ({} x {}, {} levels, {} layers), decoded for a software "
+                      "rasteriser",
+                      name, file->width(), file->height(), file->mip_levels(), file->layers());
+        return Texture{std::move(*decoded), match->components};
+    }
+
     // Vertex and fragment shaders both sample textures, so both stages wait.
     auto readied = uploader_.commander.run_graphics([&](VkCommandBuffer commands) {
         VkImageMemoryBarrier acquire = ready;

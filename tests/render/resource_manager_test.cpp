@@ -169,19 +169,29 @@ class Resources : public LavapipeDevice {
 TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
     struct Expected {
         VkFormat format;
+        // A software rasteriser gets BC4 and BC7 decoded at load, since it
+        // would decode every texel on every sample.
+        VkFormat on_cpu;
         ImageKind kind;
         bool mip_chain;
     };
     const std::map<std::string, Expected> expected = {
-        {"milkyway_cubemap_BC1", {VK_FORMAT_BC1_RGB_SRGB_BLOCK, ImageKind::Cubemap, true}},
-        {"lawn_albedo_BC7", {VK_FORMAT_BC7_SRGB_BLOCK, ImageKind::Colour2D, true}},
-        {"lawn_normal_BC7", {VK_FORMAT_BC7_UNORM_BLOCK, ImageKind::Colour2D, true}},
-        {"lawn_ao_BC4", {VK_FORMAT_BC4_UNORM_BLOCK, ImageKind::Colour2D, true}},
-        {"lawn_roughness_BC4", {VK_FORMAT_BC4_UNORM_BLOCK, ImageKind::Colour2D, true}},
-        {"lawn_cavity_BC4", {VK_FORMAT_BC4_UNORM_BLOCK, ImageKind::Colour2D, true}},
-        {"ui_atlas_BC7", {VK_FORMAT_BC7_SRGB_BLOCK, ImageKind::Colour2D, false}},
-        {"Inconsolata-Regular", {VK_FORMAT_R8_UNORM, ImageKind::Colour2D, false}},
+        {"milkyway_cubemap_BC1",
+         {VK_FORMAT_BC1_RGB_SRGB_BLOCK, VK_FORMAT_BC1_RGB_SRGB_BLOCK, ImageKind::Cubemap, true}},
+        {"lawn_albedo_BC7",
+         {VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB, ImageKind::Colour2D, true}},
+        {"lawn_normal_BC7",
+         {VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, ImageKind::Colour2D, true}},
+        {"lawn_ao_BC4", {VK_FORMAT_BC4_UNORM_BLOCK, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, true}},
+        {"lawn_roughness_BC4",
+         {VK_FORMAT_BC4_UNORM_BLOCK, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, true}},
+        {"lawn_cavity_BC4",
+         {VK_FORMAT_BC4_UNORM_BLOCK, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, true}},
+        {"ui_atlas_BC7",
+         {VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB, ImageKind::Colour2D, false}},
+        {"Inconsolata-Regular", {VK_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, false}},
     };
+    const bool cpu = device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     ASSERT_TRUE(std::filesystem::exists(kBuiltAssets / "textures")) << kBuiltAssets;
 
     ResourceManager resources = manager(kBuiltAssets);
@@ -200,7 +210,7 @@ TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
         if (it == expected.end()) continue;
         seen.insert(name);
         const ImageWrap& image = (*texture)->image;
-        EXPECT_EQ(image.format(), it->second.format) << name;
+        EXPECT_EQ(image.format(), cpu ? it->second.on_cpu : it->second.format) << name;
         EXPECT_EQ(image.kind(), it->second.kind) << name;
         const std::uint32_t chain =
             dds::full_mip_count(image.extent().width, image.extent().height);
@@ -247,7 +257,10 @@ TEST_F(Resources, FailedTexturesLeaveNothingCached) {
         dir.write(std::string("textures/") + c.name + ".dds.zst", compressed(good));
         auto retried = resources.load_texture(c.name);
         ASSERT_TRUE(retried) << c.name << ": " << retried.error().text();
-        EXPECT_EQ((*retried)->image.format(), VK_FORMAT_BC4_UNORM_BLOCK);
+        const bool cpu =
+            device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+        EXPECT_EQ((*retried)->image.format(),
+                  cpu ? VK_FORMAT_R8_UNORM : VK_FORMAT_BC4_UNORM_BLOCK);
         EXPECT_EQ((*retried)->image.mip_levels(), 4u);
         EXPECT_EQ(resources.load_texture(c.name)->get(), retried->get()) << c.name;
     }
