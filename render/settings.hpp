@@ -77,6 +77,10 @@ struct Settings {
     std::uint32_t max_combined_image_samplers = 10;
     bool timing_setup = false;
     Tonemapper tonemapper = Tonemapper::HybridLogGamma;
+    // Where compiled pipelines are kept between runs; empty: nowhere. Not a
+    // setting of the configuration file: the client fills it in from the
+    // XDG cache directory.
+    std::string pipeline_cache_path;
 
     bool operator==(const Settings&) const = default;
 };

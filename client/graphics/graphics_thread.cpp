@@ -1,5 +1,7 @@
 #include "client/graphics/graphics_thread.hpp"
 
+#include <cstdlib>
+
 #include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/frame_log.hpp"
 #include "client/graphics/graybox_gfx.hpp"
@@ -22,10 +24,17 @@ constexpr const char* kTarget = "qnr_client::graphics";
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     const Config& config, const std::shared_ptr<State>& state_handle, Window& window) {
     State& state = *state_handle;
-    const vessik::render::Settings settings = config.graphics.renderer;
+    vessik::render::Settings settings = config.graphics.renderer;
+    settings.pipeline_cache_path = vessik::render::default_pipeline_cache_path(
+                                       std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
+                                       .string();
     auto renderer =
         vessik::render::Renderer::create(settings, window, state.shutdown, state.resized);
     if (!renderer) return fail("Failed to create a new renderer", renderer.error().to_error());
+    if (const auto& cache = (*renderer)->pipeline_cache(); !cache.refusal().empty()) {
+        QNR_LOG_WARN(kTarget, "Pipeline cache {} is not used: {}; starting with an empty cache",
+                     cache.path().string(), cache.refusal());
+    }
 
     // The camera must know the real drawable size before its first projection.
     {
@@ -124,6 +133,10 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
     QNR_LOG_TRACE(kTarget, "Graphics set-up complete; running the frame loop.");
     auto ran = (*renderer)->run();
     QNR_LOG_DEBUG(kTarget, "Frame loop ended after {} frames", (*renderer)->frames());
+    if (const auto& cache = (*renderer)->pipeline_cache(); !cache.save_failure().empty()) {
+        QNR_LOG_WARN(kTarget, "Could not save the pipeline cache to {}: {}", cache.path().string(),
+                     cache.save_failure());
+    }
     if (!ran) {
         report_error(vessik::render::wrap("Failed to run renderer", ran.error())
                          .context("Graphics system failed"));

@@ -130,8 +130,8 @@ TerrainPatches::TerrainPatches(const TerrainHeights& heights) {
             for (std::uint32_t j = 0; j <= kPatchQuads; ++j) {
                 for (std::uint32_t i = 0; i <= kPatchQuads; ++i) {
                     const float exact = world_height(heights.sample(oi + i, oj + j));
-                    worst = std::max(
-                        worst, std::abs(level_height(heights, oi, oj, step, i, j) - exact));
+                    worst = std::max(worst,
+                                     std::abs(level_height(heights, oi, oj, step, i, j) - exact));
                 }
             }
             // Never less than a finer level's: the choice may then stop at

@@ -34,7 +34,9 @@ inline constexpr std::uint32_t kPatchVertexShift = 12;
 static_assert((kPatchQuads + 1) * (kPatchQuads + 1) <= (1u << kPatchVertexShift));
 
 // Quads along a side of a patch at a level, and its vertices in all.
-constexpr std::uint32_t level_quads(std::uint32_t level) { return kPatchQuads >> level; }
+constexpr std::uint32_t level_quads(std::uint32_t level) {
+    return kPatchQuads >> level;
+}
 constexpr std::uint32_t level_vertices(std::uint32_t level) {
     return (level_quads(level) + 1) * (level_quads(level) + 1);
 }

@@ -61,7 +61,7 @@ std::size_t FullscreenPipelines::index(Pass pass) {
 
 RenderResult<FullscreenPipelines> FullscreenPipelines::create(
     const DevicePtr& device, VkDescriptorPool pool, const RenderPasses& passes,
-    const Buffer& params, bool reversed_depth, bool needs_gamma) {
+    const Buffer& params, bool reversed_depth, bool needs_gamma, VkPipelineCache cache) {
     FullscreenPipelines out;
     out.device_ = device;
     auto vertex = module_from(device, library_shaders::fullscreen_vert());
@@ -119,7 +119,7 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
         const PipelineTarget target{passes.get(spec.pass), colour_attachment_count(spec.pass),
-                                    reversed_depth};
+                                    reversed_depth, cache};
         auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
         if (!pipeline) return render_fail(pipeline.error());
         stage.pipeline = std::move(*pipeline);

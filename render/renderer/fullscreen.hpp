@@ -18,7 +18,8 @@ class FullscreenPipelines {
     static RenderResult<FullscreenPipelines> create(const DevicePtr& device, VkDescriptorPool pool,
                                                     const RenderPasses& passes,
                                                     const Buffer& params, bool reversed_depth,
-                                                    bool needs_gamma);
+                                                    bool needs_gamma,
+                                                    VkPipelineCache cache = VK_NULL_HANDLE);
 
     // Points every image set at the current targets.
     void write_targets(const RenderTargets& targets);

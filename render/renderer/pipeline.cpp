@@ -166,8 +166,8 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
     info.renderPass = target.pass;
     info.subpass = 0;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    VESSIK_VK_TRY(fn.vkCreateGraphicsPipelines(device->handle(), VK_NULL_HANDLE, 1, &info, nullptr,
-                                               &pipeline));
+    VESSIK_VK_TRY(
+        fn.vkCreateGraphicsPipelines(device->handle(), target.cache, 1, &info, nullptr, &pipeline));
     out.pipeline = Pipeline(device, pipeline);
     return out;
 }

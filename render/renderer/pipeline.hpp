@@ -98,6 +98,7 @@ struct PipelineTarget {
     VkRenderPass pass = VK_NULL_HANDLE;
     std::uint32_t colour_attachments = 0;
     bool reversed_depth = true;
+    VkPipelineCache cache = VK_NULL_HANDLE;  // none: compiled afresh
 };
 
 // Builds the pipeline for `target` from already loaded shader modules. A

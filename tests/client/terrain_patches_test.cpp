@@ -105,7 +105,8 @@ class Selection : public ::testing::Test {
     Selection()
         : patches_(field([](std::uint32_t i, std::uint32_t j) {
               return static_cast<std::uint16_t>(20000 + 3000 * std::sin(0.11 * i) +
-                                                2000 * std::cos(0.07 * j + 0.3 * std::sin(0.05 * i)));
+                                                2000 *
+                                                    std::cos(0.07 * j + 0.3 * std::sin(0.05 * i)));
           })) {}
 
     PatchView view(float x, float z, float yaw, float max_error) {

@@ -88,6 +88,14 @@ capture() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
+# The first view starts from a damaged pipeline cache, which must cost one
+# warning and nothing of the picture; the views after it start warm from
+# the cache the one before wrote.
+export XDG_CACHE_HOME="$work/cache"
+mkdir -p "$XDG_CACHE_HOME/quennar"
+printf 'QNRPCAC1 torn' >"$XDG_CACHE_HOME/quennar/pipeline.cache"
+cache_checked=
+
 failed=()
 shoot() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
@@ -142,6 +150,14 @@ shoot() {
     grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
         fail "$name: the graphics system failed"
     validation_clean || fail "$name: the validation layer reported findings"
+    local refused
+    refused=$(grep -c 'Pipeline cache .* is not used' "$work/$name.err")
+    if [ -z "$cache_checked" ]; then
+        [ "$refused" -eq 1 ] || fail "$name: a damaged pipeline cache gave $refused warnings, not one"
+        cache_checked=1
+    else
+        [ "$refused" -eq 0 ] || fail "$name: the pipeline cache the last run wrote was refused"
+    fi
 
     if [ "$bless" = "--bless" ]; then
         cp "$frame" "$golden_dir/$name.png"

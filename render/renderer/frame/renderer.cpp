@@ -42,6 +42,9 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     if (!setup) return render_fail(setup.error());
     r->setup_ = std::move(*setup);
     const DevicePtr& device = r->setup_.device;
+    auto cache = DiskPipelineCache::open(device, settings.pipeline_cache_path);
+    if (!cache) return render_fail(cache.error());
+    r->pipeline_cache_ = std::move(*cache);
     r->memory_ = std::make_unique<MemoryManager>(std::make_shared<VulkanMemoryBackend>(device),
                                                  device->physical().memory, device->limits());
 
@@ -78,7 +81,7 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     r->passes_.emplace(std::move(*passes));
     auto fullscreen = FullscreenPipelines::create(
         device, r->setup_.descriptor_pool.get(), *r->passes_, *r->params_buffer_,
-        settings.reversed_depth_buffer, r->swapchain_.needs_gamma());
+        settings.reversed_depth_buffer, r->swapchain_.needs_gamma(), r->pipeline_cache_.get());
     if (!fullscreen) return render_fail(fullscreen.error());
     r->fullscreen_.emplace(std::move(*fullscreen));
     if (auto built = r->build_targets(); !built) return render_fail(built.error());
@@ -103,7 +106,7 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
                       : description.pass == PassSelector::Transparent ? Pass::Transparent
                                                                       : Pass::Ui;
     const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
-                                settings_.reversed_depth_buffer};
+                                settings_.reversed_depth_buffer, pipeline_cache_.get()};
     return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
@@ -419,6 +422,9 @@ RenderStatus Renderer::run() {
 
     std::uint32_t submitted = 0;
     Clock::time_point previous_start = Clock::now();
+    // Every pipeline of the scene exists once the first frame is out, so the
+    // cache is worth writing then: a later crash still leaves a warm start.
+    bool cache_saved = false;
     for (;;) {
         const auto start = Clock::now();
         double fence_wait_ms = 0.0;
@@ -432,6 +438,7 @@ RenderStatus Renderer::run() {
             QNR_LOG_INFO(kRendererTarget, "Graphics is shutting down...");
             VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
             window_.hide();
+            pipeline_cache_.save();
             return {};
         }
         if (!*completed) continue;
@@ -440,6 +447,10 @@ RenderStatus Renderer::run() {
             return r;
         }
         previous_start = start;
+        if (!cache_saved) {
+            pipeline_cache_.save();
+            cache_saved = true;
+        }
         if (Clock::now() - start < min_frame) std::this_thread::sleep_until(start + min_frame);
     }
 }

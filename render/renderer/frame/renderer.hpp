@@ -18,6 +18,7 @@
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
+#include "render/renderer/pipeline_cache.hpp"
 #include "render/renderer/resource_manager.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/stats.hpp"
@@ -84,6 +85,7 @@ class Renderer {
     std::uint64_t frames() const { return windows_.frames(); }
     const RenderTargets& targets() const { return *targets_; }
     VkRenderPass render_pass(Pass pass) const { return passes_->get(pass); }
+    const DiskPipelineCache& pipeline_cache() const { return pipeline_cache_; }
 
   private:
     Renderer(const Settings& settings, Window& window, const std::atomic<bool>& shutdown,
@@ -113,6 +115,7 @@ class Renderer {
 
     // Declared in construction order, so they are destroyed in reverse.
     VulkanSetup setup_;
+    DiskPipelineCache pipeline_cache_;
     std::unique_ptr<MemoryManager> memory_;
     Swapchain swapchain_;
     std::optional<Commander> commander_;

@@ -102,6 +102,7 @@ using Sampler = DeviceObject<VkSampler, &DeviceFunctions::vkDestroySampler>;
 using QueryPool = DeviceObject<VkQueryPool, &DeviceFunctions::vkDestroyQueryPool>;
 using RenderPass = DeviceObject<VkRenderPass, &DeviceFunctions::vkDestroyRenderPass>;
 using Framebuffer = DeviceObject<VkFramebuffer, &DeviceFunctions::vkDestroyFramebuffer>;
+using PipelineCache = DeviceObject<VkPipelineCache, &DeviceFunctions::vkDestroyPipelineCache>;
 
 // What the library's own passes and the game's scene objects allocate from
 // the pool, with room for a few more objects: the library's four full-screen

@@ -92,6 +92,9 @@
     X(vkCreateShaderModule)           \
     X(vkDestroyShaderModule)          \
     X(vkCreateGraphicsPipelines)      \
+    X(vkCreatePipelineCache)          \
+    X(vkDestroyPipelineCache)         \
+    X(vkGetPipelineCacheData)         \
     X(vkDestroyPipeline)              \
     X(vkCreatePipelineLayout)         \
     X(vkDestroyPipelineLayout)        \
