@@ -103,8 +103,8 @@ UnwrappedCache unwrap_cache_data(std::span<const std::uint8_t> file, const Cache
     const std::uint64_t size = get_u64(file.data() + 8);
     const std::span<const std::uint8_t> payload = file.subspan(kFileHeader);
     if (size != payload.size()) {
-        out.reason = "holds " + std::to_string(payload.size()) + " bytes of " +
-                     std::to_string(size);
+        out.reason =
+            "holds " + std::to_string(payload.size()) + " bytes of " + std::to_string(size);
         return out;
     }
     if (fnv1a(payload) != get_u64(file.data() + 16)) {
@@ -182,7 +182,8 @@ void DiskPipelineCache::save() {
     std::vector<std::uint8_t> data(size);
     // VK_INCOMPLETE: the cache grew between the two calls; what fits is a
     // valid cache all the same.
-    const VkResult got = fns.vkGetPipelineCacheData(device_->handle(), cache_.get(), &size, data.data());
+    const VkResult got =
+        fns.vkGetPipelineCacheData(device_->handle(), cache_.get(), &size, data.data());
     if (got != VK_SUCCESS && got != VK_INCOMPLETE) return;
     data.resize(size);
     if (const std::error_code ec = write_replacing(path_, wrap_cache_data(data))) {

@@ -189,7 +189,8 @@ TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
          {VK_FORMAT_BC4_UNORM_BLOCK, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, true}},
         {"ui_atlas_BC7",
          {VK_FORMAT_BC7_SRGB_BLOCK, VK_FORMAT_R8G8B8A8_SRGB, ImageKind::Colour2D, false}},
-        {"Inconsolata-Regular", {VK_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, false}},
+        {"Inconsolata-Regular",
+         {VK_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, ImageKind::Colour2D, false}},
     };
     const bool cpu = device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     ASSERT_TRUE(std::filesystem::exists(kBuiltAssets / "textures")) << kBuiltAssets;
@@ -257,10 +258,8 @@ TEST_F(Resources, FailedTexturesLeaveNothingCached) {
         dir.write(std::string("textures/") + c.name + ".dds.zst", compressed(good));
         auto retried = resources.load_texture(c.name);
         ASSERT_TRUE(retried) << c.name << ": " << retried.error().text();
-        const bool cpu =
-            device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
-        EXPECT_EQ((*retried)->image.format(),
-                  cpu ? VK_FORMAT_R8_UNORM : VK_FORMAT_BC4_UNORM_BLOCK);
+        const bool cpu = device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+        EXPECT_EQ((*retried)->image.format(), cpu ? VK_FORMAT_R8_UNORM : VK_FORMAT_BC4_UNORM_BLOCK);
         EXPECT_EQ((*retried)->image.mip_levels(), 4u);
         EXPECT_EQ(resources.load_texture(c.name)->get(), retried->get()) << c.name;
     }
