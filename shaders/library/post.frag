@@ -19,10 +19,11 @@ float srgb_decode(float h) {
     return h < 0.04045 ? h / 12.92 : pow((h + 0.055) / 1.055, 2.4);
 }
 
-float hlg(float s) {
-    float h = s <= 1.0 ? 0.5 * sqrt(max(s, 0.0))
-                       : min(1.0, 0.17883277 * log(s - 0.28466892) + 0.55991073);
-    return srgb_decode(h);
+// The hybrid log-gamma curve's own output, which is then read as an sRGB
+// encoded value.
+float hlg_encoded(float s) {
+    return s <= 1.0 ? 0.5 * sqrt(max(s, 0.0))
+                    : min(1.0, 0.17883277 * log(s - 0.28466892) + 0.55991073);
 }
 
 vec3 falsecolor(vec3 s) {
@@ -38,11 +39,22 @@ vec3 falsecolor(vec3 s) {
 void main() {
     // The shading target has the frame's size: one texel per fragment.
     vec3 s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
+    if (ubo.tonemapper == 3) {
+        // Hybrid log-gamma yields encoded values: where the surface wants
+        // them encoded they go out as they are, rather than through an sRGB
+        // decode and encode that cancel out (six powers per pixel on a
+        // software rasteriser).
+        vec3 h = vec3(hlg_encoded(s.r), hlg_encoded(s.g), hlg_encoded(s.b));
+        out_colour = vec4(surface_needs_gamma != 0 ? h
+                                                   : vec3(srgb_decode(h.r), srgb_decode(h.g),
+                                                          srgb_decode(h.b)),
+                          1.0);
+        return;
+    }
     vec3 t;
     switch (ubo.tonemapper) {
         case 0: t = clamp(s, 0.0, 1.0); break;
         case 2: t = 1.0 - exp(-s); break;
-        case 3: t = vec3(hlg(s.r), hlg(s.g), hlg(s.b)); break;
         case 4: t = falsecolor(s); break;
         default: t = s / (s + 1.0); break;
     }
