@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics";
 
+}  // namespace
+
 // Milliseconds since the kernel started this process, or a negative value
 // when that cannot be read.
 double ms_since_process_start() {
@@ -41,8 +43,6 @@ double ms_since_process_start() {
     }
     return -1.0;
 }
-
-}  // namespace
 
 vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams&,
                                                     const vessik::render::RenderStats& stats) {

@@ -13,6 +13,10 @@
 
 namespace qnr::client {
 
+// Milliseconds since the kernel started this process, or a negative value
+// when that cannot be read.
+double ms_since_process_start();
+
 class FrameLog final : public vessik::render::Plugin {
   public:
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,

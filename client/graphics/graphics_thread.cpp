@@ -24,6 +24,8 @@ constexpr const char* kTarget = "qnr_client::graphics";
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     const Config& config, const std::shared_ptr<State>& state_handle, Window& window) {
     State& state = *state_handle;
+    // Where the time to the first frame goes, for the frame benchmark.
+    const double setup_start = ms_since_process_start();
     vessik::render::Settings settings = config.graphics.renderer;
     settings.pipeline_cache_path = vessik::render::default_pipeline_cache_path(
                                        std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
@@ -31,6 +33,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     auto renderer =
         vessik::render::Renderer::create(settings, window, state.shutdown, state.resized);
     if (!renderer) return fail("Failed to create a new renderer", renderer.error().to_error());
+    const double renderer_ready = ms_since_process_start();
     if (const auto& cache = (*renderer)->pipeline_cache(); !cache.refusal().empty()) {
         QNR_LOG_WARN(kTarget, "Pipeline cache {} is not used: {}; starting with an empty cache",
                      cache.path().string(), cache.refusal());
@@ -109,6 +112,11 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     r.plug(*windows);
     r.plug(*images);
     r.plug(*text);
+    QNR_LOG_DEBUG(kTarget,
+                  "Graphics set-up began {:.0f} ms after the process started; the renderer took "
+                  "{:.0f} ms, the scene objects {:.0f} ms",
+                  setup_start, renderer_ready - setup_start,
+                  ms_since_process_start() - renderer_ready);
     return std::move(*renderer);
 }
 
