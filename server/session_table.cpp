@@ -153,11 +153,11 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     // key and carries a challenge not seen before is worth a Remote and its
     // key generation.
     messages::InitPacket init;
+    vessik::net::AeadNonce nonce;
+    std::copy_n(datagram.begin() + 4, nonce.size(), nonce.begin());
     {
         std::array<std::uint8_t, kInitFrameSize> probe;
         std::copy(datagram.begin(), datagram.end(), probe.begin());
-        vessik::net::AeadNonce nonce;
-        std::copy_n(probe.begin() + 4, nonce.size(), nonce.begin());
         const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
         std::optional<std::span<std::uint8_t>> plain;
         if (client_role) {
@@ -182,13 +182,40 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         }
         init = *sent;
     }
+    const std::string key = address_key(from);
+    if (auto it = sessions_.find(key); it != sessions_.end()) {
+        Session::Origin& origin = it->second.origin;
+        const bool same =
+            origin.challenge == init.init_nonce && origin.client_key == init.public_key;
+        if (same && !it->second.confirmed && origin.repeats_left > 0) {
+            // The client did not hear our answer and asks again: the same
+            // answer, a bounded number of times, so that a lost InitAck does
+            // not lock out a client that repeats its Init as it was.
+            --origin.repeats_left;
+            ++repeated_inits_;
+            out.send(from, origin.answer);
+            QNR_LOG_DEBUG(kTarget, "Answered {} again: its Init came again", address_text);
+            return true;
+        }
+        std::array<std::uint8_t, 4> prefix;
+        std::copy_n(nonce.begin(), prefix.size(), prefix.begin());
+        std::uint64_t counter = 0;
+        for (std::size_t i = nonce.size(); i-- > 4;) counter = counter << 8 | nonce[i];
+        if (!same && prefix == origin.nonce_prefix && counter < origin.nonce_counter) {
+            // An earlier attempt of the handshake that made this session,
+            // overtaken on the way: it must not replace the later one.
+            ++drops_.stale_init;
+            QNR_LOG_DEBUG(kTarget, "Dropped an Init from {} older than its session's",
+                          address_text);
+            return false;
+        }
+    }
     if (challenges_.seen(init.init_nonce)) {
         ++drops_.replayed_init;
         QNR_LOG_DEBUG(kTarget, "Dropped a replayed Init from {}", address_text);
         return false;
     }
 
-    const std::string key = address_key(from);
     std::string host = host_key(from);
     const Room room = find_room(key, host, now);
     if (!room.admitted) {
@@ -240,6 +267,15 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         }
     }
     Session session{std::move(*remote), address_text, std::move(host), now};
+    session.origin.challenge = init.init_nonce;
+    session.origin.client_key = init.public_key;
+    std::copy_n(nonce.begin(), session.origin.nonce_prefix.size(),
+                session.origin.nonce_prefix.begin());
+    for (std::size_t i = nonce.size(); i-- > 4;) {
+        session.origin.nonce_counter = session.origin.nonce_counter << 8 | nonce[i];
+    }
+    session.origin.answer = std::move(*frame);
+    session.origin.repeats_left = limits_.init_repeats_answered;
     // Heartbeaten before it is confirmed: the client's first heartbeat may be lost.
     session.next_heartbeat = now + to_clock(limits_.heartbeat_interval);
     auto [it, inserted] = sessions_.insert_or_assign(key, std::move(session));
@@ -371,11 +407,11 @@ void SessionTable::report_drops(Clock::time_point now) {
     QNR_LOG_INFO(
         kTarget,
         "Dropped {} datagrams since the last report: {} not Quennar frames, {} not authentic, {} "
-        "undecodable, {} without a session, {} replayed Inits, {} refused for a full table, {} "
-        "unexpected",
+        "undecodable, {} without a session, {} replayed Inits, {} stale Inits, {} refused for a "
+        "full table, {} unexpected",
         d.total() - r.total(), d.bad_magic - r.bad_magic, d.not_authentic - r.not_authentic,
         d.undecodable - r.undecodable, d.no_session - r.no_session,
-        d.replayed_init - r.replayed_init, d.table_full - r.table_full,
+        d.replayed_init - r.replayed_init, d.stale_init - r.stale_init, d.table_full - r.table_full,
         d.unexpected - r.unexpected);
     reported_ = drops_;
 }

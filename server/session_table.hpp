@@ -18,6 +18,7 @@
 // unconfirmed sessions at a time. A confirmed session (the client spoke
 // under the session key, so it holds the key) is never pushed out.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "messages/packet.hpp"
 #include "net/remote/remote.hpp"
@@ -61,6 +63,8 @@ struct SessionLimits {
     std::size_t max_sessions = 256;
     // Unconfirmed sessions one host (an address without its port) may hold.
     std::size_t max_unconfirmed_per_host = 8;
+    // Times an unconfirmed session answers the very Init that made it again.
+    int init_repeats_answered = 4;
     std::size_t remembered_challenges = 4096;
     // Answers to wrong-version datagrams from unknown senders, per second.
     double upgrade_answers_per_second = 20.0;
@@ -81,6 +85,19 @@ struct Session {
     bool checkpoint_owed = false;
     Clock::time_point next_heartbeat{};
     Clock::time_point next_checkpoint{};
+
+    // The Init that made the session, to tell the same client asking again
+    // (its InitAck was lost) or a late Init of the same Remote from a new
+    // handshake.
+    struct Origin {
+        vessik::net::AeadNonce challenge{};
+        vessik::net::Key32 client_key{};
+        std::array<std::uint8_t, 4> nonce_prefix{};
+        std::uint64_t nonce_counter = 0;
+        std::vector<std::uint8_t> answer;  // the InitAck frame as sent
+        int repeats_left = 0;
+    };
+    Origin origin;
 };
 
 // Why datagrams were dropped, summed between two reports.
@@ -90,11 +107,13 @@ struct DropCounts {
     std::uint64_t undecodable = 0;
     std::uint64_t no_session = 0;
     std::uint64_t replayed_init = 0;
+    // An Init older than the one that made the session, from the same client.
+    std::uint64_t stale_init = 0;
     std::uint64_t table_full = 0;
     std::uint64_t unexpected = 0;
     std::uint64_t total() const {
-        return bad_magic + not_authentic + undecodable + no_session + replayed_init + table_full +
-               unexpected;
+        return bad_magic + not_authentic + undecodable + no_session + replayed_init + stale_init +
+               table_full + unexpected;
     }
 };
 
@@ -113,6 +132,8 @@ class SessionTable {
     std::size_t size() const { return sessions_.size(); }
     const Session* find(const vessik::net::PeerAddress& address) const;
     const DropCounts& drops() const { return drops_; }
+    // Inits answered again with the InitAck their session was made with.
+    std::uint64_t repeated_inits() const { return repeated_inits_; }
 
   private:
     void handle_session_packet(const std::string& key, Session& session, std::uint32_t sequence,
@@ -144,6 +165,7 @@ class SessionTable {
     RecentChallenges challenges_;
     DropCounts drops_;
     DropCounts reported_;
+    std::uint64_t repeated_inits_ = 0;
     Clock::time_point last_report_{};
     double upgrade_tokens_ = 0;
     Clock::time_point upgrade_refill_{};

@@ -53,6 +53,12 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
         QNR_LOG_DEBUG(kTarget, "First frame presented {:.0f} ms after the process started",
                       ms_since_process_start());
     }
+    // Logged as it changes, so that a long run shows whether it grows.
+    if (stats.device_memory_bytes != device_bytes_logged_) {
+        device_bytes_logged_ = stats.device_memory_bytes;
+        QNR_LOG_DEBUG(kTarget, "Device memory held by the renderer: {} bytes",
+                      device_bytes_logged_);
+    }
     if (stats.last_update == seen_) return false;
     seen_ = stats.last_update;
     // Every publication moves the time; only a new 600-frame window is logged.

@@ -2,7 +2,8 @@
 // Writes to the log at debug level when the first frame was presented, the
 // renderer's figures for every window of 600 frames (with the heap
 // allocations made meanwhile, in the counting build) and each swapchain
-// re-creation: frame rate and pass times can be read from any run, and the
+// re-creation, and the device memory the renderer holds whenever it changes:
+// frame rate, pass times and GPU memory can be read from any run, and the
 // frame benchmark reads them.
 
 #include <chrono>
@@ -28,6 +29,7 @@ class FrameLog final : public vessik::render::Plugin {
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;
     std::optional<std::uint64_t> allocations_seen_;
+    std::uint64_t device_bytes_logged_ = 0;
 };
 
 }  // namespace qnr::client

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string_view>
+#include <variant>
 
 #include "common/panic.hpp"
 
@@ -94,7 +95,15 @@ void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
     for (std::string& line : out) line.clear();
     fmt::format_to(std::back_inserter(out[0]), "white:      {:.4f}", status.white);
     fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
-    fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
+    if (status.server_lost) {
+        out[2].assign("svr sync:   lost");
+    } else {
+        fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
+    }
+}
+
+std::uint8_t sync_line_colour(const StatusRecord& status) {
+    return status.server_lost ? kLostColour : kLines.back().colour;
 }
 
 std::array<std::string, 3> status_lines(const StatusRecord& status) {
@@ -136,13 +145,23 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
     timing_lines(stats.short_sums, timing_texts_);
     for (std::size_t i = 0; i < timing_texts_.size(); ++i)
         ui.assign_text(lines_[i], timing_texts_[i]);
+    std::uint8_t sync_colour;
     {
         auto status = state_->status.read();
         status_lines(*status, status_texts_);
         date_text_.assign(status->date_text);
+        sync_colour = sync_line_colour(*status);
     }
     for (std::size_t i = 0; i < status_texts_.size(); ++i) {
         ui.assign_text(lines_[timing_texts_.size() + i], status_texts_[i]);
+    }
+    if (auto line = ui.get_mut(lines_.back())) {
+        auto* text = std::get_if<ui::Text>(&**line);
+        if (text && text->colour != sync_colour) {
+            text->colour = sync_colour;
+            line.reset();  // the element's lock, before the flag that has it redrawn
+            ui.text_dirty.store(true);
+        }
     }
     ui.assign_text(calendar_, date_text_);
     return false;

@@ -20,8 +20,12 @@ namespace qnr::client {
 // cpu, render, geometry, shading, trans, blur1, blur2, post, ui), in
 // milliseconds: frames per second, then average milliseconds per frame.
 std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums);
-// The panel's last three lines: white level, ambient light, sync width.
+// The panel's last three lines: white level, ambient light, sync width (or
+// "lost" while the server does not answer).
 std::array<std::string, 3> status_lines(const StatusRecord& status);
+// The text colour index of the sync line: red while the server is lost.
+inline constexpr std::uint8_t kLostColour = 2;
+std::uint8_t sync_line_colour(const StatusRecord& status);
 // The same texts written over out, whose strings keep their storage: the
 // overlay rewrites them on the graphics thread without allocating.
 void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out);

@@ -19,6 +19,11 @@ class AppStateAccess final : public NetworkStateAccess {
         auto status = state_->status.write();
         fn(status->server_sync_ms);
     }
+    void set_link_lost(bool lost) override {
+        auto status = state_->status.write();
+        status->server_lost = lost;
+        if (lost) status->server_sync_ms = 999999;
+    }
     void with_sky(const std::function<void(orbit::OrbitSim&, bool&)>& fn) override {
         auto sky = state_->sky.write();
         fn(sky->orbit_sim, sky->orbit_synced);

@@ -1,8 +1,8 @@
 #pragma once
 // What the network system touches of the shared state, and nothing more: the
 // shutdown flag, the random source, the packet queue, the clock-sync width
-// under the status lock, the orbit simulation under the sky lock, and the
-// chat. The application's State provides it; tests provide a small one
+// and the lost-link mark under the status lock, the orbit simulation under
+// the sky lock, and the chat. The application's State provides it; tests provide a small one
 // without a window, fonts or terrain.
 //
 // Each with_* call holds the named record's write lock for the duration of
@@ -29,6 +29,9 @@ class NetworkStateAccess {
     virtual PacketSender& packet_sender() = 0;
     // status.server_sync_ms, write-locked.
     virtual void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) = 0;
+    // status.server_lost, write-locked; a lost link also forgets the sync
+    // width (999999), which belonged to the Remote given up.
+    virtual void set_link_lost(bool lost) = 0;
     // sky.orbit_sim and sky.orbit_synced, write-locked.
     virtual void with_sky(const std::function<void(orbit::OrbitSim&, bool& orbit_synced)>& fn) = 0;
     // Adds one line under the chat's write lock.

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "common/log.hpp"
@@ -18,7 +20,13 @@ namespace qnr::client {
 namespace {
 
 constexpr const char* kTarget = "qnr_client::network";
-constexpr auto kHeartbeatDelay = std::chrono::seconds(10);
+// Challenges remembered per Remote: with the gaps growing to 15 s, eight
+// cover the last two minutes of a handshake.
+constexpr std::size_t kRememberedChallenges = 8;
+constexpr auto kReportEvery = std::chrono::seconds(60);
+// A checkpoint further than this many steps from the local simulation is
+// not compared with it.
+constexpr std::uint64_t kDriftSteps = 64;
 
 using messages::Packet;
 using vessik::net::PROTOCOL_MAGIC;
@@ -49,21 +57,49 @@ SocketAddr from_sockaddr(const sockaddr_storage& storage) {
     return out;
 }
 
+// How far the local simulation was from a checkpoint, in metres: the largest
+// distance between a body's two positions, once both stand at the same step.
+// Nothing when their steps lie too far apart to compare cheaply.
+std::optional<double> drift(const orbit::OrbitSim& local,
+                            const messages::OrbitsimCheckpoint& checkpoint) {
+    const std::uint64_t apart = local.step_count() > checkpoint.step
+                                    ? local.step_count() - checkpoint.step
+                                    : checkpoint.step - local.step_count();
+    if (apart > kDriftSteps) return std::nullopt;
+    orbit::OrbitSim ours = local;
+    orbit::OrbitSim theirs = local;
+    if (!theirs.apply_checkpoint(checkpoint)) return std::nullopt;
+    while (ours.step_count() < theirs.step_count()) ours.step();
+    while (theirs.step_count() < ours.step_count()) theirs.step();
+    double largest = 0.0;
+    for (std::size_t i = 0; i < checkpoint.position_meters.size(); ++i) {
+        const double d = orbit::length(ours.get_body(i).position - theirs.get_body(i).position);
+        largest = std::max(largest, d);
+    }
+    return largest;
+}
+
 }  // namespace
 
 NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config,
                              std::shared_ptr<NetworkStateAccess> state, vessik::net::Remote remote,
-                             UniqueFd socket)
+                             const vessik::net::PeerAddress& peer, UniqueFd socket,
+                             LinkTiming timing)
     : config_(std::move(config)),
       state_(std::move(state)),
       remote_(std::move(remote)),
+      peer_(peer),
       socket_(std::move(socket)),
-      server_public_key_(config_->network.server_public_key) {}
+      server_public_key_(config_->network.server_public_key),
+      link_(std::move(timing), Clock::now()),
+      handshake_started_(Clock::now()),
+      last_report_(Clock::now()) {}
 
 NetworkSystem::~NetworkSystem() = default;
 
 Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
-    std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state) {
+    std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
+    LinkTiming timing) {
     const SocketAddr& server = config->network.server_socket_addr;
     vessik::net::PeerAddress peer;
     peer.length = server.to_sockaddr(peer.storage);
@@ -81,7 +117,8 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
     if (!socket.valid()) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
     const int fd = socket.get();
     std::unique_ptr<NetworkSystem> system(new NetworkSystem(std::move(config), std::move(state),
-                                                            std::move(*remote), std::move(socket)));
+                                                            std::move(*remote), peer,
+                                                            std::move(socket), std::move(timing)));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local_storage), local_length) != 0) {
         return std::unexpected(os_failure("Failed to bind UDP socket", errno));
     }
@@ -103,7 +140,12 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
         if (auto sent = system->state_->packet_sender().send(Packet(*init)); !sent) {
             return fail("Failed to send Init packet", sent.error().error);
         }
+        system->challenges_.push_back(init->init_nonce);
     }
+    // Said here, on the main thread, so that it comes before the welcome lines.
+    const std::string address = server.to_string();
+    QNR_LOG_INFO(kTarget, "Connecting to the server at {}", address);
+    system->state_->add_chat_line(fmt::format("Connecting to the server at {}…", address));
     return system;
 }
 
@@ -135,10 +177,18 @@ Status NetworkSystem::run() {
 
     std::array<epoll_event, 128> events;
     for (;;) {
+        // Wakes for the Link's next deadline (rounded up, so that it is due
+        // when the wait ends) or for the next report, whichever comes first.
+        const Clock::time_point deadline =
+            std::min(link_.next_deadline(), last_report_ + kReportEvery);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int timeout =
+            static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000));
         const int n =
-            ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), -1);
+            ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
+            report(true);
             return std::unexpected(os_failure("Failed to poll events", errno));
         }
         for (int i = 0; i < n; ++i) {
@@ -146,19 +196,80 @@ Status NetworkSystem::run() {
             Step step = token == INBOUND_READY ? drain_inbound() : drain_outbound();
             if (!step) return finish(std::move(step.error()));
             if (*step == Flow::Stop) {
+                report(true);
                 state_->set_shutdown();
                 return {};
             }
         }
+        Step step = on_time();
+        if (!step) return finish(std::move(step.error()));
+        report(false);
     }
 }
 
 Status NetworkSystem::finish(Failure failure) {
+    report(true);
     if (failure.fatal) {
         QNR_LOG_ERROR(kTarget, "{}", failure.error.chained());
         state_->set_shutdown();
     }
     return std::unexpected(std::move(failure.error));
+}
+
+NetworkSystem::Step NetworkSystem::on_time() {
+    const Clock::time_point now = Clock::now();
+    switch (link_.due(now)) {
+        case Link::Due::Nothing:
+            return Flow::Continue;
+        case Link::Due::Init:
+            return send_init();
+        case Link::Due::Heartbeat:
+            return transmit(Packet(messages::HeartbeatPacket{}));
+        case Link::Due::Lost:
+            return rejoin();
+    }
+    return Flow::Continue;
+}
+
+NetworkSystem::Step NetworkSystem::send_init() {
+    vessik::net::NetResult<messages::InitPacket> init = [&] {
+        return remote_.lock()->create_init_packet();
+    }();
+    if (!init) {
+        return std::unexpected(
+            Failure{vessik::net::wrap("failed to create InitPacket", init.error()), true});
+    }
+    challenges_.push_back(init->init_nonce);
+    if (challenges_.size() > kRememberedChallenges) challenges_.erase(challenges_.begin());
+    link_.on_init_sent(Clock::now());
+    QNR_LOG_DEBUG(kTarget, "No InitAck yet: Init attempt {}", link_.init_attempts());
+    return transmit(Packet(*init));
+}
+
+NetworkSystem::Step NetworkSystem::rejoin() {
+    ++counters_.links_lost;
+    QNR_LOG_WARN(kTarget, "No HeartbeatAck from the server for {} ms; starting a new handshake",
+                 link_.timing().heartbeat_timeout.count());
+    state_->add_chat_line("Lost the connection to the server; trying again");
+    state_->set_link_lost(true);
+
+    auto remote = vessik::net::Remote::create(peer_, state_->random(), vessik::net::Role::Client,
+                                              config_->network.handshake_key);
+    if (!remote) {
+        return std::unexpected(
+            Failure{vessik::net::wrap("Failed to create new remote", remote.error()), true});
+    }
+    *remote_.lock() = std::move(*remote);
+    challenges_.clear();
+    handshake_started_ = Clock::now();
+    link_.on_rejoin(handshake_started_);
+    auto init = [&] { return remote_.lock()->create_init_packet(); }();
+    if (!init) {
+        return std::unexpected(
+            Failure{vessik::net::wrap("failed to create InitPacket", init.error()), true});
+    }
+    challenges_.push_back(init->init_nonce);
+    return transmit(Packet(*init));
 }
 
 NetworkSystem::Step NetworkSystem::drain_inbound() {
@@ -167,6 +278,11 @@ NetworkSystem::Step NetworkSystem::drain_inbound() {
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return Flow::Continue;
             if (errno == EINTR) continue;
+            // A datagram of ours that the kernel could not deliver (nobody
+            // listens on the server's port yet, or any more) comes back as
+            // an ICMP error on the connected socket: the Link's timers, not
+            // this error, decide what the silence means.
+            if (errno == ECONNREFUSED) continue;
             return std::unexpected(
                 Failure{os_failure("Failed to receive a datagram", errno), false});
         }
@@ -175,12 +291,31 @@ NetworkSystem::Step NetworkSystem::drain_inbound() {
     }
 }
 
+void NetworkSystem::count_not_authentic(std::span<const std::uint8_t> datagram) {
+    // open_packet gives one reason for all of these; the counter tells a
+    // duplicate or replay of a genuine frame from anything else.
+    if (datagram.size() >= 16) {
+        std::uint64_t counter = 0;
+        for (int i = 7; i >= 0; --i)
+            counter = counter << 8 | datagram[8 + static_cast<std::size_t>(i)];
+        auto remote = remote_.lock();
+        const bool theirs = (datagram[4] & 1u) != static_cast<std::uint8_t>(remote->role());
+        if (theirs && remote->session_established() &&
+            remote->replay_window().check(counter) != vessik::net::ReplayWindow::Verdict::Fresh) {
+            ++counters_.replayed;
+            return;
+        }
+    }
+    ++counters_.not_authentic;
+}
+
 NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
     const std::span<std::uint8_t> datagram(buffer_.data(), size);
     auto check = vessik::net::check_magic_and_version(PROTOCOL_MAGIC, PROTOCOL_VERSION, datagram);
     if (!check) {
         // Anyone can put a datagram on the wire: a stranger's noise must not
         // end the session.
+        ++counters_.bad_magic;
         QNR_LOG_ERROR(kTarget, "Incoming packet has bad MAGIC and VERSION: {}",
                       check.error().text());
         return Flow::Continue;
@@ -190,6 +325,7 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
         return vessik::net::open_packet(*remote_.lock(), datagram);
     }();
     if (!opened) {
+        count_not_authentic(datagram);
         QNR_LOG_ERROR(kTarget, "{}", opened.error().text());
         return Flow::Continue;
     }
@@ -208,34 +344,91 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
 
     QNR_LOG_TRACE(kTarget, "PACKET RECEIVED: [{}] {}", opened->sequence_number,
                   packet->debug_string());
+    link_.on_frame(Clock::now());
     return dispatch(*packet);
+}
+
+NetworkSystem::Step NetworkSystem::accept_init_ack(const messages::InitAckPacket& ack) {
+    {
+        auto remote = remote_.lock();
+        if (auto ok = remote->verify_init_ack(server_public_key_, ack); !ok) {
+            // Every Init of a handshake carries a fresh challenge, and the
+            // server answers each one: an answer to an earlier challenge is
+            // merely late. The answer to the latest is still to come.
+            std::array<std::uint8_t, 64> signature;
+            std::copy(ack.nonce_response_1.begin(), ack.nonce_response_1.end(), signature.begin());
+            std::copy(ack.nonce_response_2.begin(), ack.nonce_response_2.end(),
+                      signature.begin() + 32);
+            const bool late = std::any_of(
+                challenges_.begin(), challenges_.end(), [&](const vessik::net::AeadNonce& c) {
+                    return vessik::net::ed25519_verify(server_public_key_, c, signature);
+                });
+            if (late) {
+                ++counters_.late_init_acks;
+                QNR_LOG_DEBUG(kTarget, "Dropped an InitAck to an earlier challenge");
+                return Flow::Continue;
+            }
+            return std::unexpected(Failure{
+                vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()), true});
+        }
+        if (auto ok = remote->compute_session_key(ack.public_key); !ok) {
+            return std::unexpected(
+                Failure{vessik::net::wrap("Failed to compute session key", ok.error()), true});
+        }
+        // The key itself never goes into a log.
+        QNR_LOG_TRACE(kTarget, "Session key established");
+    }
+    const Clock::time_point now = Clock::now();
+    const bool rejoined = counters_.sessions > 0;
+    ++counters_.sessions;
+    QNR_LOG_INFO(
+        kTarget, "{} the server at {} after {} Init(s) in {} ms",
+        rejoined ? "Reconnected to" : "Connected to",
+        config_->network.server_socket_addr.to_string(), link_.init_attempts(),
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - handshake_started_).count());
+    link_.on_session(now);
+    state_->add_chat_line(rejoined ? "Reconnected" : "Connected");
+    if (rejoined) state_->set_link_lost(false);
+    if (auto ok = send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet");
+        !ok) {
+        return std::unexpected(Failure{std::move(ok.error()), true});
+    }
+    return Flow::Continue;
+}
+
+NetworkSystem::Step NetworkSystem::apply_checkpoint(const messages::OrbitsimCheckpoint& data) {
+    if (data.position_meters.size() > orbit::kBodyCount ||
+        data.velocity_mps.size() > orbit::kBodyCount) {
+        // More entries than bodies: nothing of it can be trusted.
+        QNR_LOG_ERROR(kTarget, "Dropped an orbit checkpoint with {} positions and {} velocities",
+                      data.position_meters.size(), data.velocity_mps.size());
+        return Flow::Continue;
+    }
+    const bool compare = log::level_active(log::Level::Debug);
+    state_->with_sky([&](orbit::OrbitSim& sim, bool& orbit_synced) {
+        const std::uint64_t local_step = sim.step_count();
+        const std::optional<double> off = compare && orbit_synced ? drift(sim, data) : std::nullopt;
+        // A checkpoint the simulation refuses is logged by it and leaves the
+        // sky as it was.
+        if (!sim.apply_checkpoint(data)) return;
+        orbit_synced = true;
+        ++counters_.checkpoints_applied;
+        QNR_LOG_INFO(kTarget, "Synchronized orbit sim");
+        if (off) {
+            QNR_LOG_DEBUG(kTarget,
+                          "Checkpoint at step {}: the local simulation, at step {}, was {:.3f} m "
+                          "off",
+                          data.step, local_step, *off);
+        }
+    });
+    return Flow::Continue;
 }
 
 NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
     switch (packet.kind()) {
-        case Packet::Kind::InitAck: {
-            const auto& ack = *packet.get_if<messages::InitAckPacket>();
-            {
-                auto remote = remote_.lock();
-                if (auto ok = remote->verify_init_ack(server_public_key_, ack); !ok) {
-                    return std::unexpected(Failure{
-                        vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()),
-                        true});
-                }
-                if (auto ok = remote->compute_session_key(ack.public_key); !ok) {
-                    return std::unexpected(Failure{
-                        vessik::net::wrap("Failed to compute session key", ok.error()), true});
-                }
-                // The key itself never goes into a log.
-                QNR_LOG_TRACE(kTarget, "Session key established");
-            }
-            if (auto ok =
-                    send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet");
-                !ok) {
-                return std::unexpected(Failure{std::move(ok.error()), true});
-            }
-            return Flow::Continue;
-        }
+        case Packet::Kind::InitAck:
+            if (link_.connected()) break;  // the session key is made already
+            return accept_init_ack(*packet.get_if<messages::InitAckPacket>());
         case Packet::Kind::UpgradeRequired:
             QNR_LOG_ERROR(kTarget, "Upgrade Required to version {}",
                           packet.get_if<messages::UpgradeRequiredPacket>()->version);
@@ -247,37 +440,25 @@ NetworkSystem::Step NetworkSystem::dispatch(const Packet& packet) {
                 return std::unexpected(Failure{std::move(ok.error()), true});
             }
             state_->packet_sender().send_at(Packet(messages::HeartbeatPacket{}),
-                                            PacketSender::Clock::now() + kHeartbeatDelay);
+                                            Clock::now() + link_.timing().heartbeat_echo);
             state_->add_chat_line("thump...");
             return Flow::Continue;
         }
         case Packet::Kind::HeartbeatAck:
-            return Flow::Continue;
-        case Packet::Kind::OrbitSim: {
-            const auto& data = packet.get_if<messages::OrbitSimPacket>()->checkpoint_data;
-            if (data.position_meters.size() > orbit::kBodyCount ||
-                data.velocity_mps.size() > orbit::kBodyCount) {
-                // More entries than bodies: nothing of it can be trusted.
-                QNR_LOG_ERROR(kTarget,
-                              "Dropped an orbit checkpoint with {} positions and {} velocities",
-                              data.position_meters.size(), data.velocity_mps.size());
-                return Flow::Continue;
+            if (link_.connected()) {
+                ++counters_.heartbeats_answered;
+                link_.on_heartbeat_answered();
             }
-            state_->with_sky([&](orbit::OrbitSim& sim, bool& orbit_synced) {
-                // A checkpoint the simulation refuses is logged by it and
-                // leaves the sky as it was.
-                if (!sim.apply_checkpoint(data)) return;
-                orbit_synced = true;
-                QNR_LOG_INFO(kTarget, "Synchronized orbit sim");
-            });
             return Flow::Continue;
-        }
+        case Packet::Kind::OrbitSim:
+            return apply_checkpoint(packet.get_if<messages::OrbitSimPacket>()->checkpoint_data);
         default:
-            QNR_LOG_ERROR(
-                kTarget, "{}",
-                vessik::net::NetError::of(vessik::net::NetError::Kind::InvalidPacket).text());
-            return Flow::Continue;
+            break;
     }
+    ++counters_.unexpected;
+    QNR_LOG_ERROR(kTarget, "{}",
+                  vessik::net::NetError::of(vessik::net::NetError::Kind::InvalidPacket).text());
+    return Flow::Continue;
 }
 
 Status NetworkSystem::send_packet(Packet packet, const char* failure) {
@@ -287,30 +468,64 @@ Status NetworkSystem::send_packet(Packet packet, const char* failure) {
     return {};
 }
 
+NetworkSystem::Step NetworkSystem::transmit(const Packet& packet) {
+    vessik::net::NetResult<std::vector<std::uint8_t>> frame = [&] {
+        return vessik::net::seal_packet(*remote_.lock(), packet, PROTOCOL_MAGIC, PROTOCOL_VERSION);
+    }();
+    if (!frame) {
+        return std::unexpected(
+            Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
+    }
+    QNR_LOG_TRACE(kTarget, "Sending {}", packet.debug_string());
+    const ssize_t n = ::send(socket_.get(), frame->data(), frame->size(), 0);
+    if (n < 0) {
+        QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet.name(), std::strerror(errno));
+    }
+    if (packet.kind() == Packet::Kind::Heartbeat) {
+        ++counters_.heartbeats_sent;
+        // Sent or not, it is the one the timeout waits on.
+        link_.on_heartbeat_sent(Clock::now());
+    }
+    return Flow::Continue;
+}
+
 NetworkSystem::Step NetworkSystem::drain_outbound() {
     // Cleared before popping: a push after this point raises a new edge.
     state_->packet_sender().clear_readiness();
     while (std::optional<Packet> packet = state_->packet_sender().pop()) {
-        vessik::net::NetResult<std::vector<std::uint8_t>> frame = [&] {
-            return vessik::net::seal_packet(*remote_.lock(), *packet, PROTOCOL_MAGIC,
-                                            PROTOCOL_VERSION);
-        }();
-        if (!frame) {
-            return std::unexpected(
-                Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
+        const Packet::Kind kind = packet->kind();
+        // A heartbeat (or its answer) queued in a session that has since been
+        // lost belongs to no session now: under the handshake key nobody
+        // could open it.
+        if (!link_.connected() &&
+            (kind == Packet::Kind::Heartbeat || kind == Packet::Kind::HeartbeatAck)) {
+            QNR_LOG_DEBUG(kTarget, "Dropped a queued {} packet: no session", packet->name());
+            continue;
         }
-        QNR_LOG_TRACE(kTarget, "Sending {}", packet->debug_string());
-        const ssize_t n = ::send(socket_.get(), frame->data(), frame->size(), 0);
-        if (n < 0) {
-            QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet->name(),
-                          std::strerror(errno));
-        }
-        if (packet->kind() == Packet::Kind::Shutdown) {
+        Step sent = transmit(*packet);
+        if (!sent) return sent;
+        if (kind == Packet::Kind::Shutdown) {
             QNR_LOG_TRACE(kTarget, "Shutting down (not sending shutdown packet yet).");
             return Flow::Stop;
         }
     }
     return Flow::Continue;
+}
+
+void NetworkSystem::report(bool final) {
+    const Clock::time_point now = Clock::now();
+    if (!final && now - last_report_ < kReportEvery) return;
+    last_report_ = now;
+    if (counters_ == reported_) return;
+    const Counters& c = counters_;
+    QNR_LOG_INFO(kTarget,
+                 "Link{}: {} sessions, {} lost; {} heartbeats sent, {} answered; {} checkpoints "
+                 "applied; {} datagrams dropped: {} not Quennar frames, {} not authentic, {} "
+                 "replayed, {} late InitAcks, {} unexpected",
+                 final ? " at the end" : "", c.sessions, c.links_lost, c.heartbeats_sent,
+                 c.heartbeats_answered, c.checkpoints_applied, c.dropped(), c.bad_magic,
+                 c.not_authentic, c.replayed, c.late_init_acks, c.unexpected);
+    reported_ = counters_;
 }
 
 }  // namespace qnr::client

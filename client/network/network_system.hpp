@@ -6,14 +6,22 @@
 // checkpoints go into the shared simulation.
 //
 // run() waits on one edge-triggered epoll over the socket (INBOUND_READY) and
-// the packet queue's eventfd (OUTBOUND_READY), without a timeout, and drains
-// each source completely whenever it fires.
+// the packet queue's eventfd (OUTBOUND_READY) and drains each source
+// completely whenever it fires. The wait ends early only when the Link has
+// something due: an Init to send again, a Heartbeat to repeat or a server to
+// give up for gone. A lost link is rejoined on the same socket with a new
+// Remote, so new keys and a new challenge; the shared simulation keeps
+// running meanwhile and the next checkpoint is applied as any other.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "client/config/config.hpp"
+#include "client/network/link.hpp"
 #include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
 #include "common/locked.hpp"
@@ -30,10 +38,12 @@ inline constexpr std::uint64_t OUTBOUND_READY = 1;
 class NetworkSystem {
   public:
     // Creates the Remote, binds a socket to 0.0.0.0:0, connects it to the
-    // server and queues the Init packet. Each step's failure has its own
-    // message ("Failed to connect to server over UDP", ...).
+    // server, queues the Init packet and says in the chat that it is
+    // connecting. Each step's failure has its own message ("Failed to connect
+    // to server over UDP", ...).
     static Result<std::unique_ptr<NetworkSystem>> create(std::shared_ptr<const Config> config,
-                                                         std::shared_ptr<NetworkStateAccess> state);
+                                                         std::shared_ptr<NetworkStateAccess> state,
+                                                         LinkTiming timing = {});
     ~NetworkSystem();
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
@@ -48,6 +58,28 @@ class NetworkSystem {
     Result<SocketAddr> local_address() const;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    // What became of the datagrams and heartbeats so far (logged at info
+    // level every minute, and when run ends).
+    struct Counters {
+        std::uint64_t bad_magic = 0;
+        std::uint64_t not_authentic = 0;
+        // Authentic but already seen or too old: a duplicate or a replay.
+        std::uint64_t replayed = 0;
+        // An InitAck to a challenge we had since replaced.
+        std::uint64_t late_init_acks = 0;
+        std::uint64_t unexpected = 0;
+        std::uint64_t heartbeats_sent = 0;
+        std::uint64_t heartbeats_answered = 0;
+        std::uint64_t checkpoints_applied = 0;
+        std::uint64_t sessions = 0;
+        std::uint64_t links_lost = 0;
+        std::uint64_t dropped() const {
+            return bad_magic + not_authentic + replayed + late_init_acks + unexpected;
+        }
+        bool operator==(const Counters&) const = default;
+    };
+
     enum class Flow { Continue, Stop };
     // Fatal failures are logged and set shutdown before run returns them;
     // a failing socket is returned as it is.
@@ -58,21 +90,44 @@ class NetworkSystem {
     using Step = std::expected<Flow, Failure>;
 
     NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
-                  vessik::net::Remote remote, UniqueFd socket);
+                  vessik::net::Remote remote, const vessik::net::PeerAddress& peer, UniqueFd socket,
+                  LinkTiming timing);
 
     Step drain_inbound();
     Step drain_outbound();
     Step handle_datagram(std::size_t size);
     Step dispatch(const messages::Packet& packet);
+    Step accept_init_ack(const messages::InitAckPacket& ack);
+    Step apply_checkpoint(const messages::OrbitsimCheckpoint& checkpoint);
+    // Whatever the Link has due now.
+    Step on_time();
+    // A new Remote and a first Init to the server.
+    Step rejoin();
+    // A fresh challenge under the current Remote, sent at once.
+    Step send_init();
+    // Seals and sends on the socket; a socket error loses the packet only.
+    Step transmit(const messages::Packet& packet);
+    void count_not_authentic(std::span<const std::uint8_t> datagram);
+    void report(bool final);
     Status send_packet(messages::Packet packet, const char* failure);
     Status finish(Failure failure);
 
     std::shared_ptr<const Config> config_;
     std::shared_ptr<NetworkStateAccess> state_;
     Locked<vessik::net::Remote> remote_;
+    vessik::net::PeerAddress peer_;
     UniqueFd socket_;
     vessik::net::Key32 server_public_key_;
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer_{};
+
+    Link link_;
+    // The challenges of the current Remote's Inits, newest last: an answer to
+    // an older one is late, not forged.
+    std::vector<vessik::net::AeadNonce> challenges_;
+    Clock::time_point handshake_started_;
+    Counters counters_;
+    Counters reported_;
+    Clock::time_point last_report_;
 };
 
 }  // namespace qnr::client

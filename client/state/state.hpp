@@ -47,6 +47,8 @@ struct StatusRecord {
     float ambient = 0.0f;
     // Width of the network clock-sync window; 999999 until both bounds are known.
     std::int32_t server_sync_ms = 999999;
+    // The server stopped answering; set until a new handshake succeeds.
+    bool server_lost = false;
 };
 
 // Ambient illuminance at the observer from the two suns.

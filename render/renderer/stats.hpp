@@ -22,6 +22,8 @@ struct RenderStats {
     std::chrono::steady_clock::time_point last_update{};
     std::array<float, kFigureCount> short_sums{};
     std::array<float, kFigureCount> long_sums{};
+    // Device memory the memory manager holds, as of the last frame.
+    std::uint64_t device_memory_bytes = 0;
 };
 
 // A frame's figures from its CPU times and its 16 timestamps: a span whose

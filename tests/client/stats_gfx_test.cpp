@@ -55,6 +55,8 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
                                           "svr sync:   999999ms"}));
     status.server_sync_ms = -42;
     EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
+    status.server_lost = true;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   lost");
 }
 
 class StatsGfxTest : public ::testing::Test {
@@ -130,6 +132,36 @@ TEST_F(StatsGfxTest, RewritesTheTextsOncePerPublication) {
     stats->update(params, published);
     EXPECT_EQ(text_of(stats->lines()[0]), "FPS: 12.0");
     EXPECT_EQ(text_of(stats->calendar()), "changed");
+}
+
+TEST_F(StatsGfxTest, ALostServerTurnsTheSyncLineRedUntilItIsBack) {
+    auto stats = StatsGfx::create(state);
+    auto colour_of = [&](std::uint64_t id) {
+        return std::get<ui::Text>(**state->ui.get(id)).colour;
+    };
+    const std::uint64_t sync = stats->lines().back();
+    const std::uint8_t usual = colour_of(sync);
+    vessik::render::RenderStats published{};
+    published.last_update = Clock::now();
+    published.short_sums = sums(1000.0f);
+
+    state->status.write()->server_lost = true;
+    stats->update(params, published);
+    EXPECT_EQ(text_of(sync), "svr sync:   lost");
+    EXPECT_EQ(colour_of(sync), kLostColour);
+    EXPECT_NE(usual, kLostColour);
+
+    {
+        auto status = state->status.write();
+        status->server_lost = false;
+        status->server_sync_ms = 3;
+    }
+    published.last_update += std::chrono::seconds(1);
+    state->ui.text_dirty.store(false);
+    stats->update(params, published);
+    EXPECT_EQ(text_of(sync), "svr sync:   3ms");
+    EXPECT_EQ(colour_of(sync), usual);
+    EXPECT_TRUE(state->ui.text_dirty.load());
 }
 
 }  // namespace

@@ -196,6 +196,18 @@ TEST_F(MemoryManagerTest, SoloAllocationsAreDedicatedAndFreedWithTheirOwner) {
     EXPECT_TRUE(backend->live.empty());
 }
 
+TEST_F(MemoryManagerTest, DeviceBytesCountWholeChunksAndLiveSolos) {
+    EXPECT_EQ(manager.device_bytes(), 0u);
+    Block a = device_block(1000);
+    Block b = device_block(1000, Placement::Freeable, ResourceKind::Nonlinear);
+    EXPECT_EQ(manager.device_bytes(), 2 * CHUNK_SIZE);
+    auto solo = manager.allocate_solo(req(5 * kMiB), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, "target");
+    ASSERT_TRUE(solo);
+    EXPECT_EQ(manager.device_bytes(), 2 * CHUNK_SIZE + 5 * kMiB);
+    *solo = SoloMemory();
+    EXPECT_EQ(manager.device_bytes(), 2 * CHUNK_SIZE);
+}
+
 TEST_F(MemoryManagerTest, FlushOnlyDirtyNonCoherentChunks) {
     auto coherent = manager.allocate(req(64, 1, 0b0010), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, 0,
                                      ResourceKind::Linear, Placement::Freeable, "c");

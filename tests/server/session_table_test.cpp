@@ -240,19 +240,63 @@ TEST_F(SessionTableTest, AReplayedInitStartsNothing) {
     FakeClient client(40006);
     const Bytes init = client.init_frame();
     deliver(client, init);
-    ASSERT_EQ(out.take().size(), 1u);
+    const auto answer = out.take();
+    ASSERT_EQ(answer.size(), 1u);
 
-    // The same bytes again, from the same address and from another one. The
-    // memory of challenges is asked before any key is made.
+    // The same bytes from another address: refused before any key is made.
     const std::size_t drawn = random->drawn;
-    deliver(client, init);
     FakeClient elsewhere(40007);
     Bytes copy = init;
     table().on_datagram(elsewhere.address, copy, now, out);
     EXPECT_TRUE(out.take().empty());
     EXPECT_EQ(table().size(), 1u);
-    EXPECT_EQ(table().drops().replayed_init, 2u);
+    EXPECT_EQ(table().drops().replayed_init, 1u);
+
+    // From the client's own address it is the client asking again, its
+    // InitAck lost: the same answer, without a new key, a few times only.
+    for (int i = 0; i < limits.init_repeats_answered; ++i) {
+        deliver(client, init);
+        const auto again = out.take();
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].frame, answer[0].frame);
+    }
+    deliver(client, init);
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_EQ(table().repeated_inits(), static_cast<std::uint64_t>(limits.init_repeats_answered));
     EXPECT_EQ(random->drawn, drawn);
+
+    // The answer still makes the session; once it is confirmed, the Init is
+    // only a replay.
+    ASSERT_TRUE(client.accept_init_ack(answer[0].frame, public_key));
+    deliver(client, client.seal(Packet(qnr::messages::HeartbeatPacket{})));
+    EXPECT_TRUE(table().find(client.address)->confirmed);
+    out.take();
+    FakeClient replayer(40006);
+    replayer.remote =
+        vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Client)
+            .value();
+    deliver(replayer, init);
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_TRUE(table().find(client.address)->confirmed);
+}
+
+TEST_F(SessionTableTest, AnInitOvertakenByALaterOneOfTheSameClientIsDropped) {
+    // Two attempts of one handshake, each with a fresh challenge; the second
+    // arrives first.
+    FakeClient client(40010);
+    const Bytes first = client.init_frame();
+    const Bytes second = client.init_frame();
+    deliver(client, second);
+    const auto answer = out.take();
+    ASSERT_EQ(answer.size(), 1u);
+    deliver(client, first);
+    EXPECT_TRUE(out.take().empty());
+    EXPECT_EQ(table().drops().stale_init, 1u);
+    // The session is still the one the client's latest challenge made.
+    ASSERT_TRUE(client.accept_init_ack(answer[0].frame, public_key));
+    deliver(client, client.seal(Packet(qnr::messages::HeartbeatPacket{})));
+    EXPECT_EQ(kinds(client),
+              (std::vector<Packet::Kind>{Packet::Kind::OrbitSim, Packet::Kind::HeartbeatAck}));
 }
 
 TEST_F(SessionTableTest, ANewHandshakeFromTheSameAddressReplacesTheSession) {

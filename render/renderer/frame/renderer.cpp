@@ -406,6 +406,7 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
     const FrameTiming timing = frame_timing(
         frame_ms, cpu_ms, stamps, setup_.device->physical().properties.limits.timestampPeriod);
     windows_.add(timing, stats_, now);
+    stats_.device_memory_bytes = memory_->device_bytes();
     return {};
 }
 

@@ -61,6 +61,8 @@ class MemoryManager {
 
     // Writes the usage report at information level.
     void log_usage() const;
+    // Device memory held: every chunk and every live solo allocation, bytes.
+    std::uint64_t device_bytes() const;
 
     const ChunkMap& chunks(ResourceKind kind) const {
         return kind == ResourceKind::Linear ? linear_ : nonlinear_;

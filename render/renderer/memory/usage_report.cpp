@@ -33,6 +33,17 @@ std::string MemoryManager::type_line(std::uint32_t type_index) const {
                        flag_words(type.propertyFlags));
 }
 
+std::uint64_t MemoryManager::device_bytes() const {
+    std::uint64_t total = 0;
+    for (const ChunkMap* map : {&linear_, &nonlinear_}) {
+        for (const auto& [type, chunks] : *map) total += chunks.size() * CHUNK_SIZE;
+    }
+    for (const auto& solo : solos_) {
+        if (solo->alive.load()) total += solo->size;
+    }
+    return total;
+}
+
 void MemoryManager::log_usage() const {
     for (const auto& solo : solos_) {
         if (!solo->alive.load()) continue;

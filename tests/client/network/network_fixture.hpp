@@ -47,6 +47,11 @@ class TestState final : public qnr::client::NetworkStateAccess {
         std::unique_lock lock(status_mutex_);
         fn(server_sync_ms_);
     }
+    void set_link_lost(bool lost) override {
+        std::unique_lock lock(status_mutex_);
+        link_lost_ = lost;
+        if (lost) server_sync_ms_ = 999999;
+    }
     void with_sky(const std::function<void(qnr::orbit::OrbitSim&, bool&)>& fn) override {
         std::unique_lock lock(sky_mutex_);
         fn(sim_, orbit_synced_);
@@ -59,6 +64,10 @@ class TestState final : public qnr::client::NetworkStateAccess {
     std::int32_t server_sync_ms() {
         std::shared_lock lock(status_mutex_);
         return server_sync_ms_;
+    }
+    bool link_lost() {
+        std::shared_lock lock(status_mutex_);
+        return link_lost_;
     }
     bool orbit_synced() {
         std::shared_lock lock(sky_mutex_);
@@ -79,6 +88,7 @@ class TestState final : public qnr::client::NetworkStateAccess {
     std::unique_ptr<qnr::client::PacketSender> sender_;
     std::shared_mutex status_mutex_;
     std::int32_t server_sync_ms_ = 999999;
+    bool link_lost_ = false;
     std::shared_mutex sky_mutex_;
     qnr::orbit::OrbitSim sim_ = qnr::orbit::OrbitSim::with_default_checkpoint();
     bool orbit_synced_ = false;
@@ -97,6 +107,11 @@ bool eventually(Pred pred, std::chrono::milliseconds timeout = std::chrono::mill
     return pred();
 }
 
+// The chat's first line, from the network system's creation.
+inline std::string connecting_line(std::uint16_t port) {
+    return "Connecting to the server at 127.0.0.1:" + std::to_string(port) + "\u2026";
+}
+
 inline qnr::client::Config config_for(std::uint16_t port, const vessik::net::Key32& server_key) {
     qnr::client::Config config;
     config.network.server_socket_addr = {qnr::client::IpAddr::v4(127, 0, 0, 1), port};
@@ -107,10 +122,12 @@ inline qnr::client::Config config_for(std::uint16_t port, const vessik::net::Key
 // The network system on its own thread, as start-up runs it.
 class RunningClient {
   public:
-    RunningClient(std::uint16_t port, const vessik::net::Key32& server_key)
+    RunningClient(std::uint16_t port, const vessik::net::Key32& server_key,
+                  qnr::client::LinkTiming timing = {})
         : state(std::make_shared<TestState>()) {
         auto created = qnr::client::NetworkSystem::create(
-            std::make_shared<const qnr::client::Config>(config_for(port, server_key)), state);
+            std::make_shared<const qnr::client::Config>(config_for(port, server_key)), state,
+            std::move(timing));
         if (!created) throw std::runtime_error(created.error().chained());
         system_ = std::move(*created);
         thread_ = std::thread([this] {

@@ -1,15 +1,21 @@
 // The network system against the development server, both in this process on
 // a free loopback port: the whole conversation as the real programs hold it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "common/unique_fd.hpp"
 #include "network_fixture.hpp"
+#include "server/relay/relay.hpp"
 #include "server/server.hpp"
 #include "server/sim_store.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -19,14 +25,35 @@ namespace {
 using namespace qnr::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using qnr::log::Level;
+using qnr::relay::Direction;
+using qnr::relay::Fate;
+
+// How long the client waits in these tests: short enough that a lost server
+// is noticed and rejoined within seconds.
+qnr::client::LinkTiming quick_timing() {
+    qnr::client::LinkTiming timing;
+    timing.init_gaps = {100ms, 200ms, 400ms, 800ms, 1500ms};
+    timing.heartbeat_timeout = 1500ms;
+    timing.heartbeat_repeat = 300ms;
+    timing.quiet_probe = 1000ms;
+    return timing;
+}
+
+// Lines of the chat that are not heartbeats, which come at the server's pace.
+std::vector<std::string> chat_without_thumps(TestState& state) {
+    std::vector<std::string> out;
+    for (std::string& line : state.chat())
+        if (line != "thump...") out.push_back(std::move(line));
+    return out;
+}
 
 class AgainstServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        qnr::server::Options options;
-        options.listen = "127.0.0.1:0";
-        options.key_file = dir_.path() / "server.key";
-        options.heartbeat_interval = qnr::server::Seconds(1.0);
+        options_.listen = "127.0.0.1:0";
+        options_.key_file = dir_.path() / "server.key";
+        options_.heartbeat_interval = qnr::server::Seconds(1.0);
         // A warm server: its saved state already stands at the present, so
         // no catch-up from 2019 delays the test. A few steps ahead of it, so
         // that a step boundary passing during a slow set-up cannot leave the
@@ -34,37 +61,58 @@ class AgainstServer : public ::testing::Test {
         qnr::server::Simulation probe(qnr::orbit::OrbitSim::with_default_checkpoint());
         auto state = probe.sim().checkpoint();
         state.step = probe.target_step(std::chrono::system_clock::now() + std::chrono::seconds(10));
-        ASSERT_TRUE(qnr::server::save_state(qnr::server::state_file_for(options.key_file), state));
+        ASSERT_TRUE(qnr::server::save_state(qnr::server::state_file_for(options_.key_file), state));
+        start_server();
+        if (!server_) return;
+        sockaddr_in sa;
+        std::memcpy(&sa, &server_->local_address().storage, sizeof sa);
+        port_ = ntohs(sa.sin_port);
+        server_key_ = server_->identity().public_key;
+        // Restarts come back on the same port, with the same key.
+        options_.listen = "127.0.0.1:" + std::to_string(port_);
+    }
+    void TearDown() override {
+        stop_server();
+        // Both sides' story, for a failure that depends on timing.
+        if (HasFailure()) {
+            for (const auto& line : log.lines())
+                std::cerr << line.target << ": " << line.message << "\n";
+        }
+    }
 
-        auto server = qnr::server::Server::create(options);
+    void start_server() {
+        auto server = qnr::server::Server::create(options_);
         ASSERT_TRUE(server) << server.error().chained();
         server_ = std::move(*server);
         ASSERT_TRUE(server_->simulation_current());
         thread_ = std::thread([this] { server_result_ = server_->run(); });
     }
-    void TearDown() override {
-        if (server_) server_->stop();
+    // Stops the server and closes its socket (its state is saved).
+    void stop_server() {
+        if (!server_) return;
+        server_->stop();
         if (thread_.joinable()) thread_.join();
         EXPECT_TRUE(server_result_);
+        server_.reset();
     }
-    std::uint16_t port() const {
-        sockaddr_in sa;
-        std::memcpy(&sa, &server_->local_address().storage, sizeof sa);
-        return ntohs(sa.sin_port);
-    }
+    std::uint16_t port() const { return port_; }
+    const vessik::net::Key32& server_key() const { return server_key_; }
 
     LogRecorder log;
     std::unique_ptr<qnr::server::Server> server_;
+    qnr::server::Options options_;
+    qnr::test::TempDir dir_{"qnr-network-test"};
 
   private:
-    qnr::test::TempDir dir_{"qnr-network-test"};
     std::thread thread_;
     qnr::Status server_result_;
+    std::uint16_t port_ = 0;
+    vessik::net::Key32 server_key_{};
 };
 
 TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     const auto started = SteadyClock::now();
-    RunningClient client(port(), server_->identity().public_key);
+    RunningClient client(port(), server_key());
     ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
     const auto synced = SteadyClock::now();
     EXPECT_TRUE(log.contains("Synchronized orbit sim"));
@@ -76,8 +124,9 @@ TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     EXPECT_LT(client.state->server_sync_ms(), 1000);
 
     // The server's own heartbeat arrives within its one-second interval.
-    ASSERT_TRUE(eventually([&] { return !client.state->chat().empty(); }, 2500ms));
-    EXPECT_EQ(client.state->chat().front(), "thump...");
+    ASSERT_TRUE(eventually([&] { return client.state->chat().size() >= 3; }, 2500ms));
+    EXPECT_EQ(client.state->chat(),
+              (std::vector<std::string>{connecting_line(port()), "Connected", "thump..."}));
 
     client.send(Packet(qnr::messages::ShutdownPacket{}));
     auto result = client.wait_result();
@@ -86,94 +135,216 @@ TEST_F(AgainstServer, HandshakeCheckpointHeartbeatsAndShutdown) {
     EXPECT_TRUE(eventually([&] { return log.mentions("qnr_server", "the client shut down"); }));
 }
 
-// Sits between the client and the server on loopback and loses the client's
-// datagrams whose ordinal (from 1) the test names, as the network may.
-class LossyRelay {
+// The impairing relay on its own thread between the client and the server,
+// with fates the test scripts per datagram.
+class ScriptedRelay {
   public:
-    LossyRelay(std::uint16_t server_port, std::set<int> lose)
-        : lose_(std::move(lose)), front_(bound_socket()), back_(bound_socket()) {
-        sockaddr_in server = loopback(server_port);
-        EXPECT_EQ(::connect(back_.get(), reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
-        thread_ = std::thread([this] { relay(); });
+    using Decide = std::function<qnr::relay::Fate(qnr::relay::Direction, std::uint64_t,
+                                                  std::span<const std::uint8_t>)>;
+
+    ScriptedRelay(std::uint16_t server_port, Decide decide) {
+        auto relay =
+            qnr::relay::Relay::create("127.0.0.1:0", "127.0.0.1:" + std::to_string(server_port),
+                                      std::make_unique<Policy>(std::move(decide)));
+        if (!relay) throw std::runtime_error(relay.error().chained());
+        relay_ = std::move(*relay);
+        thread_ = std::thread([this] { EXPECT_TRUE(relay_->run()); });
     }
-    ~LossyRelay() {
-        stop_ = true;
+    ~ScriptedRelay() {
+        relay_->stop();
         thread_.join();
     }
-    std::uint16_t port() const {
-        sockaddr_in sa{};
-        socklen_t len = sizeof sa;
-        ::getsockname(front_.get(), reinterpret_cast<sockaddr*>(&sa), &len);
-        return ntohs(sa.sin_port);
+    std::uint16_t port() const { return relay_->port(); }
+    qnr::relay::Counts counts() const { return relay_->counts(); }
+
+  private:
+    struct Policy final : qnr::relay::Policy {
+        explicit Policy(Decide d) : script(std::move(d)) {}
+        qnr::relay::Fate decide(qnr::relay::Direction direction, std::uint64_t ordinal,
+                                std::span<const std::uint8_t> bytes) override {
+            return script(direction, ordinal, bytes);
+        }
+        Decide script;
+    };
+
+    std::unique_ptr<qnr::relay::Relay> relay_;
+    std::thread thread_;
+};
+
+// Loses the client's datagrams of the given ordinals (from 1) and keeps
+// their sizes. Outlives the relay that runs its script.
+class ClientLosses {
+  public:
+    explicit ClientLosses(std::set<std::uint64_t> ordinals) : ordinals_(std::move(ordinals)) {}
+    ScriptedRelay::Decide script() {
+        return [this](Direction direction, std::uint64_t ordinal,
+                      std::span<const std::uint8_t> bytes) {
+            if (direction != Direction::ToServer || !ordinals_.contains(ordinal)) {
+                return Fate::pass();
+            }
+            std::lock_guard lock(mutex_);
+            sizes_.push_back(bytes.size());
+            return Fate::lose();
+        };
     }
-    std::vector<std::size_t> lost_sizes() {
+    std::vector<std::size_t> sizes() {
         std::lock_guard lock(mutex_);
-        return lost_;
+        return sizes_;
     }
 
   private:
-    static sockaddr_in loopback(std::uint16_t port) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(port);
-        return sa;
-    }
-    static qnr::UniqueFd bound_socket() {
-        qnr::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in sa = loopback(0);
-        EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        return fd;
-    }
-    void relay() {
-        sockaddr_in client{};
-        socklen_t client_len = 0;
-        int from_client = 0;
-        std::array<std::uint8_t, 2048> buffer;
-        while (!stop_) {
-            pollfd fds[] = {{front_.get(), POLLIN, 0}, {back_.get(), POLLIN, 0}};
-            if (::poll(fds, 2, 50) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                client_len = sizeof client;
-                const ssize_t n = ::recvfrom(front_.get(), buffer.data(), buffer.size(), 0,
-                                             reinterpret_cast<sockaddr*>(&client), &client_len);
-                if (n < 0) continue;
-                if (lose_.contains(++from_client)) {
-                    std::lock_guard lock(mutex_);
-                    lost_.push_back(static_cast<std::size_t>(n));
-                } else {
-                    (void)::send(back_.get(), buffer.data(), static_cast<std::size_t>(n), 0);
-                }
-            }
-            if ((fds[1].revents & POLLIN) && client_len != 0) {
-                const ssize_t n = ::recv(back_.get(), buffer.data(), buffer.size(), 0);
-                if (n >= 0) {
-                    (void)::sendto(front_.get(), buffer.data(), static_cast<std::size_t>(n), 0,
-                                   reinterpret_cast<sockaddr*>(&client), client_len);
-                }
-            }
-        }
-    }
-
-    std::set<int> lose_;
-    qnr::UniqueFd front_;
-    qnr::UniqueFd back_;
-    std::atomic<bool> stop_{false};
+    const std::set<std::uint64_t> ordinals_;
     std::mutex mutex_;
-    std::vector<std::size_t> lost_;
-    std::thread thread_;
+    std::vector<std::size_t> sizes_;
 };
 
 TEST_F(AgainstServer, AClientWhoseFirstHeartbeatIsLostStillHearsTheServer) {
     // The client's second datagram is its first Heartbeat, the one that would
     // have confirmed the session.
-    LossyRelay relay(port(), {2});
-    RunningClient client(relay.port(), server_->identity().public_key);
+    ClientLosses losses({2});
+    ScriptedRelay relay(port(), losses.script());
+    RunningClient client(relay.port(), server_key());
     // The server's own heartbeat comes one interval (a second here) after the
     // handshake; the client's answer confirms the session and the checkpoint
     // follows.
     EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 2000ms));
-    EXPECT_EQ(relay.lost_sizes(), std::vector<std::size_t>{52});
+    EXPECT_EQ(losses.sizes(), std::vector<std::size_t>{52});
+}
+
+TEST_F(AgainstServer, ALostInitIsSentAgain) {
+    ClientLosses losses({1});
+    ScriptedRelay relay(port(), losses.script());
+    RunningClient client(relay.port(), server_key());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
+    EXPECT_EQ(losses.sizes(), std::vector<std::size_t>{96});
+    EXPECT_TRUE(log.mentions("qnr_client::network", "after 2 Init(s)"));
+    EXPECT_EQ(chat_without_thumps(*client.state),
+              (std::vector<std::string>{connecting_line(relay.port()), "Connected"}));
+}
+
+TEST_F(AgainstServer, AServerThatStartsAfterTheClientIsReached) {
+    stop_server();
+    RunningClient client(port(), server_key());
+    // The first Inits meet a closed port; the kernel says so, and that is no
+    // reason to give up.
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_FALSE(client.finished());
+    start_server();
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+    EXPECT_EQ(chat_without_thumps(*client.state),
+              (std::vector<std::string>{connecting_line(port()), "Connected"}));
+}
+
+TEST_F(AgainstServer, AnAnswerToAnEarlierChallengeIsDroppedAndTheLatestAccepted) {
+    // The answer to the first Init is held back until the second Init has
+    // gone out with a fresh challenge (at 1 s), and arrives (at 1.2 s) before
+    // the answer to that one (1.7 s).
+    std::atomic<int> init_acks{0};
+    ScriptedRelay relay(
+        port(), [&](Direction direction, std::uint64_t, std::span<const std::uint8_t> bytes) {
+            const bool init_ack = direction == Direction::ToClient && bytes.size() == 148;
+            if (!init_ack) return Fate::pass();
+            return Fate::pass(++init_acks == 1 ? 1200ms : 700ms);
+        });
+    RunningClient client(relay.port(), server_key());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
+    EXPECT_FALSE(client.finished());
+    EXPECT_TRUE(log.contains("Dropped an InitAck to an earlier challenge"));
+    EXPECT_TRUE(log.mentions("qnr_client::network", "after 2 Init(s)"));
+}
+
+TEST_F(AgainstServer, ARestartedServerIsRejoined) {
+    RunningClient client(port(), server_key(), quick_timing());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
+    stop_server();
+    ASSERT_TRUE(eventually([&] { return client.state->link_lost(); }, 5000ms));
+    // The sky goes on from the last checkpoint.
+    EXPECT_TRUE(client.state->orbit_synced());
+    EXPECT_EQ(client.state->server_sync_ms(), 999999);
+
+    start_server();
+    ASSERT_TRUE(eventually([&] { return !client.state->link_lost(); }, 5000ms));
+    // The new session's first checkpoint is applied like the first one.
+    EXPECT_TRUE(eventually([&] {
+        const auto info = log.messages("qnr_client::network", Level::Info);
+        return std::count(info.begin(), info.end(), "Synchronized orbit sim") == 2;
+    }));
+    EXPECT_LT(client.state->server_sync_ms(), 1000);
+    EXPECT_EQ(chat_without_thumps(*client.state),
+              (std::vector<std::string>{connecting_line(port()), "Connected",
+                                        "Lost the connection to the server; trying again",
+                                        "Reconnected"}));
+    EXPECT_FALSE(client.finished());
+}
+
+// qnr-server as its own process, so that it can be stopped and continued.
+class ServerProcess {
+  public:
+    ServerProcess(const fs::path& key, std::uint16_t port, const fs::path& dir)
+        : log_(dir / "server.log") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = (dir / "server.out").string();
+        const std::string err = log_.string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string key_text = key.string();
+        const char* argv[] = {
+            QNR_SERVER_PROGRAM,     "--listen", listen.c_str(), "--key", key_text.c_str(),
+            "--heartbeat-interval", "1",        nullptr};
+        if (posix_spawn(&pid_, QNR_SERVER_PROGRAM, &actions, nullptr,
+                        const_cast<char* const*>(argv), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool log_has(std::string_view text) const {
+        std::ifstream in(log_);
+        const std::string all((std::istreambuf_iterator<char>(in)), {});
+        return all.find(text) != std::string::npos;
+    }
+    bool started() const { return pid_ > 0; }
+    void signal(int sig) const { ::kill(pid_, sig); }
+
+  private:
+    fs::path log_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(AgainstServer, ASilencedServerIsGivenUpAndRejoinedWhenItWakes) {
+    stop_server();
+    ServerProcess server(options_.key_file, port(), dir_.path());
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(eventually([&] { return server.log_has("Listening on"); }));
+    RunningClient client(port(), server_key(), quick_timing());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
+
+    server.signal(SIGSTOP);
+    ASSERT_TRUE(eventually([&] { return client.state->link_lost(); }, 5000ms));
+    // Inits pile up in the stopped server's socket; woken, it answers every
+    // one, and only the answer to the latest challenge makes the session.
+    std::this_thread::sleep_for(800ms);
+    server.signal(SIGCONT);
+    ASSERT_TRUE(eventually([&] { return !client.state->link_lost(); }, 5000ms));
+    EXPECT_TRUE(eventually([&] {
+        const auto info = log.messages("qnr_client::network", Level::Info);
+        return std::count(info.begin(), info.end(), "Synchronized orbit sim") == 2;
+    }));
+    EXPECT_EQ(chat_without_thumps(*client.state),
+              (std::vector<std::string>{connecting_line(port()), "Connected",
+                                        "Lost the connection to the server; trying again",
+                                        "Reconnected"}));
+    EXPECT_FALSE(client.finished());
 }
 
 TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientOut) {
@@ -205,12 +376,12 @@ TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientO
     ASSERT_TRUE(
         eventually([&] { return log.mentions("qnr_server", "Handshake with 127.0.2.50:"); }));
 
-    RunningClient client(port(), server_->identity().public_key);
+    RunningClient client(port(), server_key());
     EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
 }
 
 TEST_F(AgainstServer, AWrongServerKeyFailsTheChallenge) {
-    vessik::net::Key32 wrong = server_->identity().public_key;
+    vessik::net::Key32 wrong = server_key();
     wrong[0] ^= 1;
     RunningClient client(port(), wrong);
     auto result = client.wait_result();

@@ -25,7 +25,7 @@ class NetworkSystemTest : public ::testing::Test {
 
     LogRecorder log;
     ScriptedServer server;
-    RunningClient client{server.port, server.public_key};
+    RunningClient client{server.port, server.public_key, qnr::client::LinkTiming::patient()};
     std::optional<ScriptedServer::Frame> first_frame;
 };
 
@@ -69,7 +69,9 @@ TEST_F(NetworkSystemTest, HeartbeatsAreAnsweredAtOnceAndEchoedTenSecondsLater) {
         EXPECT_LT(ack->at - triggers.back(), 500ms);
         std::this_thread::sleep_for(300ms);
     }
-    EXPECT_EQ(client.state->chat(), std::vector<std::string>(5, "thump..."));
+    std::vector<std::string> chat{connecting_line(server.port), "Connected"};
+    chat.resize(7, "thump...");
+    EXPECT_EQ(client.state->chat(), chat);
     for (int i = 0; i < 5; ++i) {
         auto heartbeat = server.receive(12s);
         ASSERT_TRUE(heartbeat) << i;
@@ -164,6 +166,53 @@ TEST_F(NetworkSystemTest, NothingIsSentAfterShutdown) {
     EXPECT_TRUE(log.contains("Shutting down (not sending shutdown packet yet)."));
 }
 
+TEST(NetworkSystemRejoin, UnansweredHeartbeatsAreRepeatedThenANewHandshakeBegins) {
+    LogRecorder log;
+    ScriptedServer server;
+    auto timing = qnr::client::LinkTiming::patient();
+    timing.heartbeat_timeout = 1000ms;
+    timing.heartbeat_repeat = 400ms;
+    RunningClient client{server.port, server.public_key, timing};
+    auto first_init = server.handshake();
+    ASSERT_TRUE(first_init);
+
+    // The server never answers: the first Heartbeat and its repeats come,
+    // then an Init of a new Remote, whose key is not the first one's.
+    int heartbeats = 0;
+    std::optional<Bytes> init;
+    while (auto raw = server.receive_raw(2000ms)) {
+        if (raw->size() == 96) {
+            init = std::move(raw);
+            break;
+        }
+        EXPECT_EQ(raw->size(), 52u);
+        ++heartbeats;
+    }
+    EXPECT_GE(heartbeats, 2);
+    EXPECT_LE(heartbeats, 3);
+    ASSERT_TRUE(init);
+    auto opener =
+        vessik::net::Remote::create({}, vessik::net::system_random(), vessik::net::Role::Server);
+    auto opened = vessik::net::open_packet(*opener, *init);
+    ASSERT_TRUE(opened);
+    auto packet = Packet::decode(opened->body);
+    ASSERT_TRUE(packet && packet->kind() == Packet::Kind::Init);
+    EXPECT_NE(packet->get_if<qnr::messages::InitPacket>()->public_key,
+              first_init->packet.get_if<qnr::messages::InitPacket>()->public_key);
+    EXPECT_EQ(opened->sequence_number, 1u);
+    EXPECT_TRUE(client.state->link_lost());
+    EXPECT_EQ(client.state->chat(),
+              (std::vector<std::string>{connecting_line(server.port), "Connected",
+                                        "Lost the connection to the server; trying again"}));
+
+    // Shutdown still ends the network thread while the handshake is pending.
+    client.send(Packet(qnr::messages::ShutdownPacket{}));
+    auto result = client.wait_result();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(client.state->shutdown.load());
+}
+
 TEST(NetworkSystemCreation, AnIpv6ServerCannotBeReachedFromTheIpv4Socket) {
     auto config = std::make_shared<qnr::client::Config>();
     config->network.server_socket_addr = *qnr::client::SocketAddr::parse("[::1]:5555");
@@ -172,17 +221,18 @@ TEST(NetworkSystemCreation, AnIpv6ServerCannotBeReachedFromTheIpv4Socket) {
     EXPECT_EQ(created.error().message(), "Failed to connect to server over UDP");
 }
 
-TEST(NetworkSystemCreation, TheBoundLocalAddressIsLoggedAtInfoLevel) {
+TEST(NetworkSystemCreation, LogsTheBoundAddressAndSaysItIsConnecting) {
     LogRecorder log;  // listens at every level
+    auto state = std::make_shared<TestState>();
     auto created = qnr::client::NetworkSystem::create(
-        std::make_shared<const qnr::client::Config>(config_for(9, {})),
-        std::make_shared<TestState>());
+        std::make_shared<const qnr::client::Config>(config_for(9, {})), state);
     ASSERT_TRUE(created) << created.error().chained();
-    auto info = log.messages("qnr_client::network", Level::Info);
-    ASSERT_EQ(info.size(), 1u);
     // Logged before the socket is connected, so the address is still the wildcard.
-    EXPECT_EQ(info[0],
-              "Local socket bound at 0.0.0.0:" + std::to_string((*created)->local_address()->port));
+    EXPECT_EQ(log.messages("qnr_client::network", Level::Info),
+              (std::vector<std::string>{"Local socket bound at 0.0.0.0:" +
+                                            std::to_string((*created)->local_address()->port),
+                                        "Connecting to the server at 127.0.0.1:9"}));
+    EXPECT_EQ(state->chat(), std::vector<std::string>{connecting_line(9)});
 }
 
 }  // namespace
