@@ -165,7 +165,7 @@ RenderResult<std::shared_ptr<const DeviceLocalBuffer>> ResourceManager::load_buf
 }
 
 RenderResult<ImageView> ResourceManager::image_view(const Texture& texture) {
-    return texture.image.view(texture.components);
+    return texture.sampled().view(texture.components);
 }
 
 RenderResult<BufferView> ResourceManager::buffer_view(const DeviceLocalBuffer& buffer,
@@ -255,7 +255,8 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     // plain code on every sample, eight times over for a trilinear tap: the
     // lawn alone took a third of a second per frame at 640 x 360. Decoded
     // once here by the driver itself, with a blit of each level at its own
-    // size, the samples read plain texels of the very same values. (With
+    // size, the samples read plain texels of the very same values; the
+    // texture keeps its image in the file's format beside the copy. (With
     // separate queue families the image would first have to change hands;
     // such devices are GPUs, which decode in hardware.)
     const VkFormat plain = decoded_format(match->format);
@@ -336,18 +337,23 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
                                   decoded->handle(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                   &region, VK_FILTER_NEAREST);
             }
-            decoded->transition(
-                commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
-                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                VK_PIPELINE_STAGE_TRANSFER_BIT,
-                VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+            const VkPipelineStageFlags samplers =
+                VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+            decoded->transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                VK_PIPELINE_STAGE_TRANSFER_BIT, samplers);
+            image->transition(commands, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
+                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT, samplers);
         });
         if (!blitted) return render_fail(blitted.error());
         QNR_LOG_DEBUG(kResourceTarget,
                       "Loaded texture {} ({} x {}, {} levels, {} layers), decoded for a software "
                       "rasteriser",
                       name, file->width(), file->height(), file->mip_levels(), file->layers());
-        return Texture{std::move(*decoded), match->components};
+        return Texture{std::move(*image), match->components, std::move(*decoded)};
     }
 
     // Vertex and fragment shaders both sample textures, so both stages wait.
@@ -362,7 +368,7 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     if (!readied) return render_fail(readied.error());
     QNR_LOG_DEBUG(kResourceTarget, "Loaded texture {} ({} x {}, {} levels, {} layers)", name,
                   file->width(), file->height(), file->mip_levels(), file->layers());
-    return Texture{std::move(*image), match->components};
+    return Texture{std::move(*image), match->components, std::nullopt};
 }
 
 RenderResult<DeviceLocalBuffer> ResourceManager::read_buffer(VkBufferUsageFlags usage,

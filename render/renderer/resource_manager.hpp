@@ -51,6 +51,12 @@ RenderStatus require_vertex_type(const GpuMesh& mesh, mesh::VertexType type);
 struct Texture {
     ImageWrap image;
     VkComponentMapping components = kIdentityComponents;
+    // On a software rasteriser, the block-compressed image decoded once into
+    // a plain format holding the same values; views are made of it, since
+    // that driver would otherwise decode every texel on every sample.
+    std::optional<ImageWrap> decoded;
+
+    const ImageWrap& sampled() const { return decoded ? *decoded : image; }
 };
 
 // One (layer, mip level) of a texture: its bytes in the file's data and the

@@ -211,7 +211,10 @@ TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {
         if (it == expected.end()) continue;
         seen.insert(name);
         const ImageWrap& image = (*texture)->image;
-        EXPECT_EQ(image.format(), cpu ? it->second.on_cpu : it->second.format) << name;
+        EXPECT_EQ(image.format(), it->second.format) << name;
+        EXPECT_EQ((*texture)->sampled().format(), cpu ? it->second.on_cpu : it->second.format)
+            << name;
+        EXPECT_EQ((*texture)->sampled().mip_levels(), image.mip_levels()) << name;
         EXPECT_EQ(image.kind(), it->second.kind) << name;
         const std::uint32_t chain =
             dds::full_mip_count(image.extent().width, image.extent().height);
@@ -259,7 +262,9 @@ TEST_F(Resources, FailedTexturesLeaveNothingCached) {
         auto retried = resources.load_texture(c.name);
         ASSERT_TRUE(retried) << c.name << ": " << retried.error().text();
         const bool cpu = device()->physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
-        EXPECT_EQ((*retried)->image.format(), cpu ? VK_FORMAT_R8_UNORM : VK_FORMAT_BC4_UNORM_BLOCK);
+        EXPECT_EQ((*retried)->image.format(), VK_FORMAT_BC4_UNORM_BLOCK);
+        EXPECT_EQ((*retried)->sampled().format(),
+                  cpu ? VK_FORMAT_R8_UNORM : VK_FORMAT_BC4_UNORM_BLOCK);
         EXPECT_EQ((*retried)->image.mip_levels(), 4u);
         EXPECT_EQ(resources.load_texture(c.name)->get(), retried->get()) << c.name;
     }
