@@ -26,6 +26,13 @@ using vessik::net::Role;
 // An Init frame: 48 bytes of frame around the 48-byte packet.
 constexpr std::size_t kInitFrameSize = kFrameOverhead + 48;
 
+// The nonce's counter: bytes 4..12, little-endian.
+std::uint64_t nonce_counter(const vessik::net::AeadNonce& nonce) {
+    std::uint64_t counter = 0;
+    for (std::size_t i = nonce.size(); i-- > 4;) counter = counter << 8 | nonce[i];
+    return counter;
+}
+
 Clock::duration to_clock(Seconds s) {
     return std::chrono::duration_cast<Clock::duration>(s);
 }
@@ -199,9 +206,7 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
         }
         std::array<std::uint8_t, 4> prefix;
         std::copy_n(nonce.begin(), prefix.size(), prefix.begin());
-        std::uint64_t counter = 0;
-        for (std::size_t i = nonce.size(); i-- > 4;) counter = counter << 8 | nonce[i];
-        if (!same && prefix == origin.nonce_prefix && counter < origin.nonce_counter) {
+        if (!same && prefix == origin.nonce_prefix && nonce_counter(nonce) < origin.nonce_counter) {
             // An earlier attempt of the handshake that made this session,
             // overtaken on the way: it must not replace the later one.
             ++drops_.stale_init;
@@ -271,9 +276,7 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     session.origin.client_key = init.public_key;
     std::copy_n(nonce.begin(), session.origin.nonce_prefix.size(),
                 session.origin.nonce_prefix.begin());
-    for (std::size_t i = nonce.size(); i-- > 4;) {
-        session.origin.nonce_counter = session.origin.nonce_counter << 8 | nonce[i];
-    }
+    session.origin.nonce_counter = nonce_counter(nonce);
     session.origin.answer = std::move(*frame);
     session.origin.repeats_left = limits_.init_repeats_answered;
     // Heartbeaten before it is confirmed: the client's first heartbeat may be lost.

@@ -97,7 +97,7 @@ struct Session {
         std::vector<std::uint8_t> answer;  // the InitAck frame as sent
         int repeats_left = 0;
     };
-    Origin origin;
+    Origin origin{};
 };
 
 // Why datagrams were dropped, summed between two reports.

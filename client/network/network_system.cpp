@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 #include "common/log.hpp"
@@ -222,6 +221,8 @@ NetworkSystem::Step NetworkSystem::on_time() {
         case Link::Due::Nothing:
             return Flow::Continue;
         case Link::Due::Init:
+            link_.on_init_sent(now);
+            QNR_LOG_DEBUG(kTarget, "No InitAck yet: Init attempt {}", link_.init_attempts());
             return send_init();
         case Link::Due::Heartbeat:
             return transmit(Packet(messages::HeartbeatPacket{}));
@@ -241,8 +242,6 @@ NetworkSystem::Step NetworkSystem::send_init() {
     }
     challenges_.push_back(init->init_nonce);
     if (challenges_.size() > kRememberedChallenges) challenges_.erase(challenges_.begin());
-    link_.on_init_sent(Clock::now());
-    QNR_LOG_DEBUG(kTarget, "No InitAck yet: Init attempt {}", link_.init_attempts());
     return transmit(Packet(*init));
 }
 
@@ -263,13 +262,7 @@ NetworkSystem::Step NetworkSystem::rejoin() {
     challenges_.clear();
     handshake_started_ = Clock::now();
     link_.on_rejoin(handshake_started_);
-    auto init = [&] { return remote_.lock()->create_init_packet(); }();
-    if (!init) {
-        return std::unexpected(
-            Failure{vessik::net::wrap("failed to create InitPacket", init.error()), true});
-    }
-    challenges_.push_back(init->init_nonce);
-    return transmit(Packet(*init));
+    return send_init();
 }
 
 NetworkSystem::Step NetworkSystem::drain_inbound() {
@@ -295,9 +288,8 @@ void NetworkSystem::count_not_authentic(std::span<const std::uint8_t> datagram) 
     // open_packet gives one reason for all of these; the counter tells a
     // duplicate or replay of a genuine frame from anything else.
     if (datagram.size() >= 16) {
-        std::uint64_t counter = 0;
-        for (int i = 7; i >= 0; --i)
-            counter = counter << 8 | datagram[8 + static_cast<std::size_t>(i)];
+        std::uint64_t counter = 0;  // bytes 8..16, little-endian
+        for (std::size_t i = 16; i-- > 8;) counter = counter << 8 | datagram[i];
         auto remote = remote_.lock();
         const bool theirs = (datagram[4] & 1u) != static_cast<std::uint8_t>(remote->role());
         if (theirs && remote->session_established() &&

@@ -103,7 +103,7 @@ class NetworkSystem {
     Step on_time();
     // A new Remote and a first Init to the server.
     Step rejoin();
-    // A fresh challenge under the current Remote, sent at once.
+    // An Init with a fresh challenge under the current Remote, sent at once.
     Step send_init();
     // Seals and sends on the socket; a socket error loses the packet only.
     Step transmit(const messages::Packet& packet);

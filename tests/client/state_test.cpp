@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client/input/handler.hpp"
+#include "client/network/app_state_access.hpp"
 #include "common/log.hpp"
 #include "tests/client/state_fixture.hpp"
 
@@ -56,10 +57,30 @@ TEST(State, InitialValues) {
     auto status = state->status.read();
     EXPECT_EQ(status->date_text, "");
     EXPECT_EQ(status->server_sync_ms, 999999);
+    EXPECT_FALSE(status->server_lost);
     EXPECT_FALSE(state->sky.read()->orbit_synced);
     // The chat window is the UI's first root.
     EXPECT_EQ(state->chat.read()->window(), 1u);
     EXPECT_EQ(state->terrain_height_at(0, 0), 30.0f);
+}
+
+// What the network system writes into the state: the lost mark and the sync
+// width, under the status lock, and chat lines.
+TEST(State, TheNetworkSystemsViewMarksALostLinkAndForgetsItsSyncWidth) {
+    StateAssets assets;
+    auto state = assets.make_state();
+    AppStateAccess access(state);
+    access.with_server_sync_ms([](std::int32_t& ms) { ms = 7; });
+    access.set_link_lost(true);
+    EXPECT_TRUE(state->status.read()->server_lost);
+    EXPECT_EQ(state->status.read()->server_sync_ms, 999999);
+    access.with_server_sync_ms([](std::int32_t& ms) { ms = 4; });
+    access.set_link_lost(false);
+    EXPECT_FALSE(state->status.read()->server_lost);
+    EXPECT_EQ(state->status.read()->server_sync_ms, 4);
+    const std::uint64_t before = state->chat.read()->count();
+    access.add_chat_line("Reconnected");
+    EXPECT_EQ(state->chat.read()->count(), before + 1);
 }
 
 // The pose variable counts only while the sky clock is pinned.

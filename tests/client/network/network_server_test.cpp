@@ -1,5 +1,7 @@
-// The network system against the development server, both in this process on
-// a free loopback port: the whole conversation as the real programs hold it.
+// The network system against the development server on a free loopback port,
+// in this process or as a process of its own, directly or through the
+// impairing relay: the whole conversation as the real programs hold it, with
+// the server lost, late, restarted or stopped as a test needs.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
