@@ -1,16 +1,26 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // The sky behind the stars: the galaxy band, and the atmosphere lit by the
-// suns. Nothing else lights empty sky, so without the atmosphere day would
-// stay black.
+// suns.
 //
-// The atmosphere follows the ambient level: the part of it the suns give
-// (above the constant night floor) scatters into a blue that is deepest at
-// the zenith and paler towards the horizon. Both terms are divided by the
-// white level like every other light, so the galaxy is lost in daylight and
-// the atmosphere fades out at night.
+// The atmosphere is a fitted analytic sky, not a scattering integral: the
+// ground's lighting has no sky of its own to agree with, only the ambient
+// level, so the sky is built around that number and the two brighten and
+// fade together. A uniform sky of radiance `ambient` would give a white
+// ground exactly `ambient`; but the ambient term lights every surface alike
+// whichever way it faces, so it stands for light from all round, the sunlit
+// lawn and hills as well as the sky, and the sky's own cosine-weighted mean
+// is taken as kSkyShare of it. Its luminance follows a gradient, brightest
+// in a band along the horizon. Rayleigh scattering colours it without
+// changing its luminance: deep blue at the zenith, paler along the horizon
+// where the long path mixes all colours, and orange along the horizon
+// towards a sun that is about to set or has just set. Around each sun above
+// the horizon, forward scattering by haze adds a glow taken from that sun's
+// light with a Henyey-Greenstein lobe, dimmed and reddened by the air the
+// light has crossed.
 
 #include "camera.glsl"
+#include "stars_block.glsl"
 
 layout(set = 1, binding = 1) uniform samplerCube galaxy;
 
@@ -19,40 +29,86 @@ layout(location = 1) in vec3 world_direction;
 
 layout(location = 0) out vec4 out_colour;
 
-// The ambient level's constant night term (0.002 / 179).
+// The ambient level's constant night term (0.002 / 179): the light of the
+// stars and the galaxy, drawn by themselves, not by the air.
 const float kNightAmbient = 0.002 / 179.0;
 // Radiance of the galaxy's brightest texels, in the ambient's units.
 const float kGalaxyRadiance = 0.8e-3;
-// Sky brightness at a sunlit ambient equal to the white level.
-const float kSkyBrightness = 5.0;
 
-const vec3 kZenithBlue = vec3(0.10, 0.28, 1.0);
-const vec3 kHorizonHaze = vec3(0.62, 0.76, 1.0);
-const vec3 kSunsetGlow = vec3(1.0, 0.58, 0.32);
+// The sky's share of the ambient level (see above). With the default bloom,
+// which adds about a fifth to the sky, this puts the noon horizon at about
+// eight times the sunlit lawn.
+const float kSkyShare = 0.75;
+// Luminance gradient g(mu) = kFlat + kBand (1 - mu)^3 of the sine of the
+// elevation mu; the cosine-weighted mean, 2 * integral of mu g(mu) over
+// [0, 1], is kFlat + kBand / 10 = 1. The zenith is kFlat, the horizon
+// kFlat + kBand.
+const float kBand = 0.2;
+const float kFlat = 1.0 - kBand / 10.0;
+
+// Chromaticities as linear sRGB of luminance one. Rayleigh's lambda^-4 at
+// 650, 550 and 450 nm gives the zenith; the horizon is nearly white.
+const vec3 kLuminance = vec3(0.2126, 0.7152, 0.0722);
+const vec3 kZenithBlue = vec3(0.23, 0.45, 1.0) / 0.4429;
+const vec3 kHorizonHaze = vec3(0.76, 0.86, 1.0) / 0.8488;
+const vec3 kSunsetOrange = vec3(1.0, 0.62, 0.36) / 0.6820;
+
+// Share of a sun's light that haze scatters into its glow, and the lobe's
+// asymmetry (near one: a tight glow).
+const float kGlowShare = 0.3;
+const float kGlowAsymmetry = 0.85;
+const float kPi = 3.14159265;
+// Optical depth of the air at the zenith per channel: Rayleigh's lambda^-4
+// and a little haze.
+const vec3 kOpticalDepth = vec3(0.06, 0.11, 0.24);
+
+// What reaches the air around the observer of light that came in at the
+// sine of elevation mu: the air mass grows to about 20 at the horizon.
+vec3 transmittance(float mu) {
+    return exp(-kOpticalDepth / (max(mu, 0.0) + 0.05));
+}
+
+float henyey_greenstein(float cos_angle) {
+    const float g = kGlowAsymmetry;
+    float denom = 1.0 + g * g - 2.0 * g * cos_angle;
+    return (1.0 - g * g) / (4.0 * kPi * denom * sqrt(denom));
+}
 
 void main() {
     vec3 d = normalize(world_direction);
     // -y is up: the sine of the elevation.
-    float height = clamp(-d.y, 0.0, 1.0);
+    float mu = clamp(-d.y, 0.0, 1.0);
+    float below = 1.0 - mu;
 
-    // The light the suns give the air, relative to the exposure. The eye's
-    // adaptation is not complete: the power keeps dusk dimmer than noon.
-    float sunlit = max(camera.ambient - kNightAmbient, 0.0);
-    float level = kSkyBrightness * pow(sunlit / camera.white, 0.7);
+    vec3 tint = mix(kHorizonHaze, kZenithBlue, sqrt(mu));
+    vec3 glow = vec3(0.0);
+    float total = stars.sun_light[0].a + stars.sun_light[1].a;
+    for (int i = 0; i < 2; ++i) {
+        vec3 s = stars.sun_direction[i].xyz;
+        // A sun within a few degrees of the horizon, risen or not, reddens
+        // the horizon on its side in proportion to its share of the light.
+        float sun_mu = -s.y;
+        float share = total > 0.0 ? stars.sun_light[i].a / total : 0.0;
+        float low = exp(-(sun_mu * sun_mu) / (0.1 * 0.1)) * share;
+        vec2 across = d.xz;
+        vec2 towards = s.xz;
+        float facing = dot(across, towards) /
+                       max(length(across) * length(towards), 1e-6);
+        float reddening = low * pow(max(facing, 0.0) * 0.5 + 0.5, 4.0) * pow(below, 3.0);
+        tint = mix(tint, kSunsetOrange, clamp(reddening, 0.0, 1.0));
+        glow += stars.sun_light[i].rgb * transmittance(sun_mu) *
+                (kGlowShare * henyey_greenstein(dot(d, s)));
+    }
 
-    // Thicker air towards the horizon scatters more, paler; with the suns
-    // low (the suns' ambient around 0.3, within a decade or so) the long
-    // path reddens the light along the horizon.
-    float dusk = exp(-pow((log(max(sunlit, 1e-12)) / log(10.0) + 0.5) / 1.0, 2.0));
-    vec3 horizon = mix(kHorizonHaze, kSunsetGlow, dusk * 0.8);
-    vec3 tint = mix(horizon, kZenithBlue, pow(height, 0.45));
-    float airmass = 0.5 + 0.75 * (1.0 - pow(height, 0.3));
-    vec3 air = tint * level * airmass;
+    // The suns' part of the ambient: at the darkest night the air is black.
+    float lit = max(camera.ambient - kNightAmbient, 0.0);
+    float gradient = kFlat + kBand * below * below * below;
+    vec3 air = (tint * (lit * kSkyShare * gradient) + glow) / camera.white;
 
-    // The band is dimmed by the same thickening air near the horizon, and
-    // hidden by the planet below it.
+    // The band is dimmed by the thickening air near the horizon, and hidden
+    // by the planet below it.
     vec3 band = texture(galaxy, galaxy_direction).rgb * kGalaxyRadiance *
-                mix(0.4, 1.0, smoothstep(0.0, 0.3, height)) * step(0.0, -d.y) / camera.white;
+                mix(0.4, 1.0, smoothstep(0.0, 0.3, mu)) * step(0.0, -d.y) / camera.white;
 
     out_colour = vec4(min(air + band, vec3(65504.0)), 1.0);
 }

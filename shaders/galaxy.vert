@@ -6,10 +6,7 @@
 #include "camera.glsl"
 #include "sky.glsl"
 
-layout(std140, set = 1, binding = 0) uniform Stars {
-    mat4 sky_rotation;
-    mat4 offset_sky_rotation;
-} stars;
+#include "stars_block.glsl"
 
 layout(location = 0) in vec3 pos;
 

@@ -10,10 +10,7 @@ layout(constant_id = 0) const uint sub_pixel = 1;
 #include "camera.glsl"
 #include "sky.glsl"
 
-layout(std140, set = 1, binding = 0) uniform Stars {
-    mat4 sky_rotation;
-    mat4 offset_sky_rotation;
-} stars;
+#include "stars_block.glsl"
 
 layout(location = 0) in vec3 pos;
 layout(location = 1) in vec3 xyz;

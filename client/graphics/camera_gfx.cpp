@@ -13,34 +13,16 @@ namespace {
 using vessik::render::RenderError;
 using vessik::render::RenderParams;
 
-constexpr std::size_t kSunCount = 2;
-
-struct SunLight {
-    std::array<std::array<float, 3>, kSunCount> direction{};  // local frame, unit
-    std::array<std::array<float, 3>, kSunCount> light{};
+struct SkyLight : SunLight {
     float ambient = 0.0f;
     float white = 0.0f;
 };
 
-std::array<float, 3> unit_f32(const orbit::Vec3& v) {
-    const float x = static_cast<float>(v.x), y = static_cast<float>(v.y),
-                z = static_cast<float>(v.z);
-    const float len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
-    return {x / len, y / len, z / len};
-}
-
-SunLight read_sun_light(const State& state) {
-    SunLight out;
+SkyLight read_sky_light(const State& state) {
     const orbit::WallTime now = state.sky_now();
     auto sky = state.sky.read();
     const orbit::OrbitSim& sim = sky->orbit_sim;
-    for (std::size_t i = 0; i < kSunCount; ++i) {
-        out.direction[i] = unit_f32(sim.local_position(i, now));
-        const auto f = static_cast<float>(sim.visible_fraction(i, now));
-        const std::array<float, 3> colour = sim.light_colour(i);
-        out.light[i] = {colour[0] * f, colour[1] * f, colour[2] * f};
-    }
+    SkyLight out{sun_light(sim, now)};
     out.ambient = ambient(sim, now);
     out.white = white(sim, sky->force_exposure, now);
     return out;
@@ -94,7 +76,7 @@ void store_camera_size(State& state, std::uint32_t width, std::uint32_t height) 
 
 void compute_render_params(const State& state, const Mat4& uploaded, CameraUniforms& uniforms,
                            RenderParams& params) {
-    const SunLight sun = read_sun_light(state);
+    const SkyLight sun = read_sky_light(state);
     const RenderTuning tuning = *state.render_tuning.read();
     uniforms = camera_uniforms(state);
 

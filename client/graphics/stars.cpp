@@ -34,6 +34,15 @@ StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
     u.sky_rotation = rotation_matrix(sim.sky_orientation(now) * galaxy);
     const orbit::Quat q2 = sim.sky_orientation(now) * galaxy;
     u.offset_sky_rotation = rotation_matrix(q2 * kOffsetSkyRotation);
+    const SunLight suns = sun_light(sim, now);
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        const auto& d = suns.direction[i];
+        const auto& l = suns.light[i];
+        u.sun_direction[i] = {d[0], d[1], d[2], 0.0f};
+        const std::array<float, 3> full = sim.light_colour(i);
+        u.sun_light[i] = {l[0], l[1], l[2],
+                          0.2126f * full[0] + 0.7152f * full[1] + 0.0722f * full[2]};
+    }
     return u;
 }
 

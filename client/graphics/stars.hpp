@@ -3,6 +3,7 @@
 // catalogue as points, both turned by the planet's orientation at the sky
 // clock's instant. Drawn in the transparent pass behind everything opaque.
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,12 +19,18 @@
 
 namespace qnr::client {
 
-// Binding 0 of the stars' own set (128 bytes).
+// Binding 0 of the stars' own set (192 bytes). The suns follow the two
+// matrices for the atmosphere, which glows around them.
 struct StarsUniforms {
     Mat4 sky_rotation{};
     Mat4 offset_sky_rotation{};
+    // xyz: unit direction in the world frame (-y up); w: 0.
+    std::array<std::array<float, 4>, kSunCount> sun_direction{};
+    // rgb: the light the sun gives (zero below the horizon); a: the
+    // luminance of its light with the whole disc up, set or not.
+    std::array<std::array<float, 4>, kSunCount> sun_light{};
 };
-static_assert(sizeof(StarsUniforms) == 128);
+static_assert(sizeof(StarsUniforms) == 192);
 
 // The fixed small turn between the galaxy's two orientations.
 inline constexpr orbit::Quat kOffsetSkyRotation{0.008582115114751647, 0.014749451561992692,
@@ -32,7 +39,8 @@ inline constexpr orbit::Quat kOffsetSkyRotation{0.008582115114751647, 0.01474945
 // The homogeneous rotation matrix of a unit quaternion, rounded to f32.
 Mat4 rotation_matrix(const orbit::Quat& q);
 
-// Both matrices for the sky at `now`; the caller holds the sky lock.
+// Both matrices and the suns for the sky at `now`; the caller holds the sky
+// lock.
 StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now);
 
 // The catalogue under asset_dir with the messages the stars report:

@@ -1,6 +1,7 @@
 #include "client/state/state.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +40,21 @@ float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now
             break;
     }
     return exposure_white(ambient(sim, now));
+}
+
+SunLight sun_light(const orbit::OrbitSim& sim, orbit::WallTime now) {
+    SunLight out;
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        const orbit::Vec3 p = sim.local_position(i, now);
+        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
+                    z = static_cast<float>(p.z);
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len > 0.0f) out.direction[i] = {x / len, y / len, z / len};
+        const auto f = static_cast<float>(sim.visible_fraction(i, now));
+        const std::array<float, 3> colour = sim.light_colour(i);
+        out.light[i] = {colour[0] * f, colour[1] * f, colour[2] * f};
+    }
+    return out;
 }
 
 Result<std::shared_ptr<State>> State::create(const Config& config) {

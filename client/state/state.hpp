@@ -3,6 +3,7 @@
 // behind reader-writer locks; the UI model locks itself; the two flags are
 // plain atomics. Lock order where two are held at once: sky before status.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,17 @@ struct StatusRecord {
 float ambient(const orbit::OrbitSim& sim, orbit::WallTime now);
 // The exposure white level: fixed when forced, else from the ambient light.
 float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now);
+
+inline constexpr std::size_t kSunCount = 2;
+
+// Where the two suns stand and the light each gives at the observer.
+struct SunLight {
+    // Unit vectors in the local (world) frame, rounded to f32; -y is up.
+    std::array<std::array<float, 3>, kSunCount> direction{};
+    // The sun's light colour scaled by the part of its disc above the horizon.
+    std::array<std::array<float, 3>, kSunCount> light{};
+};
+SunLight sun_light(const orbit::OrbitSim& sim, orbit::WallTime now);
 
 class State {
   public:
