@@ -24,10 +24,10 @@ layout(location = 2) out vec4 out_material;
 const float kTile = 3.0;
 const float kBroadTile = 29.0;
 
-// The sampler clamps at the edges, so the repeat is done here; the gradients
-// of the unwrapped coordinates keep the mip choice smooth across each seam.
+// The sampler repeats the maps, so filters and mip levels blend across each
+// seam as anywhere else.
 vec4 lawn(sampler2D map, vec2 uv) {
-    return textureGrad(map, fract(uv), dFdx(uv), dFdy(uv));
+    return texture(map, uv);
 }
 
 void main() {

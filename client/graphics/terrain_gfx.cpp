@@ -20,9 +20,12 @@ VkSamplerCreateInfo terrain_sampler(const VkPhysicalDeviceProperties& device) {
     info.magFilter = VK_FILTER_LINEAR;
     info.minFilter = VK_FILTER_LINEAR;
     info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    // All five maps tile the lawn. Clamping at their edges would keep every
+    // filter footprint, and at a distance every coarse mip texel, from
+    // reaching across the repeat, and the far lawn would show a grid.
+    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
     info.mipLodBias = 0.0f;
     // A software rasteriser (lavapipe) filters anisotropically one probe at a
     // time in code; with the ground seen at grazing angles from eye height
