@@ -12,10 +12,7 @@ layout(location = 2) out vec4 out_material;
 
 // Means of the lawn maps as the asset tool makes them (albedo in linear
 // units): what their last mip levels hold.
-const vec3 kLawnAlbedo = vec3(0.060, 0.116, 0.014);
-const float kLawnRoughness = 0.687;
-const float kLawnAo = 0.824;
-const float kLawnCavity = 0.825;
+#include "lawn_means.glsl"
 
 void main() {
     vec3 up = normalize(mat3(camera.view) * vec3(0.0, -1.0, 0.0));

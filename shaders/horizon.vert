@@ -14,13 +14,18 @@ const float kReach = 70000.0;
 // Keeps the plane under the eye when the viewer stands on it.
 const float kBelowEye = 0.5;
 
+// The eye, from the view matrix: camera.position holds the walker's feet.
+vec3 eye_position() {
+    return -transpose(mat3(camera.view)) * camera.view[3].xyz;
+}
+
 void main() {
     // Corners (-x, +z), (-x, -z), (+x, +z), (+x, -z): counter-clockwise seen
     // from above.
     vec2 corner = vec2(float(gl_VertexIndex >> 1) * 2.0 - 1.0,
                        1.0 - 2.0 * float(gl_VertexIndex & 1));
-    float height = max(kBaseHeight, camera.position.y + kBelowEye);
-    vec3 world = vec3(camera.position.x + corner.x * kReach, height,
-                      camera.position.z + corner.y * kReach);
+    vec3 eye = eye_position();
+    float height = max(kBaseHeight, eye.y + kBelowEye);
+    vec3 world = vec3(eye.x + corner.x * kReach, height, eye.z + corner.y * kReach);
     gl_Position = camera.view_projection * vec4(world, 1.0);
 }

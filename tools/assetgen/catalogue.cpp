@@ -37,6 +37,12 @@ TextureSource single(DxgiFormat format, MipFilter filter, Image image) {
     return s;
 }
 
+float mean_red(const Image& image) {
+    double sum = 0.0;
+    for (const Rgba8& p : image.pixels) sum += p.r / 255.0;
+    return static_cast<float>(sum / static_cast<double>(image.pixels.size()));
+}
+
 Status build_lawn(Output& out) {
     LawnMaps maps = make_lawn(kLawnSize, kLawnSeed);
     // Colour is stored as sRGB, the data maps as plain values.
@@ -144,6 +150,27 @@ std::vector<AssetJob> asset_jobs() {
         {"meshes", build_meshes},      {"star catalogue", build_stars},
         {"font atlases", build_fonts},
     };
+}
+
+std::string lawn_means_glsl() {
+    const LawnMaps maps = make_lawn(kLawnSize, kLawnSeed);
+    double albedo[3] = {0.0, 0.0, 0.0};
+    for (const Rgba8& p : maps.albedo.pixels) {
+        albedo[0] += srgb_to_linear(p.r / 255.0f);
+        albedo[1] += srgb_to_linear(p.g / 255.0f);
+        albedo[2] += srgb_to_linear(p.b / 255.0f);
+    }
+    const double n = static_cast<double>(maps.albedo.pixels.size());
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "// Written by assetgen --lawn-means from the lawn maps it ships.\n"
+                  "const vec3 kLawnAlbedo = vec3(%.6f, %.6f, %.6f);\n"
+                  "const float kLawnRoughness = %.6f;\n"
+                  "const float kLawnAo = %.6f;\n"
+                  "const float kLawnCavity = %.6f;\n",
+                  albedo[0] / n, albedo[1] / n, albedo[2] / n, mean_red(maps.roughness),
+                  mean_red(maps.ao), mean_red(maps.cavity));
+    return text;
 }
 
 }  // namespace qnr::assetgen

@@ -17,4 +17,9 @@ struct AssetJob {
 
 std::vector<AssetJob> asset_jobs();
 
+// The mean values of the lawn maps that ship (albedo in linear units), as
+// GLSL constants: what the maps' last mip levels hold, for the horizon that
+// continues the lawn beyond the terrain.
+std::string lawn_means_glsl();
+
 }  // namespace qnr::assetgen

@@ -1,12 +1,14 @@
 // assetgen: builds every file the client loads from its asset directory.
 //
 //   assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]
+//   assetgen --lawn-means FILE
 //
 // Prints one progress line per asset and fails with a message naming what is
 // missing (a font package, say).
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,7 +19,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]\n");
+    std::fprintf(stderr,
+                 "usage: assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]\n"
+                 "       assetgen --lawn-means FILE\n");
     return 2;
 }
 
@@ -33,8 +37,34 @@ std::string human_size(std::uint64_t bytes) {
 
 }  // namespace
 
+// The horizon shader includes FILE; it is written whole under a temporary
+// name first, so that a build stopped halfway never compiles half of it.
+int write_lawn_means(const std::filesystem::path& file) {
+    const std::string text = qnr::assetgen::lawn_means_glsl();
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", temporary.c_str());
+        return 1;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", temporary.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        std::fprintf(stderr, "assetgen: cannot write %s: %s\n", file.c_str(), ec.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     using namespace qnr::assetgen;
+    if (argc == 3 && std::string_view(argv[1]) == "--lawn-means") return write_lawn_means(argv[2]);
     std::optional<std::filesystem::path> out_dir, preview_dir;
     std::optional<std::set<std::string>> only;
     for (int i = 1; i < argc; ++i) {
