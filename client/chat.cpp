@@ -43,6 +43,7 @@ void Chat::place_rows(Ui& ui, std::uint64_t count) {
                 text->y_px =
                     -5 - static_cast<std::int32_t>(text->size) * static_cast<std::int32_t>(row);
                 text->y_from_end = true;
+                text->alpha = row < kVisibleRows ? 255 : 0;
             }
         }
         ui.text_dirty.store(true);

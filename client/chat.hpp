@@ -14,6 +14,10 @@ namespace qnr::client {
 class Chat {
   public:
     static constexpr std::size_t kLines = 10;
+    // Rows that fit wholly in the 126-pixel content window under the title
+    // bar: 15 pixels each above the 5-pixel bottom margin. The rows above
+    // them keep their lines, unseen, rather than show a line cut in half.
+    static constexpr std::size_t kVisibleRows = (150 - 2 * 12 - 5) / 15;
 
     // Builds the chat window in ui.
     explicit Chat(ui::Ui& ui);

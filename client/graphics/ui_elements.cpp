@@ -53,10 +53,11 @@ void record_elements(const vr::DeviceFunctions& fn, VkCommandBuffer cmd, ui::Ui&
 
 }  // namespace
 
-WindowPush window_push(const ui::Window& window, const ui::UiPlacement& placement) {
-    WindowPush push{window.colour};
-    push.colour[3] *= placement.opacity;
-    return push;
+WindowPush window_push(const ui::Window& window) {
+    // The colour's own alpha is what the window means to show; its opacity
+    // already dims what it contains, and applied to the colour as well it
+    // would thin the panel's background twice.
+    return WindowPush{window.colour};
 }
 
 ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement) {
@@ -90,8 +91,8 @@ void WindowGfx::record_ui(VkCommandBuffer cmd) {
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     record_elements<ui::Window>(fn, cmd, state_->ui, viewport_,
-                                [&](const ui::Window& window, const ui::UiPlacement& placement) {
-                                    const WindowPush push = window_push(window, placement);
+                                [&](const ui::Window& window, const ui::UiPlacement&) {
+                                    const WindowPush push = window_push(window);
                                     fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
                                                           VK_SHADER_STAGE_VERTEX_BIT, 0,
                                                           sizeof(push), &push);

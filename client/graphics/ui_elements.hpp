@@ -31,7 +31,7 @@ struct ImagePush {
 };
 static_assert(sizeof(ImagePush) == 52);
 
-WindowPush window_push(const ui::Window& window, const ui::UiPlacement& placement);
+WindowPush window_push(const ui::Window& window);
 ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement);
 
 class WindowGfx final : public vessik::render::Plugin {

@@ -97,4 +97,25 @@ TEST(Chat, NewLinesGoToTheBottomAndTheEleventhReusesTheOldest) {
     EXPECT_EQ(text_of(ui, chat.lines()[9]).y_px, -5 - 15);
 }
 
+TEST(Chat, OnlyRowsThatFitWhollyUnderTheTitleShow) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    for (int i = 1; i <= 13; ++i) chat.add_line(ui, "line " + std::to_string(i));
+    const float content_height = placement_of(ui, chat.content()).height;
+    std::size_t shown = 0;
+    for (std::uint64_t id : chat.lines()) {
+        const Text& t = text_of(ui, id);
+        // The row's 15 pixels above its baseline, measured from the top.
+        const float top = content_height + static_cast<float>(t.y_px) - 15.0f;
+        EXPECT_EQ(t.alpha, top >= 0.0f ? 255 : 0) << t.text << " at " << t.y_px;
+        if (t.alpha != 0) ++shown;
+    }
+    EXPECT_EQ(shown, Chat::kVisibleRows);
+    EXPECT_EQ(shown, 8u);
+    // The newest line is on the bottom row and shows; the oldest two do not.
+    EXPECT_EQ(text_of(ui, chat.lines()[2]).text, "line 13");
+    EXPECT_EQ(text_of(ui, chat.lines()[2]).alpha, 255);
+    EXPECT_EQ(text_of(ui, chat.lines()[3]).alpha, 0);
+}
+
 }  // namespace

@@ -59,13 +59,13 @@ TEST(UiDepth, ElementDrawTruncatesTheScissorAndRefusesWhatVulkanWould) {
     }
 }
 
-TEST(UiElements, WindowColourCarriesThePlacementsOpacity) {
+TEST(UiElements, WindowColourIsTheElementsOwnWhateverItsOpacity) {
+    // The statistics panel: half-transparent black at opacity 0.8.
     ui::Window window;
     window.colour = {0.1f, 0.2f, 0.3f, 0.5f};
     window.opacity = 0.8f;
-    const ui::UiPlacement p{1, 1, 0, 0, 167, 255, 0.8f};
-    const WindowPush push = window_push(window, p);
-    EXPECT_EQ(push.colour, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.5f * 0.8f}));
+    const WindowPush push = window_push(window);
+    EXPECT_EQ(push.colour, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.5f}));
 }
 
 TEST(UiElements, ImageTileAndAreaAreFractionsOfTheElementsViewport) {
