@@ -48,25 +48,15 @@ const float kFlat = 1.0 - kBand / 10.0;
 
 // Chromaticities as linear sRGB of luminance one. Rayleigh's lambda^-4 at
 // 650, 550 and 450 nm gives the zenith; the horizon is nearly white.
-const vec3 kLuminance = vec3(0.2126, 0.7152, 0.0722);
 const vec3 kZenithBlue = vec3(0.23, 0.45, 1.0) / 0.4429;
 const vec3 kHorizonHaze = vec3(0.76, 0.86, 1.0) / 0.8488;
 const vec3 kSunsetOrange = vec3(1.0, 0.62, 0.36) / 0.6820;
 
-// Share of a sun's light that haze scatters into its glow, and the lobe's
-// asymmetry (near one: a tight glow).
-const float kGlowShare = 0.3;
+// Asymmetry of the glow's lobe (near one: a tight glow). The glow's
+// strength, the air it crosses and the reddening towards a low sun come
+// with the suns from the CPU (sky_suns).
 const float kGlowAsymmetry = 0.85;
 const float kPi = 3.14159265;
-// Optical depth of the air at the zenith per channel: Rayleigh's lambda^-4
-// and a little haze.
-const vec3 kOpticalDepth = vec3(0.06, 0.11, 0.24);
-
-// What reaches the air around the observer of light that came in at the
-// sine of elevation mu: the air mass grows to about 20 at the horizon.
-vec3 transmittance(float mu) {
-    return exp(-kOpticalDepth / (max(mu, 0.0) + 0.05));
-}
 
 float henyey_greenstein(float cos_angle) {
     const float g = kGlowAsymmetry;
@@ -79,36 +69,34 @@ void main() {
     // -y is up: the sine of the elevation.
     float mu = clamp(-d.y, 0.0, 1.0);
     float below = 1.0 - mu;
+    float below3 = below * below * below;
 
     vec3 tint = mix(kHorizonHaze, kZenithBlue, sqrt(mu));
     vec3 glow = vec3(0.0);
-    float total = stars.sun_light[0].a + stars.sun_light[1].a;
+    float across = inversesqrt(max(dot(d.xz, d.xz), 1e-12));
     for (int i = 0; i < 2; ++i) {
-        vec3 s = stars.sun_direction[i].xyz;
-        // A sun within a few degrees of the horizon, risen or not, reddens
-        // the horizon on its side in proportion to its share of the light.
-        float sun_mu = -s.y;
-        float share = total > 0.0 ? stars.sun_light[i].a / total : 0.0;
-        float low = exp(-(sun_mu * sun_mu) / (0.1 * 0.1)) * share;
-        vec2 across = d.xz;
-        vec2 towards = s.xz;
-        float facing = dot(across, towards) /
-                       max(length(across) * length(towards), 1e-6);
-        float reddening = low * pow(max(facing, 0.0) * 0.5 + 0.5, 4.0) * pow(below, 3.0);
-        tint = mix(tint, kSunsetOrange, clamp(reddening, 0.0, 1.0));
-        glow += stars.sun_light[i].rgb * transmittance(sun_mu) *
-                (kGlowShare * henyey_greenstein(dot(d, s)));
+        // Along the horizon, on the low sun's side.
+        float facing = dot(d.xz, stars.sun_azimuth[i].xy) * across * 0.5 + 0.5;
+        facing *= facing;
+        float reddening = stars.sun_direction[i].w * facing * facing * below3;
+        tint = mix(tint, kSunsetOrange, min(reddening, 1.0));
+        glow += stars.sun_glow[i].rgb * henyey_greenstein(dot(d, stars.sun_direction[i].xyz));
     }
 
     // The suns' part of the ambient: at the darkest night the air is black.
     float lit = max(camera.ambient - kNightAmbient, 0.0);
-    float gradient = kFlat + kBand * below * below * below;
-    vec3 air = (tint * (lit * kSkyShare * gradient) + glow) / camera.white;
+    float gradient = kFlat + kBand * below3;
+    vec3 colour = (tint * (lit * kSkyShare * gradient) + glow) / camera.white;
 
-    // The band is dimmed by the thickening air near the horizon, and hidden
-    // by the planet below it.
-    vec3 band = texture(galaxy, galaxy_direction).rgb * kGalaxyRadiance *
-                mix(0.4, 1.0, smoothstep(0.0, 0.3, mu)) * step(0.0, -d.y) / camera.white;
+    // The band, dimmed by the thickening air near the horizon and hidden by
+    // the planet below it. By day it is far below what the display can
+    // show (under a 255th of the first step of the display's curve), and
+    // its texture is not read at all.
+    float band_scale = kGalaxyRadiance / camera.white;
+    if (band_scale > 1.0 / 16384.0) {
+        colour += texture(galaxy, galaxy_direction).rgb * band_scale *
+                  mix(0.4, 1.0, smoothstep(0.0, 0.3, mu)) * step(0.0, -d.y);
+    }
 
-    out_colour = vec4(min(air + band, vec3(65504.0)), 1.0);
+    out_colour = vec4(min(colour, vec3(65504.0)), 1.0);
 }

@@ -1,11 +1,14 @@
 // The stars' own uniform block (StarsUniforms on the CPU side): the sky's
-// turn, and the two suns, which the atmosphere glows around.
+// turn, and what the atmosphere needs of the two suns, worked out once a
+// frame on the CPU.
 layout(std140, set = 1, binding = 0) uniform Stars {
     mat4 sky_rotation;
     mat4 offset_sky_rotation;
-    // xyz: unit direction in the world frame (-y up).
+    // xyz: unit direction in the world frame (-y up); w: how strongly the
+    // sun reddens the horizon on its side.
     vec4 sun_direction[2];
-    // rgb: the sun's light at the observer, zero once it has set; a: the
-    // luminance of that light with the whole disc up, set or not.
-    vec4 sun_light[2];
+    // rgb: the light the haze scatters into the sun's glow.
+    vec4 sun_glow[2];
+    // xy: unit direction towards the sun's azimuth in the x-z plane.
+    vec4 sun_azimuth[2];
 } stars;

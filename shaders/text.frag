@@ -18,15 +18,20 @@ layout(location = 1) flat in uint style;
 layout(location = 2) flat in float order;
 layout(location = 0) out vec4 out_colour;
 
-// Colour indices of text and outlines, as sRGB.
+// Colour indices of text and outlines, as sRGB. The title is deep orange
+// (6) outlined in pale blue (4): 3.4 : 1 in relative luminance between
+// glyph and outline, so it reads on the day sky, which sits between the
+// two, and at night, where the outline carries it. Text without an outline
+// on the sky (1, 3) is light, at least 0.65 in luminance, as is what the
+// panel and the chat show on their dark backgrounds (1, 2, 4, 5).
 const vec3 palette[8] = vec3[](
     vec3(1.00, 1.00, 1.00),   // 0 white
     vec3(0.88, 0.90, 0.92),   // 1 light grey
     vec3(0.95, 0.36, 0.32),   // 2 red
     vec3(0.98, 0.82, 0.40),   // 3 amber
-    vec3(0.45, 0.72, 1.00),   // 4 sky blue
+    vec3(0.62, 0.84, 1.00),   // 4 pale sky blue
     vec3(0.50, 0.95, 0.55),   // 5 green
-    vec3(1.00, 0.66, 0.18),   // 6 orange
+    vec3(0.70, 0.30, 0.04),   // 6 deep orange
     vec3(0.10, 0.10, 0.12));  // 7 near black
 
 float field(uint font, vec2 at) {

@@ -1,6 +1,8 @@
 #include "client/graphics/stars.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "orbit/orbitsim/transforms.hpp"
@@ -34,16 +36,43 @@ StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
     u.sky_rotation = rotation_matrix(sim.sky_orientation(now) * galaxy);
     const orbit::Quat q2 = sim.sky_orientation(now) * galaxy;
     u.offset_sky_rotation = rotation_matrix(q2 * kOffsetSkyRotation);
-    const SunLight suns = sun_light(sim, now);
+    std::array<std::array<float, 3>, kSunCount> full{};
+    for (std::size_t i = 0; i < kSunCount; ++i) full[i] = sim.light_colour(i);
+    sky_suns(sun_light(sim, now), full, u);
+    return u;
+}
+
+void sky_suns(const SunLight& suns, const std::array<std::array<float, 3>, kSunCount>& full_light,
+              StarsUniforms& u) {
+    // Share of a sun's light that haze scatters into its glow.
+    constexpr float kGlowShare = 0.3f;
+    // Optical depth of the air at the zenith per channel: Rayleigh's
+    // lambda^-4 and a little haze; the air mass grows to about 20 at the
+    // horizon.
+    constexpr std::array<float, 3> kOpticalDepth{0.06f, 0.11f, 0.24f};
+    // Elevation sine over which a low sun reddens the horizon (about 6°).
+    constexpr float kLowSun = 0.1f;
+    auto luminance = [](const std::array<float, 3>& c) {
+        return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    };
+    const float total = luminance(full_light[0]) + luminance(full_light[1]);
     for (std::size_t i = 0; i < kSunCount; ++i) {
         const auto& d = suns.direction[i];
-        const auto& l = suns.light[i];
-        u.sun_direction[i] = {d[0], d[1], d[2], 0.0f};
-        const std::array<float, 3> full = sim.light_colour(i);
-        u.sun_light[i] = {l[0], l[1], l[2],
-                          0.2126f * full[0] + 0.7152f * full[1] + 0.0722f * full[2]};
+        const float mu = -d[1];
+        // Each sun reddens in proportion to its share of the light.
+        const float share = total > 0.0f ? luminance(full_light[i]) / total : 0.0f;
+        const float reddening = std::exp(-(mu * mu) / (kLowSun * kLowSun)) * share;
+        u.sun_direction[i] = {d[0], d[1], d[2], reddening};
+        const float air_mass = 1.0f / (std::max(mu, 0.0f) + 0.05f);
+        for (std::size_t c = 0; c < 3; ++c) {
+            u.sun_glow[i][c] =
+                suns.light[i][c] * std::exp(-kOpticalDepth[c] * air_mass) * kGlowShare;
+        }
+        u.sun_glow[i][3] = 0.0f;
+        const float across = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+        u.sun_azimuth[i] = across > 0.0f ? std::array<float, 4>{d[0] / across, d[2] / across, 0, 0}
+                                         : std::array<float, 4>{0, 0, 0, 0};
     }
-    return u;
 }
 
 Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path& asset_dir) {

@@ -19,18 +19,27 @@
 
 namespace qnr::client {
 
-// Binding 0 of the stars' own set (192 bytes). The suns follow the two
-// matrices for the atmosphere, which glows around them.
+// Binding 0 of the stars' own set (224 bytes). After the two matrices, what
+// the atmosphere needs of each sun, worked out once a frame here rather
+// than for every pixel of the sky.
 struct StarsUniforms {
     Mat4 sky_rotation{};
     Mat4 offset_sky_rotation{};
-    // xyz: unit direction in the world frame (-y up); w: 0.
+    // xyz: unit direction in the world frame (-y up); w: how strongly the
+    // sun, low over the horizon, reddens the horizon on its side.
     std::array<std::array<float, 4>, kSunCount> sun_direction{};
-    // rgb: the light the sun gives (zero below the horizon); a: the
-    // luminance of its light with the whole disc up, set or not.
-    std::array<std::array<float, 4>, kSunCount> sun_light{};
+    // rgb: the light the haze scatters into the sun's glow, after the air it
+    // crossed (zero once the sun has set); a: 0.
+    std::array<std::array<float, 4>, kSunCount> sun_glow{};
+    // xy: the unit direction towards the sun's azimuth in the x-z plane.
+    std::array<std::array<float, 4>, kSunCount> sun_azimuth{};
 };
-static_assert(sizeof(StarsUniforms) == 192);
+static_assert(sizeof(StarsUniforms) == 224);
+
+// The suns' part of the stars' uniforms: their directions, the glow each
+// gives the sky and the reddening of the horizon towards a low sun.
+void sky_suns(const SunLight& suns, const std::array<std::array<float, 3>, kSunCount>& full_light,
+              StarsUniforms& u);
 
 // The fixed small turn between the galaxy's two orientations.
 inline constexpr orbit::Quat kOffsetSkyRotation{0.008582115114751647, 0.014749451561992692,

@@ -90,14 +90,13 @@ Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Renderer& renderer,
 void WindowGfx::record_ui(VkCommandBuffer cmd) {
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
-    record_elements<ui::Window>(fn, cmd, state_->ui, viewport_,
-                                [&](const ui::Window& window, const ui::UiPlacement&) {
-                                    const WindowPush push = window_push(window);
-                                    fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
-                                                          VK_SHADER_STAGE_VERTEX_BIT, 0,
-                                                          sizeof(push), &push);
-                                    fn.vkCmdDraw(cmd, 6, 1, 0, 0);
-                                });
+    record_elements<ui::Window>(
+        fn, cmd, state_->ui, viewport_, [&](const ui::Window& window, const ui::UiPlacement&) {
+            const WindowPush push = window_push(window);
+            fn.vkCmdPushConstants(cmd, pipeline_.layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
+                                  sizeof(push), &push);
+            fn.vkCmdDraw(cmd, 6, 1, 0, 0);
+        });
     restore_full_window(fn, cmd, viewport_);
 }
 

@@ -76,6 +76,41 @@ TEST(StarsGfx, SkyMatricesFollowTheQuaternionFormula) {
     }
 }
 
+TEST(StarsGfx, SunsGlowRedderAndDimmerThroughMoreAirAndNotAtAllOnceSet) {
+    // Sun 0 high (60° up), sun 1 low (3° up) towards +x, equal light; then
+    // sun 1 just set.
+    const float high = std::sin(60.0f * 3.14159265f / 180.0f);
+    const float low = std::sin(3.0f * 3.14159265f / 180.0f);
+    SunLight suns;
+    suns.direction = {
+        {{0.0f, -high, std::sqrt(1.0f - high * high)}, {std::sqrt(1.0f - low * low), -low, 0.0f}}};
+    suns.light = {{{30.0f, 30.0f, 30.0f}, {30.0f, 30.0f, 30.0f}}};
+    const std::array<std::array<float, 3>, kSunCount> full = suns.light;
+    StarsUniforms u;
+    sky_suns(suns, full, u);
+    const auto& g_high = u.sun_glow[0];
+    const auto& g_low = u.sun_glow[1];
+    EXPECT_GT(g_high[2], g_low[2] * 5.0f) << "the low sun's blue is lost in the air";
+    EXPECT_GT(g_low[0], g_low[2] * 2.0f) << "the low sun's glow is red";
+    EXPECT_GT(g_high[2], g_high[0] * 0.6f) << "the high sun's glow stays near white";
+    // Only the low sun reddens the horizon, on its own side.
+    EXPECT_LT(u.sun_direction[0][3], 0.01f);
+    EXPECT_GT(u.sun_direction[1][3], 0.3f);
+    EXPECT_NEAR(u.sun_azimuth[1][0], 1.0f, 1e-6f);
+    EXPECT_NEAR(u.sun_azimuth[1][1], 0.0f, 1e-6f);
+
+    suns.direction[1] = {0.999f, 0.045f, 0.0f};
+    suns.light[1] = {0.0f, 0.0f, 0.0f};
+    sky_suns(suns, full, u);
+    EXPECT_EQ(u.sun_glow[1], (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_GT(u.sun_direction[1][3], 0.3f) << "a sun just set still reddens its side";
+
+    // Straight overhead, a sun has no azimuth; nothing divides by zero.
+    suns.direction[0] = {0.0f, -1.0f, 0.0f};
+    sky_suns(suns, full, u);
+    EXPECT_EQ(u.sun_azimuth[0], (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
 TEST(SunsGfx, RotationTurnsPlusZOntoTheSun) {
     const Mat4 id = identity_matrix();
     EXPECT_EQ(sun_rotation({0.0f, 0.0f, 1.0f}), id);
