@@ -119,7 +119,7 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
         const PipelineTarget target{passes.get(spec.pass), colour_attachment_count(spec.pass),
-                                    reversed_depth, cache};
+                                    reversed_depth, cache, has_depth_attachment(spec.pass)};
         auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
         if (!pipeline) return render_fail(pipeline.error());
         stage.pipeline = std::move(*pipeline);

@@ -106,7 +106,8 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
                       : description.pass == PassSelector::Transparent ? Pass::Transparent
                                                                       : Pass::Ui;
     const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
-                                settings_.reversed_depth_buffer, pipeline_cache_.get()};
+                                settings_.reversed_depth_buffer, pipeline_cache_.get(),
+                                has_depth_attachment(pass)};
     return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
