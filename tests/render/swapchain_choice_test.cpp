@@ -20,6 +20,41 @@ TEST(SurfaceFormat, PrefersTenBitThenSrgbThenUnorm) {
     EXPECT_EQ(choose_surface_format(std::span(all).first(1))->format, VK_FORMAT_B8G8R8A8_UNORM);
 }
 
+// The post pass encodes for an sRGB display and nothing else: a format in
+// another colour space is no candidate, however high it stands in the order.
+TEST(SurfaceFormat, OnlySrgbNonlinearPairsAreCandidates) {
+    struct Case {
+        const char* what;
+        std::vector<VkSurfaceFormatKHR> offered;
+        VkSurfaceFormatKHR chosen;
+    };
+    const VkSurfaceFormatKHR hdr10{VK_FORMAT_A2B10G10R10_UNORM_PACK32,
+                                   VK_COLOR_SPACE_HDR10_ST2084_EXT};
+    const VkSurfaceFormatKHR scrgb{VK_FORMAT_B8G8R8A8_SRGB,
+                                   VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT};
+    const Case cases[] = {
+        {"ten-bit only in HDR10",
+         {hdr10, srgb(VK_FORMAT_B8G8R8A8_UNORM)},
+         srgb(VK_FORMAT_B8G8R8A8_UNORM)},
+        {"the sRGB format twice, linear first",
+         {scrgb, srgb(VK_FORMAT_B8G8R8A8_SRGB)},
+         srgb(VK_FORMAT_B8G8R8A8_SRGB)},
+        {"ten-bit in both",
+         {hdr10, srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)},
+         srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)},
+    };
+    for (const Case& c : cases) {
+        auto chosen = choose_surface_format(c.offered);
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_EQ(chosen->format, c.chosen.format) << c.what;
+        EXPECT_EQ(chosen->colorSpace, c.chosen.colorSpace) << c.what;
+    }
+    const std::vector<VkSurfaceFormatKHR> none = {hdr10, scrgb};
+    auto refused = choose_surface_format(none);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), RenderError::Kind::NoSuitableSurfaceFormat);
+}
+
 TEST(SurfaceFormat, NoCandidateIsAnError) {
     const std::vector<VkSurfaceFormatKHR> offered = {srgb(VK_FORMAT_R8G8B8A8_UNORM)};
     auto chosen = choose_surface_format(offered);

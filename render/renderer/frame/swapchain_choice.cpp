@@ -10,9 +10,12 @@ RenderResult<VkSurfaceFormatKHR> choose_surface_format(
     // Ten-bit colour keeps the tonemapped gradients of the sky free of bands.
     constexpr std::array<VkFormat, 3> preferred = {
         VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM};
+    // The format and its colour space are one choice: the post pass encodes
+    // for an sRGB display, so a format offered only in another colour space
+    // (HDR10, extended linear) would show the picture wrong.
     for (VkFormat wanted : preferred) {
         for (const VkSurfaceFormatKHR& f : offered) {
-            if (f.format == wanted) return f;
+            if (f.format == wanted && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) return f;
         }
     }
     return render_fail(RenderError::Kind::NoSuitableSurfaceFormat);

@@ -10,7 +10,8 @@
 namespace vessik::render {
 
 // The first of A2B10G10R10, B8G8R8A8_SRGB, B8G8R8A8_UNORM the surface
-// offers; NoSuitableSurfaceFormat when it offers none of them.
+// offers in the sRGB non-linear colour space; NoSuitableSurfaceFormat when
+// it offers none of them there.
 RenderResult<VkSurfaceFormatKHR> choose_surface_format(std::span<const VkSurfaceFormatKHR> offered);
 
 // Whether shaders must gamma-encode themselves: an sRGB colour space whose
