@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace vessik::render {
@@ -99,20 +100,37 @@ TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
     }
 }
 
-TEST(Extent, SurfaceSizeWinsElseConfiguredSizeWithinBounds) {
-    VkSurfaceCapabilitiesKHR caps{};
-    caps.currentExtent = {1280, 720};
-    EXPECT_EQ(choose_extent(caps, 800, 600).width, 1280u);
-    EXPECT_EQ(choose_extent(caps, 800, 600).height, 720u);
-
-    caps.currentExtent = {UINT32_MAX, UINT32_MAX};
-    caps.minImageExtent = {1, 1};
-    caps.maxImageExtent = {4096, 1024};
-    EXPECT_EQ(choose_extent(caps, 800, 600).width, 800u);
-    EXPECT_EQ(choose_extent(caps, 800, 600).height, 600u);
-    // Outside the bounds the swapchain could not be made.
-    EXPECT_EQ(choose_extent(caps, 0, 5000).width, 1u);
-    EXPECT_EQ(choose_extent(caps, 0, 5000).height, 1024u);
+// A surface that leaves the extent open (Wayland) takes the window's drawable
+// size, asked afresh at every re-creation, so the swapchain follows resizes;
+// nothing with no area (minimised) is ever handed to the driver.
+TEST(Extent, SurfaceSizeWinsElseTheWindowsDrawableSizeWithinBounds) {
+    constexpr std::uint32_t kOpen = UINT32_MAX;
+    struct Case {
+        const char* what;
+        VkExtent2D current;
+        DrawableSize drawable;
+        std::optional<VkExtent2D> chosen;
+    };
+    const Case cases[] = {
+        {"the surface's own size", {1280, 720}, {800, 600}, VkExtent2D{1280, 720}},
+        {"open: the drawable size", {kOpen, kOpen}, {1600, 900}, VkExtent2D{1600, 900}},
+        {"open, after a resize", {kOpen, kOpen}, {1024, 768}, VkExtent2D{1024, 768}},
+        {"open, clamped to the bounds", {kOpen, kOpen}, {5000, 2000}, VkExtent2D{4096, 1024}},
+        {"minimised surface", {0, 0}, {800, 600}, std::nullopt},
+        {"minimised surface, one side", {640, 0}, {800, 600}, std::nullopt},
+        {"open, minimised window", {kOpen, kOpen}, {0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        VkSurfaceCapabilitiesKHR caps{};
+        caps.currentExtent = c.current;
+        caps.minImageExtent = {1, 1};
+        caps.maxImageExtent = {4096, 1024};
+        const std::optional<VkExtent2D> chosen = choose_extent(caps, c.drawable);
+        ASSERT_EQ(chosen.has_value(), c.chosen.has_value()) << c.what;
+        if (!chosen) continue;
+        EXPECT_EQ(chosen->width, c.chosen->width) << c.what;
+        EXPECT_EQ(chosen->height, c.chosen->height) << c.what;
+    }
 }
 
 }  // namespace

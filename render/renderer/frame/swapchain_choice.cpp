@@ -43,15 +43,19 @@ std::uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps) {
     return count;
 }
 
-VkExtent2D choose_extent(const VkSurfaceCapabilitiesKHR& caps, std::uint32_t width,
-                         std::uint32_t height) {
+std::optional<VkExtent2D> choose_extent(const VkSurfaceCapabilitiesKHR& caps,
+                                        DrawableSize drawable) {
     // 0xFFFFFFFF in both fields: the surface takes whatever size we give it.
-    if (caps.currentExtent.width != UINT32_MAX) return caps.currentExtent;
+    if (caps.currentExtent.width != UINT32_MAX) {
+        if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0) return std::nullopt;
+        return caps.currentExtent;
+    }
+    if (drawable.width == 0 || drawable.height == 0) return std::nullopt;
     // A size outside the surface's bounds would make swapchain creation
-    // invalid, so the configured size is kept within them.
-    return VkExtent2D{std::clamp(width, caps.minImageExtent.width,
+    // invalid, so the window's size is kept within them.
+    return VkExtent2D{std::clamp(drawable.width, caps.minImageExtent.width,
                                  std::max(caps.minImageExtent.width, caps.maxImageExtent.width)),
-                      std::clamp(height, caps.minImageExtent.height,
+                      std::clamp(drawable.height, caps.minImageExtent.height,
                                  std::max(caps.minImageExtent.height, caps.maxImageExtent.height))};
 }
 
