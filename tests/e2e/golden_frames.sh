@@ -10,7 +10,8 @@
 #
 # A frame is captured once two captures a second apart agree, then compared
 # with GOLDEN_DIR/<view>.png by golden_compare (off: a channel more than 5/255
-# away; at most 0.1 % of the pixels off). A failing view leaves the frame as
+# away; at most 0.1 % of the pixels off; and no 16 x 16 tile's mean more than
+# 1.5/255 away, which catches a change that moves every pixel a little). A failing view leaves the frame as
 # OUT_DIR/<view>.png and the difference image as OUT_DIR/<view>-diff.png.
 # With --bless the captured frames replace the golden images instead.
 #
