@@ -34,11 +34,10 @@ bless=${7:-}
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -75,7 +74,7 @@ QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" 
 wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || { echo "SKIP: the Vulkan validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"
 write_client_config "$work/qnr.toml" "$assets" info
 cat >>"$work/qnr.toml" <<TOML
 [window]
