@@ -25,6 +25,13 @@ std::error_code Error::code() const {
     return innermost;
 }
 
+bool Error::has_code(std::error_code code) const {
+    for (const Error* e = this; e != nullptr; e = e->cause()) {
+        if (e->code_ == code) return true;
+    }
+    return false;
+}
+
 Error Error::context(std::string message) const {
     return Error(std::move(message), *this);
 }

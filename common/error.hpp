@@ -23,6 +23,9 @@ class Error {
     const Error* cause() const { return cause_.get(); }
     // The code of the innermost link that carries one; empty if none does.
     std::error_code code() const;
+    // Whether any link of the chain carries `code`: a deeper link with a code
+    // of its own must not hide a failure that a caller looks for.
+    bool has_code(std::error_code code) const;
 
     // Wraps this error as the cause of a new, more general one.
     Error context(std::string message) const;

@@ -1,7 +1,6 @@
 #include "client/graphics/camera_gfx.hpp"
 
 #include <cmath>
-#include <cstring>
 
 #include "common/panic.hpp"
 #include "render/renderer/buffer.hpp"
@@ -10,7 +9,6 @@
 namespace qnr::client {
 namespace {
 
-using vessik::render::RenderError;
 using vessik::render::RenderParams;
 
 struct SkyLight : SunLight {
@@ -74,13 +72,12 @@ void store_camera_size(State& state, std::uint32_t width, std::uint32_t height) 
     camera->height = height;
 }
 
-void compute_render_params(const State& state, const Mat4& uploaded, CameraUniforms& uniforms,
-                           RenderParams& params) {
+void compute_render_params(const State& state, CameraUniforms& uniforms, RenderParams& params) {
     const SkyLight sun = read_sky_light(state);
     const RenderTuning tuning = *state.render_tuning.read();
     uniforms = camera_uniforms(state);
 
-    const std::optional<Mat4> inverse_projection = inverse(uploaded);
+    const std::optional<Mat4> inverse_projection = inverse(uniforms.projection);
     // The field of view is clamped and the size never zero while drawing.
     QNR_ASSERT(inverse_projection.has_value(), "the camera projection is singular");
     params.inv_projection = *inverse_projection;
@@ -129,15 +126,9 @@ Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Renderer& r
 }
 
 vessik::render::RenderStatus CameraGfx::compute_params(RenderParams& params) {
-    // The inverse is of the projection the GPU holds now, which the shading
-    // of the coming frame pairs with the depth it reads.
-    const std::byte* mapped = buffer_.block().mapped();
-    if (mapped == nullptr) {
-        return vessik::render::render_fail(RenderError::Kind::MemoryNotHostWritable);
-    }
-    Mat4 uploaded;
-    std::memcpy(uploaded.data(), mapped + offsetof(CameraUniforms, projection), sizeof(Mat4));
-    compute_render_params(*state_, uploaded, uniforms_, params);
+    // The upload after this update writes the same uniforms, and the frame
+    // drawn next reads both: its depth and its inverse projection agree.
+    compute_render_params(*state_, uniforms_, params);
     return {};
 }
 

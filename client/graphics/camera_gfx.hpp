@@ -44,11 +44,12 @@ CameraUniforms camera_uniforms(const State& state);
 // tick, when the pose is applied again.
 void store_camera_size(State& state, std::uint32_t width, std::uint32_t height);
 
-// The per-frame render parameters: inverse projection (of `uploaded`, the
-// projection the GPU holds), both suns' directions in view space and their
-// light, the tuning values, ambient and white. The tonemapper field is left
-// alone. Recomputes `uniforms` on the way, whose view it uses.
-void compute_render_params(const State& state, const Mat4& uploaded, CameraUniforms& uniforms,
+// The per-frame render parameters: inverse projection, both suns'
+// directions in view space and their light, the tuning values, ambient and
+// white. The tonemapper field is left alone. Recomputes `uniforms` on the
+// way; the inverse and the view are of those, since the upload that follows
+// hands the same uniforms to the frame these parameters light.
+void compute_render_params(const State& state, CameraUniforms& uniforms,
                            vessik::render::RenderParams& params);
 
 class CameraGfx : public vessik::render::Plugin {

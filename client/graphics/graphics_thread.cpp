@@ -121,7 +121,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 }
 
 bool is_vulkan_initialization_failure(const Error& error) {
-    return error.code() == vessik::render::vulkan_code(VK_ERROR_INITIALIZATION_FAILED);
+    return error.has_code(vessik::render::vulkan_code(VK_ERROR_INITIALIZATION_FAILED));
 }
 
 void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,

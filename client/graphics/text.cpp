@@ -78,8 +78,23 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
                                    gfx->views_[i].get());
     }
 
+    if (auto made = gfx->make_pipeline(renderer); !made) {
+        return fail("Failed to create render pipeline for font rendering", made.error().to_error());
+    }
+
+    gfx->state_ = std::move(state);
+    // No layout yet: the UI starts with its text marked changed, so the
+    // first update lays out.
+    gfx->viewport_ = renderer.viewport();
+    // The buffer's capacity up front: a longer text later never grows it.
+    gfx->layout_.vertices.reserve(kMaxGlyphVertices);
+    return gfx;
+}
+
+vessik::render::RenderStatus TextGfx::make_pipeline(vessik::render::Renderer& renderer) {
+    namespace vr = vessik::render;
     vr::PipelineDescription description;
-    description.set_layouts = {gfx->set_.layout.get()};
+    description.set_layouts = {set_.layout.get()};
     description.vertex_shader = "text.vert";
     description.fragment_shader = "text.frag";
     description.fragment_specialization = vr::Specialization::of(
@@ -96,19 +111,13 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
     description.depth = vr::DepthMode{true, true};
     description.pass = vr::PassSelector::Ui;
     auto pipeline = renderer.create_pipeline(description);
-    if (!pipeline) {
-        return fail("Failed to create render pipeline for font rendering",
-                    pipeline.error().to_error());
-    }
-    gfx->pipeline_ = std::move(*pipeline);
+    if (!pipeline) return vr::render_fail(pipeline.error());
+    pipeline_ = std::move(*pipeline);
+    return {};
+}
 
-    gfx->state_ = std::move(state);
-    // No layout yet: the UI starts with its text marked changed, so the
-    // first update lays out.
-    gfx->viewport_ = renderer.viewport();
-    // The buffer's capacity up front: a longer text later never grows it.
-    gfx->layout_.vertices.reserve(kMaxGlyphVertices);
-    return gfx;
+vessik::render::RenderStatus TextGfx::surface_changed(vessik::render::Renderer& renderer) {
+    return make_pipeline(renderer);
 }
 
 void TextGfx::relayout() {

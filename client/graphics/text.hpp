@@ -28,12 +28,14 @@ class TextGfx final : public vessik::render::Plugin {
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
 
     const TextLayout& layout() const { return layout_; }
 
   private:
     TextGfx() = default;
     void relayout();
+    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
 
     // Declared in creation order, so they are destroyed in reverse.
     vessik::render::DevicePtr device_;

@@ -76,15 +76,24 @@ Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Renderer& renderer,
                                                      std::shared_ptr<State> state) {
     std::shared_ptr<WindowGfx> gfx(new WindowGfx());
     gfx->device_ = renderer.device();
-    auto pipeline = renderer.create_pipeline(
-        ui_pipeline(renderer, "window", sizeof(WindowPush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST));
-    if (!pipeline) {
-        return fail("Failed to create pipeline for rendering windows", pipeline.error().to_error());
+    if (auto made = gfx->make_pipeline(renderer); !made) {
+        return fail("Failed to create pipeline for rendering windows", made.error().to_error());
     }
-    gfx->pipeline_ = std::move(*pipeline);
     gfx->state_ = std::move(state);
     gfx->viewport_ = renderer.viewport();
     return gfx;
+}
+
+vr::RenderStatus WindowGfx::make_pipeline(vr::Renderer& renderer) {
+    auto pipeline = renderer.create_pipeline(
+        ui_pipeline(renderer, "window", sizeof(WindowPush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST));
+    if (!pipeline) return vr::render_fail(pipeline.error());
+    pipeline_ = std::move(*pipeline);
+    return {};
+}
+
+vr::RenderStatus WindowGfx::surface_changed(vr::Renderer& renderer) {
+    return make_pipeline(renderer);
 }
 
 void WindowGfx::record_ui(VkCommandBuffer cmd) {
@@ -139,17 +148,26 @@ Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Renderer& renderer,
     vr::write_image_descriptor(gfx->device_, gfx->set_.set, 0, gfx->sampler_.get(),
                                gfx->view_.get());
 
-    vr::PipelineDescription description =
-        ui_pipeline(renderer, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
-    description.set_layouts = {gfx->set_.layout.get()};
-    auto pipeline = renderer.create_pipeline(description);
-    if (!pipeline) {
-        return fail("Failed to create render pipeline for UI images", pipeline.error().to_error());
+    if (auto made = gfx->make_pipeline(renderer); !made) {
+        return fail("Failed to create render pipeline for UI images", made.error().to_error());
     }
-    gfx->pipeline_ = std::move(*pipeline);
     gfx->state_ = std::move(state);
     gfx->viewport_ = renderer.viewport();
     return gfx;
+}
+
+vr::RenderStatus UiImageGfx::make_pipeline(vr::Renderer& renderer) {
+    vr::PipelineDescription description =
+        ui_pipeline(renderer, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+    description.set_layouts = {set_.layout.get()};
+    auto pipeline = renderer.create_pipeline(description);
+    if (!pipeline) return vr::render_fail(pipeline.error());
+    pipeline_ = std::move(*pipeline);
+    return {};
+}
+
+vr::RenderStatus UiImageGfx::surface_changed(vr::Renderer& renderer) {
+    return make_pipeline(renderer);
 }
 
 void UiImageGfx::record_ui(VkCommandBuffer cmd) {

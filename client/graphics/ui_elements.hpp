@@ -43,9 +43,11 @@ class WindowGfx final : public vessik::render::Plugin {
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
 
   private:
     WindowGfx() = default;
+    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
 
     vessik::render::DevicePtr device_;
     vessik::render::PipelineBundle pipeline_;
@@ -62,9 +64,11 @@ class UiImageGfx final : public vessik::render::Plugin {
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
 
   private:
     UiImageGfx() = default;
+    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
 
     // Declared in creation order, so they are destroyed in reverse.
     vessik::render::DevicePtr device_;

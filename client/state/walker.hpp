@@ -22,6 +22,13 @@ inline constexpr float kWalkSpeed = 15.0f;  // world units per second
 inline constexpr float kTurnSpeed = 1.6f;   // radians per second
 inline constexpr float kMaxPitch = 1.5707964f;
 inline constexpr float kFullTurn = 6.2831855f;
+// Where the walker may stand: on the height field (x from -256.5, z up to
+// 256.5, 512 units each way), a unit inside its edge. Beyond it the ground
+// is a flat plane drawn at another height than the walker would stand at.
+inline constexpr float kWalkMinX = -255.5f;
+inline constexpr float kWalkMaxX = 254.5f;
+inline constexpr float kWalkMinZ = -254.5f;
+inline constexpr float kWalkMaxZ = 255.5f;
 
 struct Walker {
     using Clock = std::chrono::steady_clock;
@@ -34,8 +41,8 @@ struct Walker {
 
     explicit Walker(Clock::time_point now) : last_update(now) {}
 
-    // The pose at now with the keys held since last_update; the height comes
-    // from ground(x, z).
+    // The pose at now with the keys held since last_update, kept on the
+    // terrain; the height comes from ground(x, z).
     template <class Ground>
     Pose current_pose(Clock::time_point now, const Ground& ground) const {
         const float dt = seconds_since_update(now);
@@ -50,8 +57,10 @@ struct Walker {
         const float s = std::sin(pose.yaw);
         const float c = std::cos(pose.yaw);
         Pose next;
-        next.x = pose.x - forward * s + side * c;
-        next.z = pose.z + forward * c + side * s;
+        // Each axis is held at the edge on its own, so a walk into the edge
+        // at a slant slides along it instead of stopping dead.
+        next.x = std::fmin(std::fmax(pose.x - forward * s + side * c, kWalkMinX), kWalkMaxX);
+        next.z = std::fmin(std::fmax(pose.z + forward * c + side * s, kWalkMinZ), kWalkMaxZ);
         next.pitch = std::fmin(std::fmax(pose.pitch + tilt, -kMaxPitch), kMaxPitch);
         next.yaw = std::fmod(pose.yaw + turn, kFullTurn);
         next.y = ground(next.x, next.z);

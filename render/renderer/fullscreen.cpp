@@ -64,8 +64,6 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
     const Buffer& params, bool reversed_depth, bool needs_gamma, VkPipelineCache cache) {
     FullscreenPipelines out;
     out.device_ = device;
-    auto vertex = module_from(device, library_shaders::fullscreen_vert());
-    if (!vertex) return render_fail(vertex.error());
 
     for (std::size_t i = 0; i < kStages.size(); ++i) {
         const StageSpec& spec = kStages[i];
@@ -99,7 +97,20 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         stage.params = std::move(*param_set);
         write_buffer_descriptor(device, stage.params.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
                                 params.handle(), 0, VK_WHOLE_SIZE);
+    }
+    if (auto built = out.build_pipelines(passes, reversed_depth, needs_gamma, cache); !built)
+        return render_fail(built.error());
+    return out;
+}
 
+RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bool reversed_depth,
+                                                  bool needs_gamma, VkPipelineCache cache) {
+    const DevicePtr& device = device_;
+    auto vertex = module_from(device, library_shaders::fullscreen_vert());
+    if (!vertex) return render_fail(vertex.error());
+    for (std::size_t i = 0; i < kStages.size(); ++i) {
+        const StageSpec& spec = kStages[i];
+        Stage& stage = stages_[i];
         auto fragment = module_from(device, spec.fragment());
         if (!fragment) return render_fail(fragment.error());
         PipelineDescription description;
@@ -119,12 +130,12 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
         const PipelineTarget target{passes.get(spec.pass), colour_attachment_count(spec.pass),
-                                    reversed_depth, cache};
+                                    reversed_depth, cache, has_depth_attachment(spec.pass)};
         auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
         if (!pipeline) return render_fail(pipeline.error());
         stage.pipeline = std::move(*pipeline);
     }
-    return out;
+    return {};
 }
 
 void FullscreenPipelines::write_targets(const RenderTargets& targets) {

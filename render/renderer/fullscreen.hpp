@@ -21,6 +21,11 @@ class FullscreenPipelines {
                                                     bool needs_gamma,
                                                     VkPipelineCache cache = VK_NULL_HANDLE);
 
+    // Re-makes the four pipelines for new passes or a new gamma rule (the
+    // surface changed its format); the descriptor sets stay, since the pool
+    // cannot free them.
+    RenderStatus build_pipelines(const RenderPasses& passes, bool reversed_depth, bool needs_gamma,
+                                 VkPipelineCache cache);
     // Points every image set at the current targets.
     void write_targets(const RenderTargets& targets);
     // Points one image binding of a pass's set at `view` (the depth binding of

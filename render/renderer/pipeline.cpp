@@ -53,6 +53,13 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
             description.vertex_shader, description.fragment_shader, description.blend_modes.size(),
             target.colour_attachments)));
     }
+    // Without depth state the driver reads none for a pass that has a depth
+    // attachment: invalid usage that some drivers take and others crash on.
+    if (target.depth_attachment && !description.depth) {
+        return render_fail(RenderError::general(
+            fmt::format("pipeline {} / {} has no depth state but its pass has a depth attachment",
+                        description.vertex_shader, description.fragment_shader)));
+    }
     const DeviceFunctions& fn = device->fns();
 
     VkPipelineLayoutCreateInfo layout_info{};

@@ -99,11 +99,13 @@ struct PipelineTarget {
     std::uint32_t colour_attachments = 0;
     bool reversed_depth = true;
     VkPipelineCache cache = VK_NULL_HANDLE;  // none: compiled afresh
+    bool depth_attachment = false;           // the pass has one
 };
 
 // Builds the pipeline for `target` from already loaded shader modules. A
 // blend-mode count that is not the pass's colour-attachment count is a
-// General error naming both counts.
+// General error naming both counts; so is a description without depth state
+// for a pass with a depth attachment.
 RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
                                             const PipelineDescription& description,
                                             VkShaderModule vertex, VkShaderModule fragment,

@@ -1,6 +1,18 @@
 # Shared pieces of scripts/run and the end-to-end tests; source it.
 # Needs: Xvfb, xdotool. Functions set globals named in their comments.
 
+# Ends a test that cannot run here (no assets, no tool, no validation layer)
+# with the skip status 77 and the reason. Under CI (CI set and not empty) it
+# fails instead: a CI run that drew nothing must never pass.
+skip_test() {
+    if [ -n "${CI:-}" ]; then
+        echo "FAIL: $* (CI is set, so this is not skipped)"
+        exit 1
+    fi
+    echo "SKIP: $*"
+    exit 77
+}
+
 # Starts a private Xvfb on a display it finds free itself (-displayfd: no
 # race with a server of an earlier run that is still going away); sets
 # DISPLAY (exported) and xvfb_pid. Returns 1 when it could not be started.

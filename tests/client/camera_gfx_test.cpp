@@ -29,9 +29,8 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
     RenderParams params{};
     params.tonemapper = 3;
     CameraUniforms uniforms;
-    const Mat4 uploaded = camera_uniforms(*state).projection;
     for (int frame = 0; frame < 3; ++frame) {
-        compute_render_params(*state, uploaded, uniforms, params);
+        compute_render_params(*state, uniforms, params);
         EXPECT_EQ(params.tonemapper, 3);
     }
     // The shading divides by the white level: never the zero of a blank record.
@@ -41,7 +40,7 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
     EXPECT_EQ(params.bloom_strength, 0.6f);
     EXPECT_EQ(params.bloom_cliff, 0.35f);
     EXPECT_EQ(params.blur_level, 0.0f);
-    expect_identity(multiply(params.inv_projection, uploaded), 1e-5f);
+    expect_identity(multiply(params.inv_projection, uniforms.projection), 1e-5f);
 
     // Sun directions are unit vectors turned into view space, w = 0; the
     // light is zero for a sun wholly below the horizon.
@@ -64,14 +63,22 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
     }
 }
 
-TEST_F(CameraGfxState, InverseIsOfTheUploadedProjectionNotTheNewOne) {
+// The update runs after the fence and the upload follows it, so the frame
+// drawn next holds the uniforms computed here: lighting must invert that
+// projection, not the one the GPU held before a zoom or a resize.
+TEST_F(CameraGfxState, InverseIsOfTheProjectionTheFrameDrawsWith) {
     RenderParams params{};
     CameraUniforms uniforms;
     const Mat4 old_projection = projection(kInitialFov, 800, 600);
     state->zoom(0.5f);
-    compute_render_params(*state, old_projection, uniforms, params);
-    expect_identity(multiply(params.inv_projection, old_projection), 1e-5f);
+    compute_render_params(*state, uniforms, params);
     EXPECT_NE(uniforms.projection, old_projection);
+    expect_identity(multiply(params.inv_projection, uniforms.projection), 1e-5f);
+
+    store_camera_size(*state, 1920, 1080);
+    compute_render_params(*state, uniforms, params);
+    EXPECT_FLOAT_EQ(uniforms.projection[5], uniforms.projection[0] * 1.7777778f);
+    expect_identity(multiply(params.inv_projection, uniforms.projection), 1e-5f);
 }
 
 TEST_F(CameraGfxState, ResizeCarriesTheNewSizeIntoTheUniforms) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "render/renderer/error.hpp"
 
 namespace qnr::client {
@@ -24,6 +26,20 @@ TEST(GraphicsThread, DriverInitializationFailureIsFoundAnywhereInTheChain) {
     EXPECT_FALSE(is_vulkan_initialization_failure(other));
     EXPECT_FALSE(is_vulkan_initialization_failure(
         vessik::render::wrap("x", RenderError::of(RenderError::Kind::NoSuitableDevice))));
+
+    // A link below the driver's failure that carries a code of its own (the
+    // errno of a file the driver could not read, say) does not hide it.
+    const Error deeper("Failed to create a new renderer",
+                       vessik::render::vulkan_code(VK_ERROR_INITIALIZATION_FAILED),
+                       qnr::os_error_from_errno(ENOENT).context("loading the ICD"));
+    EXPECT_TRUE(is_vulkan_initialization_failure(deeper.context("outer")));
+    // And a driver failure above a deeper one still counts.
+    const Error above("Failed to create a new renderer",
+                      RenderError::vulkan(VK_ERROR_INITIALIZATION_FAILED, "vkCreateDevice")
+                          .to_error()
+                          .context("device"));
+    EXPECT_TRUE(is_vulkan_initialization_failure(
+        Error("outer", vessik::render::vulkan_code(VK_ERROR_DEVICE_LOST), above)));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "tests/support/lavapipe_device.hpp"
+#include "tests/support/skip.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qnr::client {
@@ -34,11 +35,11 @@ const std::filesystem::path kAssets = QNR_ASSET_DIR;
 class GroundOnGpu : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "No X display to draw in";
+        if (std::getenv("DISPLAY") == nullptr) QNR_SKIP_TEST("No X display to draw in");
         if (!std::filesystem::exists(kAssets / "buffers" / "sample_terrain.raw.zst"))
-            GTEST_SKIP() << "No generated assets in " << kAssets;
+            QNR_SKIP_TEST("No generated assets in " << kAssets);
         if (!qnr::test::validation_layer_present())
-            GTEST_SKIP() << "The layer " << qnr::test::kValidation << " is not installed";
+            QNR_SKIP_TEST("The layer " << qnr::test::kValidation << " is not installed");
         // SDL's video subsystem starts once per process, so the window is shared.
         if (!window_) {
             auto loop = EventLoop::create();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -84,6 +85,70 @@ TEST(Walker, KeyEventsStoreThePoseAndTheGroundGivesTheHeight) {
     // A clock that seems to run back moves nothing.
     w.keys = 1;
     EXPECT_EQ(w.current_pose(kStart, slope).z, 30.0f);
+}
+
+// Beyond the height field the ground is drawn as a flat plane while the
+// height under the walker would no longer match it, so the walker stops at
+// the field's edge and slides along it. Held for 30 s (450 units, further
+// than any edge from the middle) at several angles; the ground given here is
+// a slope that tells where it was asked.
+TEST(Walker, StopsAtTheEdgeOfTheTerrainAndSlidesAlongIt) {
+    using qnr::client::kWalkMaxX;
+    using qnr::client::kWalkMaxZ;
+    using qnr::client::kWalkMinX;
+    using qnr::client::kWalkMinZ;
+    const float pi = std::numbers::pi_v<float>;
+    auto slope = [](float x, float z) { return 0.01f * x - 0.02f * z; };
+    struct Case {
+        const char* name;
+        std::uint8_t keys;
+        Pose from;
+        float x, z;  // expected; NAN: sliding, checked below
+    } cases[] = {
+        {"straight at +z", 1u << 0, {0, 0, 0, 0, 0}, 0.0f, kWalkMaxZ},
+        {"straight at -z", 1u << 0, {0, 0, 0, 0, pi}, 0.0f, kWalkMinZ},
+        {"straight at -x", 1u << 0, {0, 0, 0, 0, pi / 2}, kWalkMinX, 0.0f},
+        {"backward at +x", 1u << 1, {0, 0, 0, 0, pi / 2}, kWalkMaxX, 0.0f},
+        {"strafing at +x", 1u << 5, {}, kWalkMaxX, 0.0f},
+        {"into the +x +z corner", 1u << 0, {0, 0, 0, 0, -pi / 4}, kWalkMaxX, kWalkMaxZ},
+        {"into the -x -z corner", 1u << 0, {0, 0, 0, 0, 3 * pi / 4}, kWalkMinX, kWalkMinZ},
+        // 0.3 rad off the +z normal: 450 sin 0.3 = 133 units along the edge.
+        {"slanting into +z slides along it",
+         1u << 0,
+         {0, 0, 0, 0, 0.3f},
+         -450.0f * std::sin(0.3f),
+         kWalkMaxZ},
+        {"slanting into -x slides along it",
+         1u << 0,
+         {0, 0, 100, 0, pi / 2 + 0.2f},
+         kWalkMinX,
+         100.0f - 450.0f * std::sin(0.2f)},
+        {"standing outside (a pinned pose): put on the field",
+         0,
+         {400, 0, -900, 0, 0},
+         kWalkMaxX,
+         kWalkMinZ},
+    };
+    for (const auto& c : cases) {
+        Walker w = holding(c.keys, c.from);
+        const Pose p = w.current_pose(kStart + 30s, slope);
+        EXPECT_NEAR(p.x, c.x, 1e-2f) << c.name;
+        EXPECT_NEAR(p.z, c.z, 1e-2f) << c.name;
+        EXPECT_EQ(p.y, slope(p.x, p.z)) << c.name;
+        // Key events store the pose, so the next step starts inside too.
+        w.set_key(0, false, kStart + 30s, slope);
+        EXPECT_EQ(w.pose.x, p.x) << c.name;
+        EXPECT_EQ(w.pose.z, p.z) << c.name;
+    }
+}
+
+// The walker's bounds lie on the height field, inside the strip where its
+// height query still reads samples (it answers the base height beyond).
+TEST(Walker, BoundsLieInsideTheHeightField) {
+    EXPECT_GT(qnr::client::kWalkMinX, -256.5f);
+    EXPECT_LT(qnr::client::kWalkMaxX, 255.5f);
+    EXPECT_GT(qnr::client::kWalkMinZ, -255.5f);
+    EXPECT_LT(qnr::client::kWalkMaxZ, 256.5f);
 }
 
 }  // namespace

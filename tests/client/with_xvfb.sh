@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs a test program on a private Xvfb display; exit 77 (skipped) when Xvfb
+# Runs a test program on a private Xvfb display; skip_test (exit 77) when Xvfb
 # is not installed or cannot start.
 # Usage: with_xvfb.sh PROGRAM [ARGS...]
 set -u
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v Xvfb >/dev/null || skip_test "Xvfb is not installed"
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -12,5 +12,5 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-start_xvfb "$work/xvfb.log" || { echo "SKIP: could not start Xvfb"; cat "$work/xvfb.log"; exit 77; }
+start_xvfb "$work/xvfb.log" || { cat "$work/xvfb.log"; skip_test "could not start Xvfb"; }
 "$@"

@@ -12,10 +12,9 @@ assets=$(realpath -m "$2")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v Xvfb >/dev/null || skip_test "Xvfb is not installed"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -35,7 +34,7 @@ fail() {
 }
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the validation layer is not installed"
 
 # Each case: the file taken away, then the start of the report it must give.
 cases=(

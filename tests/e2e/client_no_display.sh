@@ -5,9 +5,9 @@
 set -uo pipefail
 client=$(realpath "$1")
 assets=$(realpath -m "$2")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ]; then
-  echo "SKIP: no generated assets in $assets"
-  exit 77
+  skip_test "no generated assets in $assets"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -15,11 +15,10 @@ state_dir=$(realpath -m "$4")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -50,7 +49,7 @@ if grep -q "Catching up the simulation from" "$work/server.log"; then
     wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
 fi
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || { echo "SKIP: the Vulkan validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"
 write_client_config "$work/qnr.toml" "$assets" info
 
 started=$(date +%s.%N)

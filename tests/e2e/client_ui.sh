@@ -22,11 +22,10 @@ night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/fonts/Inconsolata-Regular.bin" ] || [ ! -f "$assets/shaders/text.frag.spv" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -54,7 +53,7 @@ QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/serve
 wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
-enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the validation layer is not installed"
 
 # How much the grey level varies inside a rectangle of a picture (standard
 # deviation, 0 to 255): text has edges, an empty panel or sky has few.

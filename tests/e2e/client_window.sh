@@ -15,11 +15,10 @@ close_helper=$(realpath "$3")
 screenshot=$(realpath -m "$4")
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/fonts/Gudea-Regular.bin" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -43,7 +42,7 @@ fail() {
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 # Every run goes through the validation layer with synchronisation checks.
-enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the validation layer is not installed"
 
 # Writes the configuration for one run; the arguments are the window table
 # and further lines of the renderer table.

@@ -4,13 +4,20 @@
 //
 // A pixel is off when any of its colour channels differs by more than 5 (of
 // 255); the frame passes while at most 0.1 % of the compared pixels are off.
+// A second rule sees what moves every pixel a little: the mean of each
+// channel over every 16 x 16 tile (the last row and column of tiles may be
+// smaller; masked pixels are left out) must stay within 1.5/255 of the
+// golden's. Noise and edges stay under the per-pixel rule, since they move
+// single pixels far but a tile's mean little; a dimmer lawn or sky moves
+// every pixel of the tile the same way.
 // --exact allows no difference at all (two captures of one still frame).
 // Masked rectangles hold live figures and are not compared. Alpha is ignored:
 // the window has none.
 //
 // On a failure DIFF.png shows the expected frame dimmed to grey, the off
-// pixels in red, pixels that differ within the tolerance in yellow and the
-// masked rectangles tinted blue; its path is printed. Exit status: 0 pass,
+// pixels in red, pixels that differ within the tolerance in yellow, the
+// masked rectangles tinted blue and the tiles whose mean moved too far
+// outlined in magenta; its path is printed. Exit status: 0 pass,
 // 1 fail, 2 unusable input.
 
 #include <png.h>
@@ -66,6 +73,64 @@ bool write_png(const char* path, const Image& in) {
         return false;
     }
     return true;
+}
+
+constexpr std::uint32_t kTile = 16;
+// In 255ths of full scale, as the per-pixel tolerance.
+constexpr double kTileMeanTolerance = 1.5;
+
+struct TileResult {
+    std::uint64_t off = 0;
+    std::uint64_t compared = 0;
+    double largest = 0.0;  // the largest difference of a channel's tile mean
+};
+
+// Outlines a tile of the difference image.
+void outline_tile(Image& diff, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                  std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            if (x != x0 && x != x1 - 1 && y != y0 && y != y1 - 1) continue;
+            std::uint8_t* d = &diff.rgb[(std::size_t{y} * diff.width + x) * 3];
+            d[0] = 255, d[1] = 0, d[2] = 255;
+        }
+    }
+}
+
+template <class Masked>
+TileResult compare_tile_means(const Image& expected, const Image& actual, Masked&& masked,
+                              Image& diff) {
+    TileResult out;
+    for (std::uint32_t y0 = 0; y0 < expected.height; y0 += kTile) {
+        for (std::uint32_t x0 = 0; x0 < expected.width; x0 += kTile) {
+            const std::uint32_t x1 = std::min(expected.width, x0 + kTile);
+            const std::uint32_t y1 = std::min(expected.height, y0 + kTile);
+            std::int64_t sums[3] = {0, 0, 0};  // expected minus actual, per channel
+            std::uint64_t n = 0;
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                for (std::uint32_t x = x0; x < x1; ++x) {
+                    if (masked(x, y)) continue;
+                    const std::size_t at = (std::size_t{y} * expected.width + x) * 3;
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += expected.rgb[at + c] - actual.rgb[at + c];
+                    ++n;
+                }
+            }
+            if (n == 0) continue;
+            ++out.compared;
+            double worst = 0.0;
+            for (std::int64_t sum : sums) {
+                worst =
+                    std::max(worst, std::abs(static_cast<double>(sum)) / static_cast<double>(n));
+            }
+            out.largest = std::max(out.largest, worst);
+            if (worst > kTileMeanTolerance) {
+                ++out.off;
+                outline_tile(diff, x0, y0, x1, y1);
+            }
+        }
+    }
+    return out;
 }
 
 bool parse_rect(const char* text, Rect& r) {
@@ -142,14 +207,26 @@ int main(int argc, char** argv) {
         }
     }
 
+    const TileResult tiles = compare_tile_means(
+        expected, actual,
+        [&](std::uint32_t x, std::uint32_t y) {
+            return std::any_of(masks.begin(), masks.end(),
+                               [&](const Rect& r) { return r.contains(x, y); });
+        },
+        diff);
+
     // At most 0.1 %: off * 1000 <= compared, in integers so that the limit
-    // is exact at any size.
-    const bool pass = exact ? off == 0 : off * 1000 <= compared;
+    // is exact at any size. Exact comparisons need no tile rule.
+    const bool pass = exact ? off == 0 : off * 1000 <= compared && tiles.off == 0;
     std::printf(
-        "%s: %llu of %llu pixels off by more than %d/255 (%.3f %%), largest difference %d\n",
+        "%s: %llu of %llu pixels off by more than %d/255 (%.3f %%), largest difference %d; "
+        "%llu of %llu tiles' means off by more than %.1f/255, largest tile-mean difference "
+        "%.2f\n",
         paths[1], static_cast<unsigned long long>(off), static_cast<unsigned long long>(compared),
         tolerance,
-        compared ? 100.0 * static_cast<double>(off) / static_cast<double>(compared) : 0.0, largest);
+        compared ? 100.0 * static_cast<double>(off) / static_cast<double>(compared) : 0.0, largest,
+        static_cast<unsigned long long>(tiles.off), static_cast<unsigned long long>(tiles.compared),
+        kTileMeanTolerance, tiles.largest);
     if (pass) return 0;
     if (!write_png(paths[2], diff)) return 2;
     std::printf("difference image: %s\n", paths[2]);

@@ -10,7 +10,8 @@
 #
 # A frame is captured once two captures a second apart agree, then compared
 # with GOLDEN_DIR/<view>.png by golden_compare (off: a channel more than 5/255
-# away; at most 0.1 % of the pixels off). A failing view leaves the frame as
+# away; at most 0.1 % of the pixels off; and no 16 x 16 tile's mean more than
+# 1.5/255 away, which catches a change that moves every pixel a little). A failing view leaves the frame as
 # OUT_DIR/<view>.png and the difference image as OUT_DIR/<view>-diff.png.
 # With --bless the captured frames replace the golden images instead.
 #
@@ -33,11 +34,10 @@ bless=${7:-}
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -74,7 +74,7 @@ QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" 
 wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || { echo "SKIP: the Vulkan validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"
 write_client_config "$work/qnr.toml" "$assets" info
 cat >>"$work/qnr.toml" <<TOML
 [window]

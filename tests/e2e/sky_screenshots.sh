@@ -21,11 +21,10 @@ out_dir=$(realpath -m "$6")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    echo "SKIP: no generated assets in $assets"
-    exit 77
+    skip_test "no generated assets in $assets"
 fi
 for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -59,7 +58,7 @@ fi
 cat "$work/times.txt"
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || { echo "SKIP: the validation layer is not installed"; exit 77; }
+enable_validation "$work" || skip_test "the validation layer is not installed"
 write_client_config "$work/qnr.toml" "$assets" debug
 
 # Holds KEY for the time the walker needs to turn ANGLE radians (1.6 rad/s).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/renderer/frame/render_params.hpp"
+#include "render/renderer/library_shaders.hpp"
 #include "render/renderer/memory/backend.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
@@ -469,6 +470,51 @@ TEST_F(Fullscreen, PipelinesRefuseABlendModeCountThatIsNotThePasss) {
     EXPECT_EQ(made.error().kind(), RenderError::Kind::General);
     EXPECT_NE(made.error().text().find("2 blend modes"), std::string::npos) << made.error().text();
     EXPECT_NE(made.error().text().find("3 colour attachments"), std::string::npos);
+}
+
+// Leaving out the depth state in a pass with a depth attachment would build
+// a pipeline the driver may take but must not be given; the caller hears of
+// it instead. The shaders are real, so the old path would have gone through.
+TEST_F(Fullscreen, PipelinesWithoutDepthStateAreRefusedInPassesWithDepth) {
+    const DeviceFunctions& fn = device()->fns();
+    auto make_module = [&](std::span<const std::uint32_t> words) {
+        VkShaderModuleCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+        info.codeSize = words.size_bytes();
+        info.pCode = words.data();
+        VkShaderModule module = VK_NULL_HANDLE;
+        EXPECT_EQ(fn.vkCreateShaderModule(device()->handle(), &info, nullptr, &module), VK_SUCCESS);
+        return ShaderModule(device(), module);
+    };
+    const ShaderModule vertex = make_module(library_shaders::fullscreen_vert());
+    const ShaderModule fragment = make_module(library_shaders::post_frag());
+
+    struct Case {
+        Pass pass;
+        PassSelector selector;
+    };
+    for (const Case c :
+         {Case{Pass::Geometry, PassSelector::Geometry},
+          Case{Pass::Transparent, PassSelector::Transparent}, Case{Pass::Ui, PassSelector::Ui}}) {
+        ASSERT_TRUE(has_depth_attachment(c.pass));
+        PipelineDescription description;
+        description.vertex_shader = "fullscreen.vert";
+        description.fragment_shader = "post.frag";
+        description.blend_modes.assign(colour_attachment_count(c.pass), BlendMode::Off);
+        description.pass = c.selector;
+        description.depth = std::nullopt;
+        const PipelineTarget target{passes_->get(c.pass), colour_attachment_count(c.pass), true,
+                                    VK_NULL_HANDLE, has_depth_attachment(c.pass)};
+        auto made = build_pipeline(device(), description, vertex.get(), fragment.get(), target);
+        ASSERT_FALSE(made) << "pass " << static_cast<int>(c.pass);
+        EXPECT_EQ(made.error().kind(), RenderError::Kind::General);
+        EXPECT_NE(made.error().text().find("depth attachment"), std::string::npos)
+            << made.error().text();
+        EXPECT_NE(made.error().text().find("post.frag"), std::string::npos);
+    }
+    // The full-screen passes have none, and their pipelines need no depth state.
+    EXPECT_FALSE(has_depth_attachment(Pass::Shading));
+    EXPECT_FALSE(has_depth_attachment(Pass::Post));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
 #include "tests/support/lavapipe_device.hpp"
+#include "tests/support/skip.hpp"
 
 namespace vessik::render {
 namespace {
@@ -28,9 +29,9 @@ struct Vertex {
 class Lavapipe : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Loader::open()) GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+        if (!Loader::open()) QNR_SKIP_TEST("No Vulkan loader (libvulkan.so.1) on this machine");
         if (!validation_layer_present()) {
-            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
+            QNR_SKIP_TEST("The layer " << kValidation << " is not installed");
         }
     }
 
@@ -75,7 +76,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
 
         auto setup = VulkanSetup::create(settings, nullptr);
         if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
-            GTEST_SKIP() << "No suitable Vulkan device on this machine";
+            QNR_SKIP_TEST("No suitable Vulkan device on this machine");
         }
         ASSERT_TRUE(setup) << setup.error().to_error().chained() << "\n"
                            << (reports.empty() ? "" : reports.back());
@@ -198,7 +199,7 @@ TEST_F(Lavapipe, ValidationFindingsReachTheFile) {
         auto instance = Instance::create(settings, nullptr);
         ASSERT_TRUE(instance) << instance.error().text();
         auto physical = choose_physical_device(**instance, VK_NULL_HANDLE, settings);
-        if (!physical) GTEST_SKIP() << physical.error().text();
+        if (!physical) QNR_SKIP_TEST(physical.error().text());
         auto device = Device::create(*instance, *physical);
         ASSERT_TRUE(device) << device.error().text();
         // Invalid usage: a pool must allow at least one set.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace vessik::render {
@@ -18,6 +19,41 @@ TEST(SurfaceFormat, PrefersTenBitThenSrgbThenUnorm) {
     EXPECT_EQ(choose_surface_format(all)->format, VK_FORMAT_A2B10G10R10_UNORM_PACK32);
     EXPECT_EQ(choose_surface_format(std::span(all).first(2))->format, VK_FORMAT_B8G8R8A8_SRGB);
     EXPECT_EQ(choose_surface_format(std::span(all).first(1))->format, VK_FORMAT_B8G8R8A8_UNORM);
+}
+
+// The post pass encodes for an sRGB display and nothing else: a format in
+// another colour space is no candidate, however high it stands in the order.
+TEST(SurfaceFormat, OnlySrgbNonlinearPairsAreCandidates) {
+    struct Case {
+        const char* what;
+        std::vector<VkSurfaceFormatKHR> offered;
+        VkSurfaceFormatKHR chosen;
+    };
+    const VkSurfaceFormatKHR hdr10{VK_FORMAT_A2B10G10R10_UNORM_PACK32,
+                                   VK_COLOR_SPACE_HDR10_ST2084_EXT};
+    const VkSurfaceFormatKHR scrgb{VK_FORMAT_B8G8R8A8_SRGB,
+                                   VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT};
+    const Case cases[] = {
+        {"ten-bit only in HDR10",
+         {hdr10, srgb(VK_FORMAT_B8G8R8A8_UNORM)},
+         srgb(VK_FORMAT_B8G8R8A8_UNORM)},
+        {"the sRGB format twice, linear first",
+         {scrgb, srgb(VK_FORMAT_B8G8R8A8_SRGB)},
+         srgb(VK_FORMAT_B8G8R8A8_SRGB)},
+        {"ten-bit in both",
+         {hdr10, srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)},
+         srgb(VK_FORMAT_A2B10G10R10_UNORM_PACK32)},
+    };
+    for (const Case& c : cases) {
+        auto chosen = choose_surface_format(c.offered);
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_EQ(chosen->format, c.chosen.format) << c.what;
+        EXPECT_EQ(chosen->colorSpace, c.chosen.colorSpace) << c.what;
+    }
+    const std::vector<VkSurfaceFormatKHR> none = {hdr10, scrgb};
+    auto refused = choose_surface_format(none);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), RenderError::Kind::NoSuitableSurfaceFormat);
 }
 
 TEST(SurfaceFormat, NoCandidateIsAnError) {
@@ -64,20 +100,37 @@ TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
     }
 }
 
-TEST(Extent, SurfaceSizeWinsElseConfiguredSizeWithinBounds) {
-    VkSurfaceCapabilitiesKHR caps{};
-    caps.currentExtent = {1280, 720};
-    EXPECT_EQ(choose_extent(caps, 800, 600).width, 1280u);
-    EXPECT_EQ(choose_extent(caps, 800, 600).height, 720u);
-
-    caps.currentExtent = {UINT32_MAX, UINT32_MAX};
-    caps.minImageExtent = {1, 1};
-    caps.maxImageExtent = {4096, 1024};
-    EXPECT_EQ(choose_extent(caps, 800, 600).width, 800u);
-    EXPECT_EQ(choose_extent(caps, 800, 600).height, 600u);
-    // Outside the bounds the swapchain could not be made.
-    EXPECT_EQ(choose_extent(caps, 0, 5000).width, 1u);
-    EXPECT_EQ(choose_extent(caps, 0, 5000).height, 1024u);
+// A surface that leaves the extent open (Wayland) takes the window's drawable
+// size, asked afresh at every re-creation, so the swapchain follows resizes;
+// nothing with no area (minimised) is ever handed to the driver.
+TEST(Extent, SurfaceSizeWinsElseTheWindowsDrawableSizeWithinBounds) {
+    constexpr std::uint32_t kOpen = UINT32_MAX;
+    struct Case {
+        const char* what;
+        VkExtent2D current;
+        DrawableSize drawable;
+        std::optional<VkExtent2D> chosen;
+    };
+    const Case cases[] = {
+        {"the surface's own size", {1280, 720}, {800, 600}, VkExtent2D{1280, 720}},
+        {"open: the drawable size", {kOpen, kOpen}, {1600, 900}, VkExtent2D{1600, 900}},
+        {"open, after a resize", {kOpen, kOpen}, {1024, 768}, VkExtent2D{1024, 768}},
+        {"open, clamped to the bounds", {kOpen, kOpen}, {5000, 2000}, VkExtent2D{4096, 1024}},
+        {"minimised surface", {0, 0}, {800, 600}, std::nullopt},
+        {"minimised surface, one side", {640, 0}, {800, 600}, std::nullopt},
+        {"open, minimised window", {kOpen, kOpen}, {0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        VkSurfaceCapabilitiesKHR caps{};
+        caps.currentExtent = c.current;
+        caps.minImageExtent = {1, 1};
+        caps.maxImageExtent = {4096, 1024};
+        const std::optional<VkExtent2D> chosen = choose_extent(caps, c.drawable);
+        ASSERT_EQ(chosen.has_value(), c.chosen.has_value()) << c.what;
+        if (!chosen) continue;
+        EXPECT_EQ(chosen->width, c.chosen->width) << c.what;
+        EXPECT_EQ(chosen->height, c.chosen->height) << c.what;
+    }
 }
 
 }  // namespace

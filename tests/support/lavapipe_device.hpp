@@ -21,6 +21,7 @@
 #include "render/renderer/setup/loader.hpp"
 #include "render/renderer/setup/vulkan_setup.hpp"
 #include "render/renderer/upload.hpp"
+#include "tests/support/skip.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qnr::test {
@@ -72,22 +73,23 @@ class ValidationLog {
 
 // A headless device under the validation layer with a memory manager, the
 // staging buffer and a commander; skipped where no loader, layer or device
-// exists, and failing at the end on any validation finding. Fixtures that
-// add objects of their own release them before calling TearDown here.
+// exists (failing instead under CI), and failing at the end on any
+// validation finding. Fixtures that add objects of their own release them
+// before calling TearDown here.
 class LavapipeDevice : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!vessik::render::Loader::open())
-            GTEST_SKIP() << "No Vulkan loader (libvulkan.so.1) on this machine";
+            QNR_SKIP_TEST("No Vulkan loader (libvulkan.so.1) on this machine");
         if (!validation_layer_present()) {
-            GTEST_SKIP() << "The layer " << kValidation << " is not installed";
+            QNR_SKIP_TEST("The layer " << kValidation << " is not installed");
         }
         validation_.emplace();
         vessik::render::Settings settings;
         settings.vulkan_layers = {kValidation};
         auto setup = vessik::render::VulkanSetup::create(settings, nullptr);
         if (!setup && setup.error() == vessik::render::RenderError::Kind::NoSuitableDevice) {
-            GTEST_SKIP() << "No suitable Vulkan device on this machine";
+            QNR_SKIP_TEST("No suitable Vulkan device on this machine");
         }
         ASSERT_TRUE(setup) << setup.error().to_error().chained();
         setup_.emplace(std::move(*setup));

@@ -14,6 +14,7 @@
 #include "client/data/terrain.hpp"
 #include "dds/format_match.hpp"
 #include "mesh/mesh.hpp"
+#include "tests/support/skip.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/assetgen/files.hpp"
 
@@ -174,7 +175,7 @@ TEST_F(GeneratedAssets, UiAtlasIsABc7TextureTheLoaderAccepts) {
 // not be tracked, one it lists in vain would make every build rerun the tool.
 TEST(AssetBuildRule, ListsExactlyTheFilesTheToolWrites) {
     const fs::path built = QNR_ASSET_DIR;
-    if (!fs::exists(built / "textures")) GTEST_SKIP() << "assets not built yet";
+    if (!fs::exists(built / "textures")) QNR_SKIP_TEST("assets not built yet");
     std::set<std::string> declared;
     std::stringstream list(QNR_GENERATED_ASSETS);
     for (std::string item; std::getline(list, item, ';');) declared.insert(item);
@@ -184,7 +185,7 @@ TEST(AssetBuildRule, ListsExactlyTheFilesTheToolWrites) {
 // Every texture that ships is one the texture loader can place on the GPU.
 TEST(AssetBuildRule, EveryBuiltTextureMatchesAVulkanFormat) {
     const fs::path built = QNR_ASSET_DIR;
-    if (!fs::exists(built / "textures")) GTEST_SKIP() << "assets not built yet";
+    if (!fs::exists(built / "textures")) QNR_SKIP_TEST("assets not built yet");
     int seen = 0;
     for (const auto& e : fs::directory_iterator(built / "textures")) {
         auto packed = qnr::assetgen::read_file(e.path());

@@ -11,6 +11,8 @@
 
 namespace vessik::render {
 
+class Renderer;
+
 class Plugin {
   public:
     virtual ~Plugin() = default;
@@ -25,6 +27,11 @@ class Plugin {
     virtual RenderStatus upload() { return {}; }
     // After the swapchain was re-created at a new size.
     virtual RenderStatus resize(std::uint32_t /*width*/, std::uint32_t /*height*/) { return {}; }
+    // After a re-created swapchain came with another surface format: the
+    // passes that draw into it, and with them every pipeline made for those
+    // passes (and the renderer's needs_gamma), are new. Called before resize.
+    // Plug-ins that draw in the UI pass make their pipelines again here.
+    virtual RenderStatus surface_changed(Renderer& /*renderer*/) { return {}; }
 };
 
 }  // namespace vessik::render

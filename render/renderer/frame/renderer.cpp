@@ -48,7 +48,17 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     r->memory_ = std::make_unique<MemoryManager>(std::make_shared<VulkanMemoryBackend>(device),
                                                  device->physical().memory, device->limits());
 
-    if (auto built = r->build_swapchain(); !built) return render_fail(built.error());
+    // A window minimised before its first frame: wait until it has an area
+    // (or the program is told to stop) rather than fail.
+    for (;;) {
+        auto built = r->build_swapchain();
+        if (!built) return render_fail(built.error());
+        if (*built) break;
+        if (shutdown.load()) {
+            return render_fail(RenderError::general("shut down before the window had an area"));
+        }
+        window.wait_for_change(kHiddenWait);
+    }
     QNR_LOG_DEBUG(kRendererTarget, "Present mode {} with {} swapchain images",
                   present_mode_name(r->swapchain_.present_mode()), r->swapchain_.image_count());
 
@@ -106,7 +116,8 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
                       : description.pass == PassSelector::Transparent ? Pass::Transparent
                                                                       : Pass::Ui;
     const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
-                                settings_.reversed_depth_buffer, pipeline_cache_.get()};
+                                settings_.reversed_depth_buffer, pipeline_cache_.get(),
+                                has_depth_attachment(pass)};
     return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
@@ -119,13 +130,16 @@ RenderResult<Sampler> Renderer::create_sampler(const VkSamplerCreateInfo& info) 
     return build_sampler(setup_.device, info);
 }
 
-RenderStatus Renderer::build_swapchain() {
+RenderResult<bool> Renderer::build_swapchain() {
     const DevicePtr& device = setup_.device;
     Swapchain* old = swapchain_.handle() != VK_NULL_HANDLE ? &swapchain_ : nullptr;
+    // Asked afresh each time: where the surface leaves the size to us, the
+    // swapchain follows the window, not the size it was first configured at.
     auto swapchain = Swapchain::create(*setup_.instance, device, setup_.surface.handle(),
-                                       settings_.width, settings_.height, old);
+                                       window_.drawable_size(), old);
     if (!swapchain) return render_fail(swapchain.error());
-    swapchain_ = std::move(*swapchain);
+    if (!*swapchain) return false;
+    swapchain_ = std::move(**swapchain);
     const std::uint32_t images = swapchain_.image_count();
 
     if (!commander_) {
@@ -153,7 +167,41 @@ RenderStatus Renderer::build_swapchain() {
                            reversed ? 0.0f : 1.0f};
     scissor_ = VkRect2D{{0, 0}, extent};
     rerecord_.assign(images, true);
+    return true;
+}
+
+RenderStatus Renderer::rebuild_for_surface() {
+    // The framebuffers name the passes; build_targets makes them again.
+    framebuffers_.reset();
+    auto passes = RenderPasses::create(setup_.device, swapchain_.format().format);
+    if (!passes) return render_fail(passes.error());
+    passes_.emplace(std::move(*passes));
+    if (auto built = fullscreen_->build_pipelines(*passes_, settings_.reversed_depth_buffer,
+                                                  swapchain_.needs_gamma(), pipeline_cache_.get());
+        !built) {
+        return render_fail(built.error());
+    }
+    for (const auto& plugin : plugins_) {
+        if (auto changed = plugin->surface_changed(*this); !changed) return changed;
+    }
     return {};
+}
+
+void Renderer::release_acquired() {
+    const DevicePtr& device = setup_.device;
+    const VkSemaphore wait = setup_.semaphores.image_available.get();
+    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.waitSemaphoreCount = 1;
+    submit.pWaitSemaphores = &wait;
+    submit.pWaitDstStageMask = &stage;
+    // Best effort on a path that already fails: the first error is the one
+    // reported, and the device is waited for idle before anything is dropped.
+    if (device->fns().vkQueueSubmit(device->graphics_queue(), 1, &submit, VK_NULL_HANDLE) ==
+        VK_SUCCESS) {
+        device->fns().vkQueueWaitIdle(device->graphics_queue());
+    }
 }
 
 RenderStatus Renderer::build_targets() {
@@ -172,23 +220,29 @@ RenderStatus Renderer::build_targets() {
 
 RenderResult<bool> Renderer::recreate() {
     const DevicePtr& device = setup_.device;
-    VkSurfaceCapabilitiesKHR caps{};
-    VESSIK_VK_TRY(setup_.instance->fns().vkGetPhysicalDeviceSurfaceCapabilitiesKHR(
-        device->physical().handle, setup_.surface.handle(), &caps));
-    // A minimised window has no area and no swapchain can be made for it;
-    // wait for the window system to say something changed.
-    if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0) {
+    VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
+    const VkSurfaceFormatKHR format = swapchain_.format();
+    const bool gamma = swapchain_.needs_gamma();
+    // The size is looked at once, inside: a window minimised at any moment
+    // before the swapchain is made leaves everything as it was.
+    auto built = build_swapchain();
+    if (!built) return render_fail(built.error());
+    if (!*built) {
+        // No area, no swapchain: wait for the window system to say something
+        // changed.
         window_.wait_for_change(kHiddenWait);
         return false;
     }
-    VESSIK_VK_TRY(device->fns().vkDeviceWaitIdle(device->handle()));
-    const VkFormat format = swapchain_.format().format;
-    if (auto built = build_swapchain(); !built) return render_fail(built.error());
-    // The passes, and every pipeline made for them, assume the first format.
-    if (swapchain_.format().format != format) {
-        return render_fail(RenderError::general("the surface changed its format"));
+    // Moved to another display, say: the passes that write the swapchain,
+    // and everything made for them, must match its new format.
+    const VkSurfaceFormatKHR now = swapchain_.format();
+    if (now.format != format.format || now.colorSpace != format.colorSpace ||
+        swapchain_.needs_gamma() != gamma) {
+        QNR_LOG_INFO(kRendererTarget, "The surface format changed; rebuilding what draws into it");
+        if (auto rebuilt = rebuild_for_surface(); !rebuilt) return render_fail(rebuilt.error());
     }
-    if (auto built = build_targets(); !built) return render_fail(built.error());
+    if (auto built_targets = build_targets(); !built_targets)
+        return render_fail(built_targets.error());
     const VkExtent2D extent = swapchain_.extent();
     for (const auto& plugin : plugins_) {
         if (auto resized = plugin->resize(extent.width, extent.height); !resized)
@@ -318,13 +372,22 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
         }
         return render_fail(RenderError::vulkan(acquired, "vkAcquireNextImageKHR"));
     }
+    // From here to the submit the acquire semaphore is signalled; a failure
+    // must not leave it so (the next acquire could not reuse it, and the
+    // device would be torn down with a signal pending).
     // An image re-created after the last turn may still wait for its recording.
     if (rerecord_[image]) {
-        if (auto r = record(image); !r) return render_fail(r.error());
+        if (auto r = record(image); !r) {
+            release_acquired();
+            return render_fail(r.error());
+        }
     }
 
     const VkFence fence = frame_fence_.get();
-    VESSIK_VK_TRY(fn.vkResetFences(device->handle(), 1, &fence));
+    if (const VkResult reset = fn.vkResetFences(device->handle(), 1, &fence); reset != VK_SUCCESS) {
+        release_acquired();
+        return render_fail(RenderError::vulkan(reset, "vkResetFences"));
+    }
     const VkSemaphore wait = setup_.semaphores.image_available.get();
     const VkSemaphore signal = render_finished_[image].get();
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;

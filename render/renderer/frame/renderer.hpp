@@ -92,8 +92,16 @@ class Renderer {
              std::atomic<bool>& resized)
         : settings_(settings), window_(window), shutdown_(shutdown), resized_(resized) {}
 
-    // Swapchain, per-image objects and viewport at the surface's size.
-    RenderStatus build_swapchain();
+    // Swapchain, per-image objects and viewport at the surface's size; false
+    // (nothing changed) while the surface has no area (minimised).
+    RenderResult<bool> build_swapchain();
+    // The passes, the library pipelines and the plug-ins' pipelines for a
+    // swapchain whose format is not the one they were made for.
+    RenderStatus rebuild_for_surface();
+    // After a failure between a successful acquire and the submit: waits on
+    // the acquire semaphore in an empty submission, so that it is not left
+    // signalled with nothing to ever wait for it.
+    void release_acquired();
     // Targets at the swapchain's extent, their framebuffers and the library
     // passes' image sets pointed at them.
     RenderStatus build_targets();

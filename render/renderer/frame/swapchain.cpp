@@ -36,9 +36,10 @@ void Swapchain::release() {
     swapchain_.reset();
 }
 
-RenderResult<Swapchain> Swapchain::create(const Instance& instance, const DevicePtr& device,
-                                          VkSurfaceKHR surface, std::uint32_t width,
-                                          std::uint32_t height, Swapchain* old) {
+RenderResult<std::optional<Swapchain>> Swapchain::create(const Instance& instance,
+                                                         const DevicePtr& device,
+                                                         VkSurfaceKHR surface,
+                                                         DrawableSize drawable, Swapchain* old) {
     const InstanceFunctions& ifn = instance.fns();
     const VkPhysicalDevice physical = device->physical().handle;
 
@@ -55,6 +56,10 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
     VkSurfaceCapabilitiesKHR caps{};
     VESSIK_VK_TRY(ifn.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &caps));
 
+    // The size is taken from this one query: the window may be minimised
+    // at any moment, and a zero extent must never reach the driver.
+    const std::optional<VkExtent2D> extent = choose_extent(caps, drawable);
+    if (!extent) return std::nullopt;
     auto format = choose_surface_format(*formats);
     if (!format) return render_fail(format.error());
     QNR_LOG_INFO(kSurfaceTarget, "Surface format: {}", vk_format_name(format->format));
@@ -64,7 +69,7 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
     out.format_ = *format;
     out.needs_gamma_ = render::needs_gamma(*format);
     out.present_mode_ = choose_present_mode(*modes);
-    out.extent_ = choose_extent(caps, width, height);
+    out.extent_ = *extent;
 
     const QueueIndices& queues = device->queue_indices();
     const std::uint32_t families[] = {queues.graphics.family, queues.present.family};
@@ -114,7 +119,7 @@ RenderResult<Swapchain> Swapchain::create(const Instance& instance, const Device
         VESSIK_VK_TRY(fn.vkCreateImageView(device->handle(), &view, nullptr, &v));
         out.views_.emplace_back(device, v);
     }
-    return out;
+    return std::optional<Swapchain>(std::move(out));
 }
 
 }  // namespace vessik::render

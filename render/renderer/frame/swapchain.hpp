@@ -3,10 +3,12 @@
 // old swapchain to the driver, which may reuse its images.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "render/renderer/setup/device.hpp"
 #include "render/renderer/setup/instance.hpp"
+#include "render/renderer/setup/window.hpp"
 
 namespace vessik::render {
 
@@ -14,11 +16,13 @@ using SwapchainHandle = DeviceObject<VkSwapchainKHR, &DeviceFunctions::vkDestroy
 
 class Swapchain {
   public:
-    // `width` and `height` are used only when the surface leaves the extent
-    // to us. `old` may be null.
-    static RenderResult<Swapchain> create(const Instance& instance, const DevicePtr& device,
-                                          VkSurfaceKHR surface, std::uint32_t width,
-                                          std::uint32_t height, Swapchain* old);
+    // `drawable` (the window's size now) is used only when the surface leaves
+    // the extent to us. `old` may be null. Nothing, and `old` untouched, when
+    // the surface has no area at this moment (minimised): the caller waits.
+    static RenderResult<std::optional<Swapchain>> create(const Instance& instance,
+                                                         const DevicePtr& device,
+                                                         VkSurfaceKHR surface,
+                                                         DrawableSize drawable, Swapchain* old);
 
     Swapchain() = default;
     Swapchain(Swapchain&&) noexcept = default;

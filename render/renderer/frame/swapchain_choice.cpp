@@ -10,9 +10,12 @@ RenderResult<VkSurfaceFormatKHR> choose_surface_format(
     // Ten-bit colour keeps the tonemapped gradients of the sky free of bands.
     constexpr std::array<VkFormat, 3> preferred = {
         VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM};
+    // The format and its colour space are one choice: the post pass encodes
+    // for an sRGB display, so a format offered only in another colour space
+    // (HDR10, extended linear) would show the picture wrong.
     for (VkFormat wanted : preferred) {
         for (const VkSurfaceFormatKHR& f : offered) {
-            if (f.format == wanted) return f;
+            if (f.format == wanted && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) return f;
         }
     }
     return render_fail(RenderError::Kind::NoSuitableSurfaceFormat);
@@ -40,15 +43,19 @@ std::uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps) {
     return count;
 }
 
-VkExtent2D choose_extent(const VkSurfaceCapabilitiesKHR& caps, std::uint32_t width,
-                         std::uint32_t height) {
+std::optional<VkExtent2D> choose_extent(const VkSurfaceCapabilitiesKHR& caps,
+                                        DrawableSize drawable) {
     // 0xFFFFFFFF in both fields: the surface takes whatever size we give it.
-    if (caps.currentExtent.width != UINT32_MAX) return caps.currentExtent;
+    if (caps.currentExtent.width != UINT32_MAX) {
+        if (caps.currentExtent.width == 0 || caps.currentExtent.height == 0) return std::nullopt;
+        return caps.currentExtent;
+    }
+    if (drawable.width == 0 || drawable.height == 0) return std::nullopt;
     // A size outside the surface's bounds would make swapchain creation
-    // invalid, so the configured size is kept within them.
-    return VkExtent2D{std::clamp(width, caps.minImageExtent.width,
+    // invalid, so the window's size is kept within them.
+    return VkExtent2D{std::clamp(drawable.width, caps.minImageExtent.width,
                                  std::max(caps.minImageExtent.width, caps.maxImageExtent.width)),
-                      std::clamp(height, caps.minImageExtent.height,
+                      std::clamp(drawable.height, caps.minImageExtent.height,
                                  std::max(caps.minImageExtent.height, caps.maxImageExtent.height))};
 }
 

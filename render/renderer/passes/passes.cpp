@@ -105,6 +105,13 @@ std::uint32_t colour_attachment_count(Pass pass) {
     return n;
 }
 
+bool has_depth_attachment(Pass pass) {
+    for (const auto& a : attachments_of(pass)) {
+        if (a.role == Role::DepthAttachment) return true;
+    }
+    return false;
+}
+
 RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
                                                 VkFormat swapchain_format) {
     RenderPasses out;

@@ -18,6 +18,9 @@ inline constexpr std::size_t kPassCount = 7;
 
 // Colour attachments a pipeline drawing in the pass must blend into.
 std::uint32_t colour_attachment_count(Pass pass);
+// Whether the pass has a depth attachment, which every pipeline drawing in
+// it must then describe.
+bool has_depth_attachment(Pass pass);
 
 class RenderPasses {
   public:
