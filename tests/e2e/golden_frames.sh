@@ -111,8 +111,20 @@ shoot() {
     wait_for_window "$client_pid" || fail "$name: no client window"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 60 || fail "$name: no checkpoint was applied"
     # The first frames after the checkpoint may still show the sky before
-    # it; a frame is taken once it stands still.
+    # it; a frame is taken once it stands still. A window not yet drawn is
+    # black and stands still too, and a busy machine may take seconds over
+    # the first frame: the texts on top make any drawn frame not all black.
     sleep 2
+    local drawn=
+    for _ in $(seq 60); do
+        capture "$work/$name-a.png" || fail "$name: no screenshot"
+        if [ "$(convert "$work/$name-a.png" -format '%[fx:maxima]' info:)" != 0 ]; then
+            drawn=1
+            break
+        fi
+        sleep 1
+    done
+    [ -n "$drawn" ] || fail "$name: the window stayed black for a minute"
     if [ -n "$stats" ]; then
         # The panel's top right corner, where the green frame-rate lines
         # appear; a software renderer on a busy machine takes a while.
