@@ -3,8 +3,8 @@
 # exit report on stderr and exit status 1.
 set -uo pipefail
 client=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+make_work_dir
 
 "$client" "$work" >"$work/out" 2>"$work/err"
 status=$?

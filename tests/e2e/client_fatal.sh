@@ -17,33 +17,10 @@ assets=$(realpath -m "$4")
 state_dir=$(realpath -m "$5")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
-if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ]; then
-    skip_test "no generated assets in $assets"
-fi
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
-done
+require_assets "$assets" buffers/sample_terrain.raw.zst
+require_tools Xvfb xdotool
 
-work=$(mktemp -d)
-server_pid=
-client_pid=
-reader_pid=
-xvfb_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
-    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
-        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
-    done
-    exit 1
-}
+make_work_dir reader_pid
 
 mkdir -p "$state_dir"
 start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||

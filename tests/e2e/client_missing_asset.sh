@@ -11,27 +11,12 @@ client=$(realpath "$1")
 assets=$(realpath -m "$2")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
-if [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    skip_test "no generated assets in $assets"
-fi
-command -v Xvfb >/dev/null || skip_test "Xvfb is not installed"
+require_assets "$assets" meshes/star/star_vertices.bin
+require_tools Xvfb
 
-work=$(mktemp -d)
-xvfb_pid=
-client_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err "$work"/validation.log; do
-        [ -f "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-    done
-    exit 1
-}
+make_work_dir
+fail_logs=("*.err" validation.log)
+fail_lines=20
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"

@@ -6,11 +6,8 @@ set -uo pipefail
 client=$(realpath "$1")
 assets=$(realpath -m "$2")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
-if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ]; then
-  skip_test "no generated assets in $assets"
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_assets "$assets" buffers/sample_terrain.raw.zst
+make_work_dir
 cat >"$work/qnr.toml" <<TOML
 [graphics.renderer]
 asset_path = "$assets"

@@ -21,31 +21,11 @@ server_from=1575158400
 night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
-if [ ! -f "$assets/fonts/Inconsolata-Regular.bin" ] || [ ! -f "$assets/shaders/text.frag.spv" ]; then
-    skip_test "no generated assets in $assets"
-fi
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
-done
+require_assets "$assets" fonts/Inconsolata-Regular.bin shaders/text.frag.spv
+require_tools Xvfb xdotool import convert
 
-work=$(mktemp -d)
-server_pid=
-client_pid=
-xvfb_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err "$work"/*.log; do
-        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
-    done
-    exit 1
-}
+make_work_dir
+fail_logs=("*.err" "*.log")
 
 mkdir -p "$shots"
 QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/server.out" \

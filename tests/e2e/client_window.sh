@@ -14,30 +14,12 @@ assets=$(realpath -m "$2")
 close_helper=$(realpath "$3")
 screenshot=$(realpath -m "$4")
 
-if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/fonts/Gudea-Regular.bin" ]; then
-    skip_test "no generated assets in $assets"
-fi
-for tool in Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
-done
+require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Gudea-Regular.bin
+require_tools Xvfb xdotool xwininfo import convert
 
-work=$(mktemp -d)
-xvfb_pid=
-client_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out "$work"/*.err; do
-        [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-    done
-    exit 1
-}
+make_work_dir
+fail_logs=("*.out" "*.err")
+fail_lines=
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 

@@ -20,31 +20,10 @@ state_dir=$(realpath -m "$5")
 out_dir=$(realpath -m "$6")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
-if [ ! -f "$assets/buffers/sample_terrain.raw.zst" ] || [ ! -f "$assets/meshes/star/star_vertices.bin" ]; then
-    skip_test "no generated assets in $assets"
-fi
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || skip_test "$tool is not installed"
-done
+require_assets "$assets" buffers/sample_terrain.raw.zst meshes/star/star_vertices.bin
+require_tools Xvfb xdotool import convert
 
-work=$(mktemp -d)
-server_pid=
-client_pid=
-xvfb_pid=
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
-    if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; fi
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
-        [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
-    done
-    exit 1
-}
+make_work_dir
 
 mkdir -p "$state_dir" "$out_dir"
 start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
