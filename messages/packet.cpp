@@ -9,11 +9,24 @@ namespace qnr::messages {
 
 namespace {
 
-constexpr std::array<std::string_view, Packet::kVariantCount> kNames = {
-    "Init",     "InitAck",          "UpgradeRequired", "Heartbeat",       "HeartbeatAck",
-    "Shutdown", "ShutdownComplete", "Register",        "RegisterSuccess", "RegisterFailure",
-    "Login",    "LoginSuccess",     "LoginFailure",    "OrbitSim",
-};
+// The short name is the payload's own name less its "Packet" suffix, so a
+// payload added to Value brings its name with it.
+constexpr std::string_view kPacketSuffix = "Packet";
+
+template <class T>
+constexpr std::string_view short_name() {
+    static_assert(T::kName.ends_with(kPacketSuffix) && T::kName.size() > kPacketSuffix.size(),
+                  "a payload's kName is its type name, ending in Packet");
+    return T::kName.substr(0, T::kName.size() - kPacketSuffix.size());
+}
+
+template <std::size_t... I>
+constexpr auto make_names(std::index_sequence<I...>) {
+    return std::array<std::string_view, sizeof...(I)>{
+        short_name<std::variant_alternative_t<I, Packet::Value>>()...};
+}
+
+constexpr auto kNames = make_names(std::make_index_sequence<Packet::kVariantCount>{});
 
 // Decoders by index, so the variant index read from the wire selects one
 // without a hand-written switch that could fall out of step with Value.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,21 @@ struct OrbitSimPacket {
     bool operator==(const OrbitSimPacket&) const = default;
 };
 
+namespace detail {
+template <class T, class Variant>
+struct IndexIn;
+template <class T, class... Ts>
+struct IndexIn<T, std::variant<Ts...>> {
+    static constexpr std::size_t value = [] {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        std::size_t i = 0;
+        while (i < sizeof...(Ts) && !same[i]) ++i;
+        return i;
+    }();
+    static_assert(value < sizeof...(Ts), "not a payload of the variant");
+};
+}  // namespace detail
+
 class Packet {
   public:
     // In wire index order.
@@ -58,22 +74,31 @@ class Packet {
                                RegisterPacket, RegisterSuccessPacket, RegisterFailurePacket,
                                LoginPacket, LoginSuccessPacket, LoginFailurePacket, OrbitSimPacket>;
     static constexpr std::uint32_t kVariantCount = std::variant_size_v<Value>;
+    // The wire index of a payload type.
+    template <class T>
+    static constexpr std::uint32_t index_of = detail::IndexIn<T, Value>::value;
 
+    // The protocol's message count: a payload added to Value stops the build
+    // here until it has its kind below.
+    static_assert(kVariantCount == 14, "each payload of Packet::Value needs its Packet::Kind");
+
+    // Each kind is its payload's index in Value, so the two cannot fall out
+    // of step, and a kind whose type is not a payload does not compile.
     enum class Kind : std::uint32_t {
-        Init,
-        InitAck,
-        UpgradeRequired,
-        Heartbeat,
-        HeartbeatAck,
-        Shutdown,
-        ShutdownComplete,
-        Register,
-        RegisterSuccess,
-        RegisterFailure,
-        Login,
-        LoginSuccess,
-        LoginFailure,
-        OrbitSim,
+        Init = index_of<InitPacket>,
+        InitAck = index_of<InitAckPacket>,
+        UpgradeRequired = index_of<UpgradeRequiredPacket>,
+        Heartbeat = index_of<HeartbeatPacket>,
+        HeartbeatAck = index_of<HeartbeatAckPacket>,
+        Shutdown = index_of<ShutdownPacket>,
+        ShutdownComplete = index_of<ShutdownCompletePacket>,
+        Register = index_of<RegisterPacket>,
+        RegisterSuccess = index_of<RegisterSuccessPacket>,
+        RegisterFailure = index_of<RegisterFailurePacket>,
+        Login = index_of<LoginPacket>,
+        LoginSuccess = index_of<LoginSuccessPacket>,
+        LoginFailure = index_of<LoginFailurePacket>,
+        OrbitSim = index_of<OrbitSimPacket>,
     };
 
     template <class T>
