@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -121,6 +121,11 @@ class AssetsWithout {
         }
     }
     const std::filesystem::path& path() const { return dir_.path(); }
+    // Puts a file of the test's own where the missing one was.
+    std::filesystem::path write(const std::filesystem::path& relative,
+                                std::span<const std::uint8_t> bytes) const {
+        return dir_.write(relative, bytes);
+    }
 
   private:
     qnr::test::TempDir dir_{"qnr-assets-without"};
@@ -298,14 +303,9 @@ TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
         bytes[k] = static_cast<std::uint8_t>(sample & 0xff);
         bytes[k + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
-    {
-        const std::vector<std::uint8_t> packed = qnr::zstd::compress(bytes, 1);
-        std::filesystem::create_directories(assets.path() / "buffers");
-        std::ofstream out(assets.path() / "buffers" / "sample_terrain.raw.zst", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(packed.data()),
-                  static_cast<std::streamsize>(packed.size()));
-        ASSERT_TRUE(out.good());
-    }
+    const std::vector<std::uint8_t> packed = qnr::zstd::compress(bytes, 1);
+    ASSERT_EQ(std::filesystem::file_size(assets.write("buffers/sample_terrain.raw.zst", packed)),
+              packed.size());
     settings_.asset_path = assets.path().string();
     auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
     ASSERT_TRUE(created) << created.error().text();
