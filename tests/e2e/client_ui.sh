@@ -107,7 +107,10 @@ run_without() {
     write_client_config "$work/qnr.toml" "$work/$name-assets" info
     (cd "$work" && exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
-    wait_for_exit "$client_pid" 30
+    # The client ends by itself once the texture is found missing; under the
+    # sanitizers, with the validation layer, getting there takes about a
+    # minute.
+    wait_for_exit "$client_pid" 150
     local status=$?
     client_pid=
     [ "$status" -eq 0 ] || fail "$name: exit status $status"
