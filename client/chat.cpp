@@ -10,7 +10,7 @@ using namespace ui;
 Chat::Chat(Ui& ui) {
     // 470 x 150 pixels, 6 pixels from the screen's left and bottom edges.
     Window frame{
-        {StartLength{{0.0f, 6, false}, {0.0f, 470}}, EndLength{{0.0f, -6, true}, {0.0f, 150}}},
+        {StartLength{{0.0f, 6, false}, {0.0f, 470}}, EndLength{{0.0f, -6, true}, {0.0f, kHeight}}},
         {0, 0, 0, 0},
         0.8f};
     auto window = ui.add(std::move(frame), std::nullopt);
@@ -21,7 +21,7 @@ Chat::Chat(Ui& ui) {
     for (auto& line : lines_) {
         Text text;
         text.y_from_end = true;
-        text.size = 15;
+        text.size = kRowHeight;
         text.colour = 1;
         text.outline = kNoOutline;
         text.font = static_cast<std::uint8_t>(FontIndex::InconsolataRegular);
@@ -40,8 +40,8 @@ void Chat::place_rows(Ui& ui, std::uint64_t count) {
         if (auto element = ui.get_mut(lines_[i])) {
             if (auto* text = std::get_if<Text>(&**element)) {
                 text->y_rel = 0.0f;
-                text->y_px =
-                    -5 - static_cast<std::int32_t>(text->size) * static_cast<std::int32_t>(row);
+                text->y_px = -kBottomMargin -
+                             static_cast<std::int32_t>(text->size) * static_cast<std::int32_t>(row);
                 text->y_from_end = true;
                 text->alpha = row < kVisibleRows ? 255 : 0;
             }

@@ -8,16 +8,23 @@
 #include <string>
 
 #include "client/ui/ui.hpp"
+#include "client/ui/window/decorate.hpp"
 
 namespace qnr::client {
 
 class Chat {
   public:
     static constexpr std::size_t kLines = 10;
-    // Rows that fit wholly in the 126-pixel content window under the title
-    // bar: 15 pixels each above the 5-pixel bottom margin. The rows above
-    // them keep their lines, unseen, rather than show a line cut in half.
-    static constexpr std::size_t kVisibleRows = (150 - 2 * 12 - 5) / 15;
+    // The window's height, a row's height (the text size) and the gap under
+    // the bottom row's baseline, in pixels.
+    static constexpr std::int32_t kHeight = 150;
+    static constexpr std::int32_t kRowHeight = 15;
+    static constexpr std::int32_t kBottomMargin = 5;
+    // Rows that fit wholly in the content window under the title bar. The
+    // rows above them keep their lines, unseen, rather than show a line cut
+    // in half.
+    static constexpr std::size_t kVisibleRows =
+        (kHeight - 2 * ui::kFrameWidth - kBottomMargin) / kRowHeight;
 
     // Builds the chat window in ui.
     explicit Chat(ui::Ui& ui);

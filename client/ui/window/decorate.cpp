@@ -6,7 +6,7 @@ namespace qnr::client::ui {
 
 namespace {
 
-constexpr float kCell = 12.0f;
+constexpr float kCell = static_cast<float>(kFrameWidth);
 
 Anchor start(std::int32_t px) {
     return {0.0f, px, false};
@@ -14,20 +14,20 @@ Anchor start(std::int32_t px) {
 Anchor far_edge(std::int32_t px) {
     return {0.0f, px, true};
 }
-constexpr Extent kLength12{0.0f, 12};
+constexpr Extent kLength12{0.0f, kFrameWidth};
 
 // The pieces along one axis: the near bar, the stretch in between, the far bar.
 AxisSpan near_bar() {
     return StartLength{start(0), kLength12};
 }
 AxisSpan first_tile() {
-    return StartLength{start(12), kLength12};
+    return StartLength{start(kFrameWidth), kLength12};
 }
 AxisSpan far_bar() {
     return EndLength{far_edge(0), kLength12};
 }
 AxisSpan stretch() {
-    return Between{start(12), far_edge(-12)};
+    return Between{start(kFrameWidth), far_edge(-kFrameWidth)};
 }
 
 std::uint64_t add_child(Ui& ui, UiElement element, std::uint64_t parent) {

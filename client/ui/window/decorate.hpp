@@ -10,7 +10,10 @@
 
 namespace qnr::client::ui {
 
-// The frame is 12 pixels wide on every side. Returns the content window's id.
+inline constexpr std::int32_t kFrameWidth = 12;
+
+// The frame is kFrameWidth pixels wide on every side. Returns the content
+// window's id.
 std::uint64_t decorate(Ui& ui, std::uint64_t window, std::optional<std::string> title);
 
 }  // namespace qnr::client::ui
