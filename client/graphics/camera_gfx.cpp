@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "common/panic.hpp"
-#include "render/renderer/buffer.hpp"
-#include "render/renderer/pipeline.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
 
 namespace qnr::client {
 namespace {
@@ -93,36 +92,23 @@ void compute_render_params(const State& state, CameraUniforms& uniforms, RenderP
     params.white_level = sun.white;
 }
 
-Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Renderer& renderer,
+Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Services& services,
                                                      std::shared_ptr<State> state) {
     const CameraUniforms uniforms = camera_uniforms(*state);
-
-    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    const VkDeviceSize size = vessik::render::element_stride(
-        sizeof(CameraUniforms),
-        vessik::render::element_alignment(renderer.device()->limits(), usage));
-    auto buffer = vessik::render::HostVisibleBuffer::create(
-        renderer.device(), renderer.memory(), size, usage, vessik::render::Placement::Permanent,
-        "Camera Uniforms");
+    auto buffer = vessik::render::UniformRecords<CameraUniforms>::create(
+        services.device(), services.memory(), "Camera Uniforms");
     if (!buffer) {
         return fail("Failed to create host visible buffer for camera uniforms",
                     buffer.error().to_error());
     }
-    if (auto written = buffer->write_one(0, uniforms); !written) {
+    if (auto written = buffer->write(0, uniforms); !written) {
         return fail("Failed to write camera uniforms to buffer", written.error().to_error());
     }
-
-    const vessik::render::DescriptorBinding binding{
-        0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT};
-    auto set = renderer.create_descriptor_set(std::span(&binding, 1));
-    if (!set) return fail("Failed to create descriptor set for camera", set.error().to_error());
-    vessik::render::write_buffer_descriptor(renderer.device(), set->set, 0,
-                                            VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, buffer->handle(), 0,
-                                            sizeof(CameraUniforms));
-
+    vessik::render::DescriptorWriter(services.device(), services.camera_set().set)
+        .buffer(0, buffer->handle(), buffer->record_size())
+        .write();
     return std::shared_ptr<CameraGfx>(
-        new CameraGfx(std::move(state), std::move(*buffer), std::move(*set), uniforms));
+        new CameraGfx(std::move(state), std::move(*buffer), uniforms));
 }
 
 vessik::render::RenderStatus CameraGfx::compute_params(RenderParams& params) {
@@ -141,13 +127,13 @@ vessik::render::RenderResult<bool> CameraGfx::update(RenderParams& params,
 }
 
 vessik::render::RenderStatus CameraGfx::upload() {
-    return buffer_.write_one(0, uniforms_);
+    return buffer_.write(0, uniforms_);
 }
 
 vessik::render::RenderStatus CameraGfx::resize(std::uint32_t width, std::uint32_t height) {
     store_camera_size(*state_, width, height);
     uniforms_ = camera_uniforms(*state_);
-    return buffer_.write_one(0, uniforms_);
+    return buffer_.write(0, uniforms_);
 }
 
 }  // namespace qnr::client

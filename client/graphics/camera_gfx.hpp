@@ -1,6 +1,7 @@
 #pragma once
 // The camera plug-in: carries the camera to the GPU as the uniform block
-// every scene pipeline binds as descriptor set 0, and writes the camera- and
+// every scene pipeline binds as descriptor set 0 (the renderer's camera set,
+// which it points at its buffer), and writes the camera- and
 // sky-dependent part of the renderer's parameters each frame. It is plugged
 // right after the statistics overlay so that its update runs before every
 // other plug-in's.
@@ -14,7 +15,9 @@
 #include "client/graphics/camera.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 
 namespace qnr::client {
 
@@ -54,12 +57,11 @@ void compute_render_params(const State& state, CameraUniforms& uniforms,
 
 class CameraGfx : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<CameraGfx>> create(vessik::render::Renderer& renderer,
-                                                     std::shared_ptr<State> state);
+    // The set is the renderer's.
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
 
-    // Set 0 of every scene pipeline.
-    VkDescriptorSetLayout set_layout() const { return set_.layout.get(); }
-    VkDescriptorSet descriptor_set() const { return set_.set; }
+    static Result<std::shared_ptr<CameraGfx>> create(vessik::render::Services& services,
+                                                     std::shared_ptr<State> state);
 
     // The update's computation on its own, for the first parameters the
     // graphics thread hands the renderer before any frame.
@@ -73,16 +75,12 @@ class CameraGfx : public vessik::render::Plugin {
     const CameraUniforms& uniforms() const { return uniforms_; }
 
   private:
-    CameraGfx(std::shared_ptr<State> state, vessik::render::HostVisibleBuffer buffer,
-              vessik::render::DescriptorSetBundle set, CameraUniforms uniforms)
-        : state_(std::move(state)),
-          buffer_(std::move(buffer)),
-          set_(std::move(set)),
-          uniforms_(uniforms) {}
+    CameraGfx(std::shared_ptr<State> state, vessik::render::UniformRecords<CameraUniforms> buffer,
+              CameraUniforms uniforms)
+        : state_(std::move(state)), buffer_(std::move(buffer)), uniforms_(uniforms) {}
 
     std::shared_ptr<State> state_;
-    vessik::render::HostVisibleBuffer buffer_;
-    vessik::render::DescriptorSetBundle set_;
+    vessik::render::UniformRecords<CameraUniforms> buffer_;
     CameraUniforms uniforms_;
 };
 

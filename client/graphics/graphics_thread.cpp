@@ -1,6 +1,8 @@
 #include "client/graphics/graphics_thread.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/frame_log.hpp"
@@ -17,7 +19,134 @@
 namespace qnr::client {
 namespace {
 
+namespace vr = vessik::render;
+
 constexpr const char* kTarget = "qnr_client::graphics";
+
+// What the scene objects are made from.
+struct SceneInputs {
+    vr::Services& services;
+    const Config& config;
+    const std::shared_ptr<State>& state;
+    // The camera's uniforms as its update last computed them: the ground
+    // picks its patches for the view the frame draws. Set by the camera's row.
+    const CameraUniforms* camera = nullptr;
+};
+
+using PluginResult = Result<std::shared_ptr<vr::Plugin>>;
+
+template <class T>
+PluginResult as_plugin(Result<std::shared_ptr<T>> made) {
+    if (!made) return std::unexpected(std::move(made.error()));
+    return std::shared_ptr<vr::Plugin>(std::move(*made));
+}
+
+PluginResult make_grayboxes(SceneInputs& in) {
+    auto grayboxes = GrayboxGfx::create(in.services, in.state, kStartupGrayboxCapacity);
+    if (!grayboxes) return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
+    for (const StartupGraybox& placed : kStartupGrayboxes) {
+        Mat4 model = identity_matrix();
+        model[12] = placed.translation[0];
+        model[13] = placed.translation[1];
+        model[14] = placed.translation[2];
+        auto box = Graybox::create(in.services, placed.colour, kStartupGrayboxParams, model,
+                                   kStartupGrayboxMesh);
+        if (!box) return fail("failed to create a graybox", std::move(box.error()));
+        if (auto added = (*grayboxes)->add(std::move(*box)); !added)
+            return fail("failed to add a graybox", std::move(added.error()));
+    }
+    return std::shared_ptr<vr::Plugin>(std::move(*grayboxes));
+}
+
+// One row per scene object, in the order they are made. `plug` is the
+// position in the renderer, which calls its plug-ins in that order in every
+// pass and for every per-frame call: the overlay's update runs first, so the
+// texts it changes are laid out in that same frame, then the camera's before
+// every scene object's; within a pass the sky comes after the ground and the
+// suns after the stars, and in the UI pass windows come first, then their
+// frames, then text. A new plug-in is one more row.
+struct PluginRow {
+    std::string_view name;
+    std::size_t plug;
+    vr::DescriptorNeeds needs;
+    // The whole failure, message included, since a few rows add steps.
+    PluginResult (*make)(SceneInputs&);
+};
+
+constexpr std::array<PluginRow, 10> kPlugins = {{
+    {"statistics",
+     0,
+     {},
+     [](SceneInputs& in) -> PluginResult {
+         return std::shared_ptr<vr::Plugin>(StatsGfx::create(in.state));
+     }},
+    {"camera", 1, CameraGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto camera = CameraGfx::create(in.services, in.state);
+         if (!camera) return fail("Failed to create camera", std::move(camera.error()));
+         in.camera = &(*camera)->uniforms();
+         return std::shared_ptr<vr::Plugin>(std::move(*camera));
+     }},
+    {"stars", 5, StarsGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto stars = as_plugin(StarsGfx::create(in.services, in.config, in.state));
+         if (!stars) return fail("Failed to create stars", std::move(stars.error()));
+         return stars;
+     }},
+    {"suns", 6, SunsGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto suns = as_plugin(SunsGfx::create(in.services, in.state));
+         if (!suns) return fail("Failed to create suns", std::move(suns.error()));
+         return suns;
+     }},
+    {"horizon", 3, HorizonGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto horizon = as_plugin(HorizonGfx::create(in.services));
+         if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
+         return horizon;
+     }},
+    {"terrain", 4, TerrainGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto terrain = as_plugin(TerrainGfx::create(in.services, in.state->terrain, *in.camera));
+         if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
+         return terrain;
+     }},
+    {"grayboxes", 2, GrayboxGfx::kDescriptorNeeds, &make_grayboxes},
+    {"windows", 7, WindowGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto windows = as_plugin(WindowGfx::create(in.services, in.state));
+         if (!windows) return fail("Failed to create WindowGfx", windows.error());
+         return windows;
+     }},
+    {"UI images", 8, UiImageGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto images = as_plugin(UiImageGfx::create(in.services, in.state));
+         if (!images) return fail("Failed to create UiImageGfx", images.error());
+         return images;
+     }},
+    {"text", 9, TextGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         auto text = as_plugin(TextGfx::create(in.services, in.state));
+         if (!text) return fail("Failed to create TextGfx", text.error());
+         return text;
+     }},
+}};
+
+constexpr vr::DescriptorNeeds plugin_descriptor_needs() {
+    vr::DescriptorNeeds sum;
+    for (const PluginRow& row : kPlugins) sum = sum + row.needs;
+    return sum;
+}
+
+constexpr bool plug_positions_are_a_permutation() {
+    std::array<bool, kPlugins.size()> seen{};
+    for (const PluginRow& row : kPlugins) {
+        if (row.plug >= seen.size() || seen[row.plug]) return false;
+        seen[row.plug] = true;
+    }
+    return true;
+}
+static_assert(plug_positions_are_a_permutation(), "every plug-in has its own plug position");
 
 }  // namespace
 
@@ -26,12 +155,12 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     State& state = *state_handle;
     // Where the time to the first frame goes, for the frame benchmark.
     const double setup_start = ms_since_process_start();
-    vessik::render::Settings settings = config.graphics.renderer;
-    settings.pipeline_cache_path = vessik::render::default_pipeline_cache_path(
-                                       std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
-                                       .string();
-    auto renderer =
-        vessik::render::Renderer::create(settings, window, state.shutdown, state.resized);
+    vr::Settings settings = config.graphics.renderer;
+    settings.pipeline_cache_path =
+        vr::default_pipeline_cache_path(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
+            .string();
+    auto renderer = vr::Renderer::create(settings, window, state.shutdown, state.resized,
+                                         plugin_descriptor_needs());
     if (!renderer) return fail("Failed to create a new renderer", renderer.error().to_error());
     const double renderer_ready = ms_since_process_start();
     if (const auto& cache = (*renderer)->pipeline_cache(); !cache.refusal().empty()) {
@@ -47,71 +176,25 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         camera->height = extent.height;
     }
 
-    // Creation order: statistics overlay, camera, stars, suns, horizon,
-    // terrain, grayboxes (then the three start-up boxes), UI windows, UI
-    // images, text. Plug order: statistics, camera, grayboxes, horizon,
-    // terrain, stars, suns, windows, images, text: the overlay's update runs
-    // first, so the texts it changes are laid out in that same frame, then
-    // the camera's before every scene object's; within a pass the sky comes
-    // after the ground and the suns after the stars, and in the UI pass
-    // windows come first, then their frames, then text.
-    vessik::render::Renderer& r = **renderer;
-    // The overlay adds its lines to the UI before any other object reads it.
-    std::shared_ptr<StatsGfx> stats = StatsGfx::create(state_handle);
-    auto camera = CameraGfx::create(r, state_handle);
-    if (!camera) return fail("Failed to create camera", std::move(camera.error()));
-    const VkDescriptorSetLayout camera_layout = (*camera)->set_layout();
-    const VkDescriptorSet camera_set = (*camera)->descriptor_set();
-    auto stars = StarsGfx::create(r, config, state_handle, camera_layout, camera_set);
-    if (!stars) return fail("Failed to create stars", std::move(stars.error()));
-    auto suns = SunsGfx::create(r, state_handle, camera_layout, camera_set);
-    if (!suns) return fail("Failed to create suns", std::move(suns.error()));
-    auto horizon = HorizonGfx::create(r, camera_layout, camera_set);
-    if (!horizon) return fail("Failed to create horizon", std::move(horizon.error()));
-    auto terrain =
-        TerrainGfx::create(r, state.terrain, camera_layout, camera_set, (*camera)->uniforms());
-    if (!terrain) return fail("Failed to create terrain", std::move(terrain.error()));
-    auto grayboxes =
-        GrayboxGfx::create(r, state_handle, camera_layout, camera_set, kStartupGrayboxCapacity);
-    if (!grayboxes) return fail("Failed to create graybox rendering", std::move(grayboxes.error()));
-    for (const StartupGraybox& placed : kStartupGrayboxes) {
-        Mat4 model = identity_matrix();
-        model[12] = placed.translation[0];
-        model[13] = placed.translation[1];
-        model[14] = placed.translation[2];
-        auto box =
-            Graybox::create(r, placed.colour, kStartupGrayboxParams, model, kStartupGrayboxMesh);
-        if (!box) return fail("failed to create a graybox", std::move(box.error()));
-        if (auto added = (*grayboxes)->add(std::move(*box)); !added)
-            return fail("failed to add a graybox", std::move(added.error()));
+    vr::Renderer& r = **renderer;
+    SceneInputs inputs{r, config, state_handle};
+    std::array<std::shared_ptr<vr::Plugin>, kPlugins.size()> plugged;
+    for (const PluginRow& row : kPlugins) {
+        auto made = row.make(inputs);
+        if (!made) return std::unexpected(std::move(made.error()));
+        plugged[row.plug] = std::move(*made);
     }
-
-    auto windows = WindowGfx::create(r, state_handle);
-    if (!windows) return fail("Failed to create WindowGfx", windows.error());
-    auto images = UiImageGfx::create(r, state_handle);
-    if (!images) return fail("Failed to create UiImageGfx", images.error());
-    auto text = TextGfx::create(r, state_handle);
-    if (!text) return fail("Failed to create TextGfx", text.error());
 
     // Computed as the camera's update computes them, so the very first frame
     // is shaded with a real white level rather than a zero it divides by.
-    vessik::render::RenderParams params{};
-    if (auto first = (*camera)->compute_params(params); !first)
-        return fail("Failed to set renderer params", first.error().to_error());
+    vr::RenderParams params{};
+    CameraUniforms first_view;
+    compute_render_params(state, first_view, params);
     params.tonemapper = static_cast<std::int32_t>(settings.tonemapper);
     if (auto set = r.set_params(params); !set)
         return fail("Failed to set renderer params", set.error().to_error());
 
-    r.plug(stats);
-    r.plug(*camera);
-    r.plug(*grayboxes);
-    r.plug(*horizon);
-    r.plug(*terrain);
-    r.plug(*stars);
-    r.plug(*suns);
-    r.plug(*windows);
-    r.plug(*images);
-    r.plug(*text);
+    for (auto& plugin : plugged) r.plug(std::move(plugin));
     QNR_LOG_DEBUG(kTarget,
                   "Graphics set-up began {:.0f} ms after the process started; the renderer took "
                   "{:.0f} ms, the scene objects {:.0f} ms",

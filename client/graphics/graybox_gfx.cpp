@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
+
 namespace qnr::client {
 
 namespace render = vessik::render;
@@ -22,10 +25,10 @@ float signed_distance(const Plane& plane, const Vec3& p) {
 
 }  // namespace
 
-Result<Graybox> Graybox::create(render::Renderer& renderer, std::array<float, 4> colour,
+Result<Graybox> Graybox::create(render::Services& services, std::array<float, 4> colour,
                                 std::array<float, 4> params, const Mat4& model,
                                 std::string_view mesh_name) {
-    auto mesh = renderer.load_mesh("graybox", mesh_name);
+    auto mesh = services.resources().load_mesh("graybox", mesh_name);
     if (!mesh) return fail("Failed to load mesh for graybox", mesh.error().to_error());
     // The pipeline reads position and normal at a 24-byte stride; any other
     // vertex layout would be read as garbage.
@@ -80,54 +83,40 @@ bool cull_grayboxes(std::span<Graybox> boxes, const std::array<Plane, 6>& planes
     return changed;
 }
 
-Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Renderer& renderer,
+Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Services& services,
                                                        std::shared_ptr<State> state,
-                                                       VkDescriptorSetLayout camera_layout,
-                                                       VkDescriptorSet camera_set,
                                                        std::uint32_t capacity) {
-    constexpr VkBufferUsageFlags kUsage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    const std::uint64_t stride = render::element_stride(
-        sizeof(GrayboxUniforms), render::element_alignment(renderer.device()->limits(), kUsage));
     // A buffer of no bytes is not a valid Vulkan buffer.
     if (capacity == 0) {
         return fail("Failed to create host-visible buffer for graybox uniforms",
                     render::RenderError::general("a capacity of 0 grayboxes").to_error());
     }
-    auto buffer =
-        render::HostVisibleBuffer::create(renderer.device(), renderer.memory(), capacity * stride,
-                                          kUsage, render::Placement::Freeable, "Graybox Uniforms");
-    if (!buffer)
+    auto records = render::UniformRecords<GrayboxUniforms>::create(
+        services.device(), services.memory(), "Graybox Uniforms", capacity,
+        render::Placement::Freeable);
+    if (!records)
         return fail("Failed to create host-visible buffer for graybox uniforms",
-                    buffer.error().to_error());
-    std::shared_ptr<GrayboxGfx> g(new GrayboxGfx(std::move(state), std::move(*buffer)));
-    g->device_ = renderer.device();
-    g->stride_ = g->buffer_.stride(sizeof(GrayboxUniforms));
-    g->capacity_ = capacity;
-    g->camera_set_ = camera_set;
+                    records.error().to_error());
+    std::shared_ptr<GrayboxGfx> g(new GrayboxGfx(std::move(state), std::move(*records)));
+    g->device_ = services.device();
+    g->camera_set_ = services.camera_set().set;
 
     const std::array<render::DescriptorBinding, 1> bindings = {
         {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1,
           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
-    auto set = renderer.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(bindings);
     if (!set) return fail("Failed to create descriptor set for graybox", set.error().to_error());
     g->set_ = std::move(*set);
-    render::write_buffer_descriptor(g->device_, g->set_.set, 0,
-                                    VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, g->buffer_.handle(),
-                                    0, sizeof(GrayboxUniforms));
+    render::DescriptorWriter(g->device_, g->set_.set)
+        .buffer(0, g->records_.handle(), g->records_.record_size(), 0,
+                VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+        .write();
 
-    render::PipelineDescription pipeline;
-    pipeline.set_layouts = {camera_layout, g->set_.layout.get()};
-    pipeline.vertex_shader = "graybox.vert";
-    pipeline.fragment_shader = "graybox.frag";
+    render::PipelineDescription pipeline = render::presets::opaque_geometry(
+        "graybox.vert", "graybox.frag", {services.camera_set().layout, g->set_.layout.get()});
     pipeline.vertex_input = render::VertexInput{
         24, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}}};
-    pipeline.blend_modes = {render::BlendMode::Off, render::BlendMode::Off, render::BlendMode::Off};
-    pipeline.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    pipeline.cull_mode = VK_CULL_MODE_BACK_BIT;
-    pipeline.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    pipeline.depth = render::DepthMode{true, true};
-    pipeline.pass = render::PassSelector::Geometry;
-    auto built = renderer.create_pipeline(pipeline);
+    auto built = services.create_pipeline(pipeline);
     if (!built)
         return fail("Failed to create pipeline for graybox rendering", built.error().to_error());
     g->pipeline_ = std::move(*built);
@@ -136,16 +125,17 @@ Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Renderer& rendere
 
 Status GrayboxGfx::add(Graybox box) {
     if (!box.mesh) return fail("a graybox without a mesh cannot be drawn");
-    if (boxes_.size() >= capacity_) {
+    if (boxes_.size() >= records_.count()) {
         return fail("no room for another graybox: the uniform buffer holds " +
-                    std::to_string(capacity_));
+                    std::to_string(records_.count()));
     }
     boxes_.push_back(std::move(box));
     visible_.push_back(true);
     return {};
 }
 
-void GrayboxGfx::record_geometry(VkCommandBuffer commands) {
+void GrayboxGfx::record(render::Pass pass, VkCommandBuffer commands) {
+    if (pass != pipeline_.pass) return;
     const auto& fns = device_->fns();
     fns.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fns.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(),
@@ -158,7 +148,8 @@ void GrayboxGfx::record_geometry(VkCommandBuffer commands) {
         fns.vkCmdBindVertexBuffers(commands, 0, 1, &vertices, &offset);
         fns.vkCmdBindIndexBuffer(commands, mesh.index_buffer.handle(), 0,
                                  render::GpuMesh::kIndexType);
-        const auto dynamic_offset = static_cast<std::uint32_t>(stride_ * j);
+        const auto dynamic_offset =
+            static_cast<std::uint32_t>(records_.offset(static_cast<std::uint32_t>(j)));
         fns.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
                                     pipeline_.layout.get(), 1, 1, &set_.set, 1, &dynamic_offset);
         fns.vkCmdDrawIndexed(commands, mesh.index_count, 1, 0, 0, 0);
@@ -173,7 +164,8 @@ render::RenderResult<bool> GrayboxGfx::update(render::RenderParams&, const rende
 render::RenderStatus GrayboxGfx::upload() {
     for (std::size_t j = 0; j < boxes_.size(); ++j) {
         const GrayboxUniforms record{boxes_[j].model, boxes_[j].colour, boxes_[j].params};
-        if (auto written = buffer_.write_one(j, record); !written) return written;
+        if (auto written = records_.write(static_cast<std::uint32_t>(j), record); !written)
+            return written;
     }
     return {};
 }

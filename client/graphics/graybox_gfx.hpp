@@ -17,7 +17,9 @@
 #include "client/state/state.hpp"
 #include "common/error.hpp"
 #include "mesh/mesh.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 
 namespace qnr::client {
 
@@ -30,7 +32,7 @@ struct GrayboxBounds {
 struct Graybox {
     // Loads the mesh from the "graybox" mesh folder. Fails with "Failed to
     // load mesh for graybox".
-    static Result<Graybox> create(vessik::render::Renderer& renderer, std::array<float, 4> colour,
+    static Result<Graybox> create(vessik::render::Services& services, std::array<float, 4> colour,
                                   std::array<float, 4> params, const Mat4& model,
                                   std::string_view mesh_name);
 
@@ -79,10 +81,11 @@ inline constexpr std::uint32_t kStartupGrayboxCapacity = 3;
 
 class GrayboxGfx : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<GrayboxGfx>> create(vessik::render::Renderer& renderer,
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
+                                                                      .dynamic_uniform_buffers = 1};
+
+    static Result<std::shared_ptr<GrayboxGfx>> create(vessik::render::Services& services,
                                                       std::shared_ptr<State> state,
-                                                      VkDescriptorSetLayout camera_layout,
-                                                      VkDescriptorSet camera_set,
                                                       std::uint32_t capacity);
 
     // Appends a box, visible until the next cull. Only `capacity` boxes have
@@ -90,20 +93,19 @@ class GrayboxGfx : public vessik::render::Plugin {
     Status add(Graybox box);
     const std::vector<Graybox>& boxes() const { return boxes_; }
 
-    void record_geometry(VkCommandBuffer commands) override;
+    void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;
 
   private:
-    GrayboxGfx(std::shared_ptr<State> state, vessik::render::HostVisibleBuffer buffer)
-        : state_(std::move(state)), buffer_(std::move(buffer)) {}
+    GrayboxGfx(std::shared_ptr<State> state,
+               vessik::render::UniformRecords<GrayboxUniforms> records)
+        : state_(std::move(state)), records_(std::move(records)) {}
 
     std::shared_ptr<State> state_;
     vessik::render::DevicePtr device_;
-    vessik::render::HostVisibleBuffer buffer_;
-    std::uint64_t stride_ = 0;
-    std::uint32_t capacity_ = 0;
+    vessik::render::UniformRecords<GrayboxUniforms> records_;
     vessik::render::DescriptorSetBundle set_;
     vessik::render::PipelineBundle pipeline_;
     VkDescriptorSet camera_set_ = VK_NULL_HANDLE;

@@ -6,17 +6,18 @@
 #include <memory>
 
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
 
 namespace qnr::client {
 
 class HorizonGfx : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<HorizonGfx>> create(vessik::render::Renderer& renderer,
-                                                      VkDescriptorSetLayout camera_layout,
-                                                      VkDescriptorSet camera_set);
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
 
-    void record_geometry(VkCommandBuffer commands) override;
+    static Result<std::shared_ptr<HorizonGfx>> create(vessik::render::Services& services);
+
+    void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
 
   private:
     HorizonGfx() = default;

@@ -6,7 +6,8 @@
 #include <span>
 
 #include "orbit/orbitsim/transforms.hpp"
-#include "render/renderer/pipeline.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace qnr::client {
@@ -86,48 +87,32 @@ Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path&
     return std::move(*stars);
 }
 
-Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const Config& config,
-                                                   std::shared_ptr<State> state,
-                                                   VkDescriptorSetLayout camera_layout,
-                                                   VkDescriptorSet camera_set) {
+Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const Config& config,
+                                                   std::shared_ptr<State> state) {
     std::shared_ptr<StarsGfx> s(new StarsGfx());
-    s->device_ = renderer.device();
+    s->device_ = services.device();
     s->state_ = std::move(state);
-    s->camera_set_ = camera_set;
+    s->camera_set_ = services.camera_set().set;
 
-    VkSamplerCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-    info.magFilter = VK_FILTER_LINEAR;
-    info.minFilter = VK_FILTER_LINEAR;
-    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.mipLodBias = 0.0f;
-    info.anisotropyEnable = VK_FALSE;
-    info.maxAnisotropy = 1.0f;
-    info.compareEnable = VK_FALSE;
-    info.compareOp = VK_COMPARE_OP_NEVER;
-    info.minLod = 0.0f;
-    info.maxLod = 0.25f;
-    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    info.unnormalizedCoordinates = VK_FALSE;
-    auto sampler = renderer.create_sampler(info);
+    vr::SamplerDescription galaxy_sampler = vr::samplers::kLinearClamp;
+    galaxy_sampler.max_lod = 0.25f;
+    auto sampler = services.create_sampler(galaxy_sampler);
     if (!sampler) return fail("Failed to create sampler for stars", sampler.error().to_error());
     s->sampler_ = std::move(*sampler);
 
-    auto mesh = renderer.load_mesh("cubemap", "cubemap");
+    vr::ResourceManager& resources = services.resources();
+    auto mesh = resources.load_mesh("cubemap", "cubemap");
     if (!mesh) return fail("Failed to load cubemap mesh", mesh.error().to_error());
     if (auto type = vr::require_vertex_type(**mesh, vessik::mesh::VertexType::Cubemap); !type)
         return fail("Failed to load cubemap mesh", type.error().to_error());
     s->cubemap_ = std::move(*mesh);
 
-    auto texture = renderer.load_texture("milkyway_cubemap_BC1");
+    auto texture = resources.load_texture("milkyway_cubemap_BC1");
     if (!texture) {
         return fail("Failed to load milkyway cubemap (BC1)", texture.error().to_error());
     }
     s->galaxy_texture_ = std::move(*texture);
-    auto view = renderer.image_view(*s->galaxy_texture_);
+    auto view = vr::ResourceManager::image_view(*s->galaxy_texture_);
     if (!view) return fail("Failed to load galaxy image", view.error().to_error());
     s->galaxy_view_ = std::move(*view);
 
@@ -135,8 +120,7 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
     if (!catalogue) return std::unexpected(std::move(catalogue.error()));
     s->stars_ = std::move(*catalogue);
 
-    vr::Uploader uploader{renderer.device(), renderer.memory(), renderer.commander(),
-                          renderer.staging()};
+    vr::Uploader uploader = services.uploader();
     auto star_buffer = vr::new_from_data(uploader, std::span<const StarVertex>(s->stars_),
                                          VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vr::Placement::Freeable,
                                          "Star Vertex Buffer");
@@ -146,11 +130,8 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
     }
     s->star_buffer_.emplace(std::move(*star_buffer));
 
-    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    const VkDeviceSize size = vr::element_stride(
-        sizeof(StarsUniforms), vr::element_alignment(renderer.device()->limits(), usage));
-    auto uniforms = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(), size, usage,
-                                                  vr::Placement::Freeable, "Stars Uniforms");
+    auto uniforms = vr::UniformRecords<StarsUniforms>::create(
+        services.device(), services.memory(), "Stars Uniforms", 1, vr::Placement::Freeable);
     if (!uniforms) {
         return fail("Failed to create host visible buffer for star uniforms",
                     uniforms.error().to_error());
@@ -166,66 +147,38 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
         {kGalaxySetBinding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
          VK_SHADER_STAGE_FRAGMENT_BIT},
     }};
-    auto set = renderer.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(bindings);
     if (!set) return fail("Failed to create descriptor set for stars", set.error().to_error());
     s->set_ = std::move(*set);
-    {
-        VkDescriptorBufferInfo buffer_info{s->uniforms_->handle(), 0, sizeof(StarsUniforms)};
-        VkDescriptorImageInfo image_info{s->sampler_.get(), s->galaxy_view_.get(),
-                                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        std::array<VkWriteDescriptorSet, 2> writes{};
-        for (auto& w : writes) {
-            w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-            w.dstSet = s->set_.set;
-            w.descriptorCount = 1;
-        }
-        writes[0].dstBinding = 0;
-        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        writes[0].pBufferInfo = &buffer_info;
-        writes[1].dstBinding = kGalaxySetBinding;
-        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        writes[1].pImageInfo = &image_info;
-        s->device_->fns().vkUpdateDescriptorSets(s->device_->handle(),
-                                                 static_cast<std::uint32_t>(writes.size()),
-                                                 writes.data(), 0, nullptr);
-    }
+    vr::DescriptorWriter(s->device_, s->set_.set)
+        .buffer(0, s->uniforms_->handle(), s->uniforms_->record_size())
+        .image(kGalaxySetBinding, s->sampler_.get(), s->galaxy_view_.get())
+        .write();
 
-    const std::vector<VkDescriptorSetLayout> layouts = {camera_layout, s->set_.layout.get()};
+    const std::vector<VkDescriptorSetLayout> layouts = {services.camera_set().layout,
+                                                        s->set_.layout.get()};
 
-    vr::PipelineDescription stars;
-    stars.set_layouts = layouts;
-    stars.vertex_shader = "stars.vert";
-    stars.fragment_shader = "stars.frag";
+    vr::PipelineDescription stars =
+        vr::presets::transparent("stars.vert", "stars.frag", layouts, vr::BlendMode::Additive);
     const std::uint32_t sub_pixel =
         config.graphics.star_pixelation == StarPixelation::SubPixel ? 1u : 0u;
     stars.vertex_specialization = vr::Specialization::of(std::array<std::uint32_t, 1>{sub_pixel});
     stars.vertex_input = vr::VertexInput{
         24, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}}};
     stars.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-    stars.cull_mode = VK_CULL_MODE_BACK_BIT;
-    stars.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    stars.depth = vr::DepthMode{true, false};
-    stars.blend_modes = {vr::BlendMode::Additive};
-    stars.pass = vr::PassSelector::Transparent;
-    auto star_pipeline = renderer.create_pipeline(stars);
+    auto star_pipeline = services.create_pipeline(stars);
     if (!star_pipeline) {
         return fail("Failed to create pipeline for star rendering",
                     star_pipeline.error().to_error());
     }
     s->star_pipeline_.emplace(std::move(*star_pipeline));
 
-    vr::PipelineDescription galaxy;
-    galaxy.set_layouts = layouts;
-    galaxy.vertex_shader = "galaxy.vert";
-    galaxy.fragment_shader = "galaxy.frag";
+    vr::PipelineDescription galaxy =
+        vr::presets::transparent("galaxy.vert", "galaxy.frag", layouts, vr::BlendMode::Off);
     galaxy.vertex_input = vr::VertexInput{12, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}}};
-    galaxy.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    galaxy.cull_mode = VK_CULL_MODE_BACK_BIT;
+    // The sky is seen from inside its cube.
     galaxy.front_face = VK_FRONT_FACE_CLOCKWISE;
-    galaxy.depth = vr::DepthMode{true, false};
-    galaxy.blend_modes = {vr::BlendMode::Off};
-    galaxy.pass = vr::PassSelector::Transparent;
-    auto galaxy_pipeline = renderer.create_pipeline(galaxy);
+    auto galaxy_pipeline = services.create_pipeline(galaxy);
     if (!galaxy_pipeline) {
         return fail("Failed to create pipeline for galaxy rendering",
                     galaxy_pipeline.error().to_error());
@@ -234,7 +187,8 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Renderer& renderer, const
     return s;
 }
 
-void StarsGfx::record_transparent(VkCommandBuffer cmd) {
+void StarsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
+    if (pass != galaxy_pipeline_->pass) return;
     const vr::DeviceFunctions& fn = device_->fns();
     const std::array<VkDescriptorSet, 2> sets = {camera_set_, set_.set};
     const VkDeviceSize zero = 0;
@@ -262,7 +216,7 @@ vr::RenderStatus StarsGfx::upload() {
         auto sky = state_->sky.read();
         u = stars_uniforms(sky->orbit_sim, now);
     }
-    return uniforms_->write_one(0, u);
+    return uniforms_->write(0, u);
 }
 
 }  // namespace qnr::client

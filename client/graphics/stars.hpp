@@ -15,7 +15,9 @@
 #include "client/state/state.hpp"
 #include "common/error.hpp"
 #include "orbit/orbitsim/linalg.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 
 namespace qnr::client {
 
@@ -59,13 +61,14 @@ Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path&
 
 class StarsGfx : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<StarsGfx>> create(vessik::render::Renderer& renderer,
-                                                    const Config& config,
-                                                    std::shared_ptr<State> state,
-                                                    VkDescriptorSetLayout camera_layout,
-                                                    VkDescriptorSet camera_set);
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
+        .sets = 1, .uniform_buffers = 1, .combined_image_samplers = 1};
 
-    void record_transparent(VkCommandBuffer cmd) override;
+    static Result<std::shared_ptr<StarsGfx>> create(vessik::render::Services& services,
+                                                    const Config& config,
+                                                    std::shared_ptr<State> state);
+
+    void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderStatus upload() override;
 
     StarsGfx(const StarsGfx&) = delete;
@@ -83,7 +86,7 @@ class StarsGfx : public vessik::render::Plugin {
     vessik::render::ImageView galaxy_view_;
     std::vector<StarVertex> stars_;
     std::optional<vessik::render::DeviceLocalBuffer> star_buffer_;
-    std::optional<vessik::render::HostVisibleBuffer> uniforms_;
+    std::optional<vessik::render::UniformRecords<StarsUniforms>> uniforms_;
     vessik::render::DescriptorSetBundle set_;
     std::optional<vessik::render::PipelineBundle> star_pipeline_;
     std::optional<vessik::render::PipelineBundle> galaxy_pipeline_;

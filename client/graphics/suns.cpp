@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/renderer/pipeline.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
 
 namespace qnr::client {
 namespace {
@@ -62,20 +63,15 @@ SunsUniforms suns_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
     return u;
 }
 
-Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Renderer& renderer,
-                                                 std::shared_ptr<State> state,
-                                                 VkDescriptorSetLayout camera_layout,
-                                                 VkDescriptorSet camera_set) {
+Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Services& services,
+                                                 std::shared_ptr<State> state) {
     std::shared_ptr<SunsGfx> s(new SunsGfx());
-    s->device_ = renderer.device();
+    s->device_ = services.device();
     s->state_ = std::move(state);
-    s->camera_set_ = camera_set;
+    s->camera_set_ = services.camera_set().set;
 
-    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    const VkDeviceSize size = vr::element_stride(
-        sizeof(SunsUniforms), vr::element_alignment(renderer.device()->limits(), usage));
-    auto uniforms = vr::HostVisibleBuffer::create(renderer.device(), renderer.memory(), size, usage,
-                                                  vr::Placement::Freeable, "Suns Uniforms");
+    auto uniforms = vr::UniformRecords<SunsUniforms>::create(
+        services.device(), services.memory(), "Suns Uniforms", 1, vr::Placement::Freeable);
     if (!uniforms) {
         return fail("Failed to create host visible buffer for suns uniforms",
                     uniforms.error().to_error());
@@ -87,23 +83,16 @@ Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Renderer& renderer,
 
     const vr::DescriptorBinding binding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
                                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT};
-    auto set = renderer.create_descriptor_set(std::span(&binding, 1));
+    auto set = services.create_descriptor_set(std::span(&binding, 1));
     if (!set) return fail("Failed to create descriptor set for suns", set.error().to_error());
     s->set_ = std::move(*set);
-    vr::write_buffer_descriptor(s->device_, s->set_.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-                                s->uniforms_->handle(), 0, sizeof(SunsUniforms));
+    vr::DescriptorWriter(s->device_, s->set_.set)
+        .buffer(0, s->uniforms_->handle(), s->uniforms_->record_size())
+        .write();
 
-    vr::PipelineDescription d;
-    d.set_layouts = {camera_layout, s->set_.layout.get()};
-    d.vertex_shader = "suns.vert";
-    d.fragment_shader = "suns.frag";
-    d.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    d.cull_mode = VK_CULL_MODE_BACK_BIT;
-    d.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    d.depth = vr::DepthMode{true, false};
-    d.blend_modes = {vr::BlendMode::Alpha};
-    d.pass = vr::PassSelector::Transparent;
-    auto pipeline = renderer.create_pipeline(d);
+    auto pipeline = services.create_pipeline(vr::presets::transparent(
+        "suns.vert", "suns.frag", {services.camera_set().layout, s->set_.layout.get()},
+        vr::BlendMode::Alpha));
     if (!pipeline) {
         return fail("failed to create pipeline for sun rendering", pipeline.error().to_error());
     }
@@ -111,7 +100,8 @@ Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Renderer& renderer,
     return s;
 }
 
-void SunsGfx::record_transparent(VkCommandBuffer cmd) {
+void SunsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
+    if (pass != pipeline_->pass) return;
     const vr::DeviceFunctions& fn = device_->fns();
     const std::array<VkDescriptorSet, 2> sets = {camera_set_, set_.set};
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_->pipeline.get());
@@ -127,7 +117,7 @@ vr::RenderStatus SunsGfx::upload() {
         auto sky = state_->sky.read();
         u = suns_uniforms(sky->orbit_sim, now);
     }
-    return uniforms_->write_one(0, u);
+    return uniforms_->write(0, u);
 }
 
 }  // namespace qnr::client

@@ -11,7 +11,9 @@
 #include "client/graphics/camera.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 
 namespace qnr::client {
 
@@ -34,12 +36,13 @@ SunsUniforms suns_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now);
 
 class SunsGfx : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<SunsGfx>> create(vessik::render::Renderer& renderer,
-                                                   std::shared_ptr<State> state,
-                                                   VkDescriptorSetLayout camera_layout,
-                                                   VkDescriptorSet camera_set);
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
+                                                                      .uniform_buffers = 1};
 
-    void record_transparent(VkCommandBuffer cmd) override;
+    static Result<std::shared_ptr<SunsGfx>> create(vessik::render::Services& services,
+                                                   std::shared_ptr<State> state);
+
+    void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderStatus upload() override;
 
     SunsGfx(const SunsGfx&) = delete;
@@ -51,7 +54,7 @@ class SunsGfx : public vessik::render::Plugin {
     vessik::render::DevicePtr device_;
     std::shared_ptr<State> state_;
     VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
-    std::optional<vessik::render::HostVisibleBuffer> uniforms_;
+    std::optional<vessik::render::UniformRecords<SunsUniforms>> uniforms_;
     vessik::render::DescriptorSetBundle set_;
     std::optional<vessik::render::PipelineBundle> pipeline_;
 };

@@ -15,7 +15,8 @@
 #include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/terrain_patches.hpp"
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
 
 namespace qnr::client {
 
@@ -29,15 +30,19 @@ inline constexpr std::array<std::string_view, 5> kLawnTextures = {
 
 class TerrainGfx : public vessik::render::Plugin {
   public:
-    // The camera's layout and set become set 0 of the terrain pipeline; the
-    // patches are chosen each frame for the view in `camera`, which must
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
+        .sets = 1,
+        .uniform_buffers = 1,
+        .uniform_texel_buffers = 1,
+        .combined_image_samplers = kLawnTextures.size()};
+
+    // The patches are chosen each frame for the view in `camera`, which must
     // outlive the object. `max_error_pixels` 0 draws everything at full detail.
     static Result<std::shared_ptr<TerrainGfx>> create(
-        vessik::render::Renderer& renderer, const TerrainHeights& heights,
-        VkDescriptorSetLayout camera_layout, VkDescriptorSet camera_set,
+        vessik::render::Services& services, const TerrainHeights& heights,
         const CameraUniforms& camera, float max_error_pixels = kTerrainMaxErrorPixels);
 
-    void record_geometry(VkCommandBuffer commands) override;
+    void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
     // Chooses the patches for the camera as it is now (its update has run).
     vessik::render::RenderStatus upload() override;
 

@@ -5,6 +5,8 @@
 
 #include "client/graphics/ui_draw.hpp"
 #include "common/log.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
 
 namespace qnr::client {
 namespace {
@@ -13,18 +15,19 @@ using vessik::render::RenderError;
 
 }  // namespace
 
-Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& renderer,
+Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& services,
                                                  std::shared_ptr<State> state) {
     namespace vr = vessik::render;
     std::shared_ptr<TextGfx> gfx(new TextGfx());
-    gfx->device_ = renderer.device();
+    gfx->device_ = services.device();
 
-    auto sampler = renderer.create_sampler(ui_sampler_info());
+    auto sampler = services.create_sampler(vr::samplers::kUiPixels);
     if (!sampler)
         return fail("Failed to create sampler for text rendering", sampler.error().to_error());
     gfx->sampler_ = std::move(*sampler);
 
-    const std::filesystem::path& assets = renderer.resources().asset_path();
+    vr::ResourceManager& resources = services.resources();
+    const std::filesystem::path& assets = resources.asset_path();
     for (std::size_t font = 0; font < kFontAtlasNames.size(); ++font) {
         const std::string name(kFontAtlasNames[font]);
         auto atlas = load_font_atlas(assets, font);
@@ -42,11 +45,11 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
                         Error("the atlas has no positive line height"));
         }
         gfx->fonts_[font] = std::move(*atlas);
-        auto texture = renderer.load_texture(name);
+        auto texture = resources.load_texture(name);
         if (!texture)
             return fail("Failed to load " + name + " font texture", texture.error().to_error());
         gfx->textures_[font] = std::move(*texture);
-        auto view = renderer.image_view(*gfx->textures_[font]);
+        auto view = vr::ResourceManager::image_view(*gfx->textures_[font]);
         if (!view) {
             return fail("Failed to get image view on " + name + " font texture",
                         view.error().to_error());
@@ -55,7 +58,7 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
     }
 
     auto buffer = vr::HostVisibleBuffer::create(
-        renderer.device(), renderer.memory(), kMaxGlyphVertices * sizeof(GlyphVertex),
+        services.device(), services.memory(), kMaxGlyphVertices * sizeof(GlyphVertex),
         VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vr::Placement::Freeable, "Text Glyph Vertices");
     if (!buffer) {
         return fail("Failed to create host visible buffer for font glyph vertices",
@@ -68,56 +71,47 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Renderer& rende
         bindings[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
                        VK_SHADER_STAGE_FRAGMENT_BIT};
     }
-    auto set = renderer.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(bindings);
     if (!set) {
         return fail("Failed to create descriptor set for font rendering", set.error().to_error());
     }
     gfx->set_ = std::move(*set);
+    vr::DescriptorWriter writer(gfx->device_, gfx->set_.set);
     for (std::uint32_t i = 0; i < bindings.size(); ++i) {
-        vr::write_image_descriptor(gfx->device_, gfx->set_.set, i, gfx->sampler_.get(),
-                                   gfx->views_[i].get());
+        writer.image(i, gfx->sampler_.get(), gfx->views_[i].get());
     }
+    writer.write();
 
-    if (auto made = gfx->make_pipeline(renderer); !made) {
+    if (auto made = gfx->make_pipeline(services); !made) {
         return fail("Failed to create render pipeline for font rendering", made.error().to_error());
     }
 
     gfx->state_ = std::move(state);
     // No layout yet: the UI starts with its text marked changed, so the
     // first update lays out.
-    gfx->viewport_ = renderer.viewport();
+    gfx->viewport_ = services.viewport();
     // The buffer's capacity up front: a longer text later never grows it.
     gfx->layout_.vertices.reserve(kMaxGlyphVertices);
     return gfx;
 }
 
-vessik::render::RenderStatus TextGfx::make_pipeline(vessik::render::Renderer& renderer) {
+vessik::render::RenderStatus TextGfx::make_pipeline(vessik::render::Services& services) {
     namespace vr = vessik::render;
-    vr::PipelineDescription description;
-    description.set_layouts = {set_.layout.get()};
-    description.vertex_shader = "text.vert";
-    description.fragment_shader = "text.frag";
-    description.fragment_specialization = vr::Specialization::of(
-        ui_fragment_constants(renderer.reversed_depth(), renderer.needs_gamma()));
+    vr::PipelineDescription description =
+        vr::presets::ui("text.vert", "text.frag", {set_.layout.get()}, services);
     description.vertex_input = vr::VertexInput{sizeof(GlyphVertex),
                                                {{0, 0, VK_FORMAT_R32_UINT, 0},
                                                 {1, 0, VK_FORMAT_R32_UINT, 4},
                                                 {2, 0, VK_FORMAT_R32_UINT, 8}}};
-    description.blend_modes = {vr::BlendMode::Alpha};
     description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float)}};
-    description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    description.cull_mode = VK_CULL_MODE_BACK_BIT;
-    description.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    description.depth = vr::DepthMode{true, true};
-    description.pass = vr::PassSelector::Ui;
-    auto pipeline = renderer.create_pipeline(description);
+    auto pipeline = services.create_pipeline(description);
     if (!pipeline) return vr::render_fail(pipeline.error());
     pipeline_ = std::move(*pipeline);
     return {};
 }
 
-vessik::render::RenderStatus TextGfx::surface_changed(vessik::render::Renderer& renderer) {
-    return make_pipeline(renderer);
+vessik::render::RenderStatus TextGfx::surface_changed(vessik::render::Services& services) {
+    return make_pipeline(services);
 }
 
 void TextGfx::relayout() {
@@ -148,8 +142,8 @@ vessik::render::RenderStatus TextGfx::resize(std::uint32_t width, std::uint32_t 
     return upload();
 }
 
-void TextGfx::record_ui(VkCommandBuffer cmd) {
-    if (layout_.draws.empty()) return;
+void TextGfx::record(vessik::render::Pass pass, VkCommandBuffer cmd) {
+    if (pass != pipeline_.pass || layout_.draws.empty()) return;
     const vessik::render::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,

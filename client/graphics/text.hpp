@@ -12,7 +12,8 @@
 #include "client/graphics/text_layout.hpp"
 #include "client/state/state.hpp"
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
 
 namespace qnr::client {
 
@@ -20,22 +21,25 @@ class TextGfx final : public vessik::render::Plugin {
   public:
     // Errors name the step and the font that failed; the graphics thread adds
     // "Failed to create TextGfx".
-    static Result<std::shared_ptr<TextGfx>> create(vessik::render::Renderer& renderer,
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
+        .sets = 1, .combined_image_samplers = kFontAtlasNames.size()};
+
+    static Result<std::shared_ptr<TextGfx>> create(vessik::render::Services& services,
                                                    std::shared_ptr<State> state);
 
-    void record_ui(VkCommandBuffer cmd) override;
+    void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
-    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Services& services) override;
 
     const TextLayout& layout() const { return layout_; }
 
   private:
     TextGfx() = default;
     void relayout();
-    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
+    vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
     // Declared in creation order, so they are destroyed in reverse.
     vessik::render::DevicePtr device_;

@@ -34,31 +34,6 @@ std::optional<ElementDraw> placed_element_draw(const ui::UiPlacement& placement,
                         depth[0], depth[1]);
 }
 
-VkSamplerCreateInfo ui_sampler_info() {
-    VkSamplerCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-    info.magFilter = VK_FILTER_LINEAR;
-    info.minFilter = VK_FILTER_LINEAR;
-    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.mipLodBias = 0.0f;
-    info.anisotropyEnable = VK_FALSE;
-    info.maxAnisotropy = 1.0f;
-    info.compareEnable = VK_FALSE;
-    info.compareOp = VK_COMPARE_OP_ALWAYS;
-    info.minLod = 0.0f;
-    info.maxLod = 0.0f;
-    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    info.unnormalizedCoordinates = VK_TRUE;
-    return info;
-}
-
-std::array<std::uint32_t, 2> ui_fragment_constants(bool reversed_depth, bool needs_gamma) {
-    return {reversed_depth ? 1u : 0u, needs_gamma ? 1u : 0u};
-}
-
 void restore_full_window(const vessik::render::DeviceFunctions& fn, VkCommandBuffer cmd,
                          const VkViewport& full) {
     fn.vkCmdSetViewport(cmd, 0, 1, &full);

@@ -39,13 +39,6 @@ std::optional<ElementDraw> element_draw(const ui::Rect& rect, float min_depth, f
 std::optional<ElementDraw> placed_element_draw(const ui::UiPlacement& placement,
                                                const VkViewport& full);
 
-// Both atlas samplers address their image in pixels.
-VkSamplerCreateInfo ui_sampler_info();
-
-// Fragment-shader constants 0 (reversed depth) and 1 (the surface needs
-// gamma encoding by the shader) of every UI pipeline.
-std::array<std::uint32_t, 2> ui_fragment_constants(bool reversed_depth, bool needs_gamma);
-
 // Restores the renderer's full-window viewport and scissor, so that the
 // plug-ins recorded after this one are not clipped to its last element.
 void restore_full_window(const vessik::render::DeviceFunctions& fn, VkCommandBuffer cmd,

@@ -3,6 +3,8 @@
 #include <variant>
 
 #include "client/graphics/ui_draw.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
 
 namespace qnr::client {
 namespace {
@@ -13,20 +15,12 @@ std::array<float, 4> fractions(const ui::Rect& rect, float width, float height) 
     return {rect.x / width, rect.y / height, rect.width / width, rect.height / height};
 }
 
-vr::PipelineDescription ui_pipeline(vr::Renderer& renderer, std::string name,
+vr::PipelineDescription ui_pipeline(const vr::Services& services, const std::string& name,
                                     std::uint32_t push_size, VkPrimitiveTopology topology) {
-    vr::PipelineDescription description;
-    description.vertex_shader = name + ".vert";
-    description.fragment_shader = name + ".frag";
-    description.fragment_specialization = vr::Specialization::of(
-        ui_fragment_constants(renderer.reversed_depth(), renderer.needs_gamma()));
-    description.blend_modes = {vr::BlendMode::Alpha};
+    vr::PipelineDescription description =
+        vr::presets::ui(name + ".vert", name + ".frag", {}, services);
     description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, push_size}};
     description.topology = topology;
-    description.cull_mode = VK_CULL_MODE_BACK_BIT;
-    description.front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    description.depth = vr::DepthMode{true, true};
-    description.pass = vr::PassSelector::Ui;
     return description;
 }
 
@@ -72,31 +66,32 @@ ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement) {
     return push;
 }
 
-Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Renderer& renderer,
+Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Services& services,
                                                      std::shared_ptr<State> state) {
     std::shared_ptr<WindowGfx> gfx(new WindowGfx());
-    gfx->device_ = renderer.device();
-    if (auto made = gfx->make_pipeline(renderer); !made) {
+    gfx->device_ = services.device();
+    if (auto made = gfx->make_pipeline(services); !made) {
         return fail("Failed to create pipeline for rendering windows", made.error().to_error());
     }
     gfx->state_ = std::move(state);
-    gfx->viewport_ = renderer.viewport();
+    gfx->viewport_ = services.viewport();
     return gfx;
 }
 
-vr::RenderStatus WindowGfx::make_pipeline(vr::Renderer& renderer) {
-    auto pipeline = renderer.create_pipeline(
-        ui_pipeline(renderer, "window", sizeof(WindowPush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST));
+vr::RenderStatus WindowGfx::make_pipeline(vr::Services& services) {
+    auto pipeline = services.create_pipeline(
+        ui_pipeline(services, "window", sizeof(WindowPush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST));
     if (!pipeline) return vr::render_fail(pipeline.error());
     pipeline_ = std::move(*pipeline);
     return {};
 }
 
-vr::RenderStatus WindowGfx::surface_changed(vr::Renderer& renderer) {
-    return make_pipeline(renderer);
+vr::RenderStatus WindowGfx::surface_changed(vr::Services& services) {
+    return make_pipeline(services);
 }
 
-void WindowGfx::record_ui(VkCommandBuffer cmd) {
+void WindowGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
+    if (pass != pipeline_.pass) return;
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     record_elements<ui::Window>(
@@ -122,55 +117,57 @@ vr::RenderStatus WindowGfx::resize(std::uint32_t width, std::uint32_t height) {
     return {};
 }
 
-Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Renderer& renderer,
+Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Services& services,
                                                        std::shared_ptr<State> state) {
     std::shared_ptr<UiImageGfx> gfx(new UiImageGfx());
-    gfx->device_ = renderer.device();
-    auto sampler = renderer.create_sampler(ui_sampler_info());
+    gfx->device_ = services.device();
+    auto sampler = services.create_sampler(vr::samplers::kUiPixels);
     if (!sampler) return fail("Failed to create sampler for UI images", sampler.error().to_error());
     gfx->sampler_ = std::move(*sampler);
-    auto atlas = renderer.load_texture("ui_atlas_BC7");
+    auto atlas = services.resources().load_texture("ui_atlas_BC7");
     if (!atlas) {
         return fail("Failed to load texture for UI atlas (BC7)", atlas.error().to_error());
     }
     gfx->atlas_ = std::move(*atlas);
-    auto view = renderer.image_view(*gfx->atlas_);
+    auto view = vr::ResourceManager::image_view(*gfx->atlas_);
     if (!view) return fail("Failed to get image view for UI atlas", view.error().to_error());
     gfx->view_ = std::move(*view);
 
     const std::array<vr::DescriptorBinding, 1> bindings{
         {{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT}}};
-    auto set = renderer.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(bindings);
     if (!set) {
         return fail("Failed to create descriptor set for UI images", set.error().to_error());
     }
     gfx->set_ = std::move(*set);
-    vr::write_image_descriptor(gfx->device_, gfx->set_.set, 0, gfx->sampler_.get(),
-                               gfx->view_.get());
+    vr::DescriptorWriter(gfx->device_, gfx->set_.set)
+        .image(0, gfx->sampler_.get(), gfx->view_.get())
+        .write();
 
-    if (auto made = gfx->make_pipeline(renderer); !made) {
+    if (auto made = gfx->make_pipeline(services); !made) {
         return fail("Failed to create render pipeline for UI images", made.error().to_error());
     }
     gfx->state_ = std::move(state);
-    gfx->viewport_ = renderer.viewport();
+    gfx->viewport_ = services.viewport();
     return gfx;
 }
 
-vr::RenderStatus UiImageGfx::make_pipeline(vr::Renderer& renderer) {
+vr::RenderStatus UiImageGfx::make_pipeline(vr::Services& services) {
     vr::PipelineDescription description =
-        ui_pipeline(renderer, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
+        ui_pipeline(services, "ui_image", sizeof(ImagePush), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
     description.set_layouts = {set_.layout.get()};
-    auto pipeline = renderer.create_pipeline(description);
+    auto pipeline = services.create_pipeline(description);
     if (!pipeline) return vr::render_fail(pipeline.error());
     pipeline_ = std::move(*pipeline);
     return {};
 }
 
-vr::RenderStatus UiImageGfx::surface_changed(vr::Renderer& renderer) {
-    return make_pipeline(renderer);
+vr::RenderStatus UiImageGfx::surface_changed(vr::Services& services) {
+    return make_pipeline(services);
 }
 
-void UiImageGfx::record_ui(VkCommandBuffer cmd) {
+void UiImageGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
+    if (pass != pipeline_.pass) return;
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,

@@ -10,7 +10,8 @@
 
 #include "client/state/state.hpp"
 #include "common/error.hpp"
-#include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
 
 namespace qnr::client {
 
@@ -36,18 +37,20 @@ ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement);
 
 class WindowGfx final : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Renderer& renderer,
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
+
+    static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Services& services,
                                                      std::shared_ptr<State> state);
 
-    void record_ui(VkCommandBuffer cmd) override;
+    void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
-    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Services& services) override;
 
   private:
     WindowGfx() = default;
-    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
+    vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
     vessik::render::DevicePtr device_;
     vessik::render::PipelineBundle pipeline_;
@@ -57,18 +60,21 @@ class WindowGfx final : public vessik::render::Plugin {
 
 class UiImageGfx final : public vessik::render::Plugin {
   public:
-    static Result<std::shared_ptr<UiImageGfx>> create(vessik::render::Renderer& renderer,
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
+                                                                      .combined_image_samplers = 1};
+
+    static Result<std::shared_ptr<UiImageGfx>> create(vessik::render::Services& services,
                                                       std::shared_ptr<State> state);
 
-    void record_ui(VkCommandBuffer cmd) override;
+    void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
-    vessik::render::RenderStatus surface_changed(vessik::render::Renderer& renderer) override;
+    vessik::render::RenderStatus surface_changed(vessik::render::Services& services) override;
 
   private:
     UiImageGfx() = default;
-    vessik::render::RenderStatus make_pipeline(vessik::render::Renderer& renderer);
+    vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
     // Declared in creation order, so they are destroyed in reverse.
     vessik::render::DevicePtr device_;

@@ -1,5 +1,6 @@
 #include "render/renderer/fullscreen.hpp"
 
+#include "render/renderer/kit/samplers.hpp"
 #include "render/renderer/library_shaders.hpp"
 
 namespace vessik::render {
@@ -16,47 +17,13 @@ RenderResult<ShaderModule> module_from(const DevicePtr& device,
     return ShaderModule(device, module);
 }
 
-struct StageSpec {
-    Pass pass;
-    std::span<const std::uint32_t> (*fragment)();
-    std::uint32_t images;  // sampled images in set 0
-    BlendMode blend;
-};
-
-constexpr std::array<StageSpec, 4> kStages = {{
-    {Pass::Shading, &library_shaders::shade_frag, 4, BlendMode::Off},
-    {Pass::Blur1, &library_shaders::blur1_frag, 1, BlendMode::Off},
-    {Pass::Blur2, &library_shaders::blur2_frag, 1, BlendMode::Additive},
-    {Pass::Post, &library_shaders::post_frag, 1, BlendMode::Off},
-}};
-
 }  // namespace
 
-VkSamplerCreateInfo library_sampler_info() {
-    VkSamplerCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-    info.magFilter = VK_FILTER_LINEAR;
-    info.minFilter = VK_FILTER_LINEAR;
-    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    info.mipLodBias = 0.0f;
-    info.anisotropyEnable = VK_FALSE;
-    info.maxAnisotropy = 1.0f;
-    info.compareEnable = VK_FALSE;
-    info.minLod = 0.0f;
-    info.maxLod = 1.0f;
-    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    info.unnormalizedCoordinates = VK_FALSE;
-    return info;
-}
-
-std::size_t FullscreenPipelines::index(Pass pass) {
-    for (std::size_t i = 0; i < kStages.size(); ++i) {
-        if (kStages[i].pass == pass) return i;
+const FullscreenPipelines::Stage& FullscreenPipelines::stage(Pass pass) const {
+    for (const Stage& stage : stages_) {
+        if (stage.row->pass == pass) return stage;
     }
-    return 0;
+    return stages_.front();
 }
 
 RenderResult<FullscreenPipelines> FullscreenPipelines::create(
@@ -64,25 +31,21 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
     const Buffer& params, bool reversed_depth, bool needs_gamma, VkPipelineCache cache) {
     FullscreenPipelines out;
     out.device_ = device;
+    const VkPhysicalDeviceProperties& properties = device->physical().properties;
+    auto sampler = build_sampler(device, samplers::kLinearClamp.info(properties));
+    if (!sampler) return render_fail(sampler.error());
+    out.sampler_ = std::move(*sampler);
+    auto depth_sampler = build_sampler(device, samplers::kNearestClamp.info(properties));
+    if (!depth_sampler) return render_fail(depth_sampler.error());
+    out.depth_sampler_ = std::move(*depth_sampler);
 
-    for (std::size_t i = 0; i < kStages.size(); ++i) {
-        const StageSpec& spec = kStages[i];
-        Stage& stage = out.stages_[i];
-        auto sampler = build_sampler(device, library_sampler_info());
-        if (!sampler) return render_fail(sampler.error());
-        stage.sampler = std::move(*sampler);
-        if (spec.pass == Pass::Shading) {
-            VkSamplerCreateInfo nearest = library_sampler_info();
-            nearest.magFilter = VK_FILTER_NEAREST;
-            nearest.minFilter = VK_FILTER_NEAREST;
-            nearest.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-            auto depth_sampler = build_sampler(device, nearest);
-            if (!depth_sampler) return render_fail(depth_sampler.error());
-            stage.depth_sampler = std::move(*depth_sampler);
-        }
-
+    std::size_t next = 0;
+    for (const PassRow& row : kPasses) {
+        if (row.recorder != Recorder::Fullscreen) continue;
+        Stage& stage = out.stages_[next++];
+        stage.row = &row;
         std::vector<DescriptorBinding> image_bindings;
-        for (std::uint32_t b = 0; b < spec.images; ++b) {
+        for (std::uint32_t b = 0; b < row.sampled_count; ++b) {
             image_bindings.push_back(
                 {b, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT});
         }
@@ -108,29 +71,39 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bo
     const DevicePtr& device = device_;
     auto vertex = module_from(device, library_shaders::fullscreen_vert());
     if (!vertex) return render_fail(vertex.error());
-    for (std::size_t i = 0; i < kStages.size(); ++i) {
-        const StageSpec& spec = kStages[i];
-        Stage& stage = stages_[i];
-        auto fragment = module_from(device, spec.fragment());
+    for (Stage& stage : stages_) {
+        const PassRow& row = *stage.row;
+        auto fragment = module_from(device, row.shader());
         if (!fragment) return render_fail(fragment.error());
         PipelineDescription description;
         description.set_layouts = {stage.images.layout.get(), stage.params.layout.get()};
         description.vertex_shader = "fullscreen.vert";
         description.fragment_shader = "library fragment shader";
-        if (spec.pass == Pass::Shading) {
-            const std::array<float, 2> range = {reversed_depth ? 1.0f : 0.0f,
-                                                reversed_depth ? 0.0f : 1.0f};
-            description.fragment_specialization = Specialization::of(range);
-        } else if (spec.pass == Pass::Post) {
-            const std::array<std::int32_t, 1> gamma = {needs_gamma ? 1 : 0};
-            description.fragment_specialization = Specialization::of(gamma);
+        switch (row.constants) {
+            case Constants::None:
+                break;
+            case Constants::DepthRange: {
+                const std::array<float, 2> range = {reversed_depth ? 1.0f : 0.0f,
+                                                    reversed_depth ? 0.0f : 1.0f};
+                description.fragment_specialization = Specialization::of(range);
+                break;
+            }
+            case Constants::Gamma: {
+                const std::array<std::int32_t, 1> gamma = {needs_gamma ? 1 : 0};
+                description.fragment_specialization = Specialization::of(gamma);
+                break;
+            }
         }
-        description.blend_modes = {spec.blend};
+        description.blend_modes = {row.blend == Blend::Add ? BlendMode::Additive : BlendMode::Off};
         description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
-        const PipelineTarget target{passes.get(spec.pass), colour_attachment_count(spec.pass),
-                                    reversed_depth, cache, has_depth_attachment(spec.pass)};
+        const PipelineTarget target{passes.get(row.pass),
+                                    colour_attachment_count(row.pass),
+                                    reversed_depth,
+                                    cache,
+                                    has_depth_attachment(row.pass),
+                                    row.pass};
         auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
         if (!pipeline) return render_fail(pipeline.error());
         stage.pipeline = std::move(*pipeline);
@@ -139,26 +112,24 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bo
 }
 
 void FullscreenPipelines::write_targets(const RenderTargets& targets) {
-    using T = Target;
-    write_image(Pass::Shading, 0, targets.view(T::Depth));
-    write_image(Pass::Shading, 1, targets.view(T::Diffuse));
-    write_image(Pass::Shading, 2, targets.view(T::Normals));
-    write_image(Pass::Shading, 3, targets.view(T::Materials));
-    write_image(Pass::Blur1, 0, targets.view(T::Shading));
-    write_image(Pass::Blur2, 0, targets.view(T::Blur));
-    write_image(Pass::Post, 0, targets.view(T::Shading));
+    for (const Stage& stage : stages_) {
+        const auto sampled = stage.row->sampled_list();
+        for (std::uint32_t b = 0; b < sampled.size(); ++b) {
+            write_image(stage.row->pass, b, targets.view(sampled[b].target));
+        }
+    }
 }
 
 void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageView view) {
-    const Stage& stage = stages_[index(pass)];
-    const bool depth = pass == Pass::Shading && binding == 0;
-    write_image_descriptor(device_, stage.images.set, binding,
-                           depth ? stage.depth_sampler.get() : stage.sampler.get(), view);
+    const Stage& s = stage(pass);
+    const bool depth = s.row->sampled[binding].target == Target::Depth;
+    write_image_descriptor(device_, s.images.set, binding,
+                           depth ? depth_sampler_.get() : sampler_.get(), view);
 }
 
 void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass) const {
     const DeviceFunctions& fn = device_->fns();
-    const Stage& stage = stages_[index(pass)];
+    const Stage& stage = this->stage(pass);
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.pipeline.get());
     const std::array<VkDescriptorSet, 2> sets = {stage.images.set, stage.params.set};
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.layout.get(), 0,

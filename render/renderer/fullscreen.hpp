@@ -1,9 +1,10 @@
 #pragma once
-// The library's four full-screen passes: deferred shading, the two bloom
-// blurs and the tonemapping post pass. Each draws one triangle made by the
-// shared vertex shader; set 0 holds the images it samples, set 1 the render
-// parameters. Pipelines are made once; the image sets are only rewritten
-// when the targets are re-made (the pool cannot free sets).
+// The library's full-screen passes (the pass table's rows recorded by a
+// full-screen shader: deferred shading, the two bloom blurs and the
+// tonemapping post pass). Each draws one triangle made by the shared vertex
+// shader; set 0 holds the images its row samples, in row order, set 1 the
+// render parameters. Pipelines are made once; the image sets are only
+// rewritten when the targets are re-made (the pool cannot free sets).
 
 #include <array>
 
@@ -21,36 +22,34 @@ class FullscreenPipelines {
                                                     bool needs_gamma,
                                                     VkPipelineCache cache = VK_NULL_HANDLE);
 
-    // Re-makes the four pipelines for new passes or a new gamma rule (the
+    // Re-makes the pipelines for new passes or a new gamma rule (the
     // surface changed its format); the descriptor sets stay, since the pool
     // cannot free them.
     RenderStatus build_pipelines(const RenderPasses& passes, bool reversed_depth, bool needs_gamma,
                                  VkPipelineCache cache);
-    // Points every image set at the current targets.
+    // Points every image set at the current targets, as the rows sample them.
     void write_targets(const RenderTargets& targets);
-    // Points one image binding of a pass's set at `view` (the depth binding of
-    // the shading pass is read unfiltered).
+    // Points one image binding of a pass's set at `view` (a binding that
+    // samples the depth target is read unfiltered).
     void write_image(Pass pass, std::uint32_t binding, VkImageView view);
-    // Binds and draws the pass's triangle; `pass` is shading, a blur or post.
+    // Binds and draws the pass's triangle; `pass` is a full-screen row.
     void record(VkCommandBuffer cmd, Pass pass) const;
 
   private:
     struct Stage {
-        Sampler sampler;
-        // Depth is read texel for texel: filtering it would blend surfaces
-        // at silhouettes, and many devices cannot filter D32 at all.
-        Sampler depth_sampler;
+        const PassRow* row = nullptr;
         DescriptorSetBundle images;
         DescriptorSetBundle params;
         PipelineBundle pipeline;
     };
-    static std::size_t index(Pass pass);
+    const Stage& stage(Pass pass) const;
 
     DevicePtr device_;
-    std::array<Stage, 4> stages_;  // shading, blur 1, blur 2, post
+    Sampler sampler_;
+    // Depth is read texel for texel: filtering it would blend surfaces at
+    // silhouettes, and many devices cannot filter D32 at all.
+    Sampler depth_sampler_;
+    std::array<Stage, fullscreen_pass_count()> stages_;  // in pass order
 };
-
-// The sampler every library pass reads its images with.
-VkSamplerCreateInfo library_sampler_info();
 
 }  // namespace vessik::render

@@ -74,6 +74,7 @@ RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
         fn.vkCreatePipelineLayout(device->handle(), &layout_info, nullptr, &layout_handle));
     PipelineBundle out;
     out.layout = PipelineLayout(device, layout_handle);
+    out.pass = target.pass_id;
 
     VkSpecializationInfo specs[2]{};
     VkPipelineShaderStageCreateInfo stages[2]{};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/renderer/passes/pass_table.hpp"
 #include "render/renderer/setup/device.hpp"
 
 namespace vessik::render {
@@ -43,8 +44,21 @@ struct VertexInput {
 
 enum class BlendMode : std::uint8_t { Off = 0, Alpha = 1, Premultiplied = 2, Additive = 3 };
 
-// Where a plug-in pipeline draws; the value picks the render pass.
+// Where a plug-in pipeline draws: the n-th pass of the pass table that the
+// plug-ins record.
 enum class PassSelector : std::uint8_t { Geometry = 0, Transparent = 1, Ui = 2 };
+
+constexpr Pass pass_of(PassSelector selector) {
+    std::size_t n = static_cast<std::size_t>(selector);
+    for (const PassRow& row : kPasses) {
+        if (row.recorder != Recorder::Plugins) continue;
+        if (n-- == 0) return row.pass;
+    }
+    return Pass::Ui;
+}
+static_assert(pass_of(PassSelector::Geometry) == Pass::Geometry &&
+              pass_of(PassSelector::Transparent) == Pass::Transparent &&
+              pass_of(PassSelector::Ui) == Pass::Ui);
 
 struct DepthMode {
     bool test = false;
@@ -70,6 +84,8 @@ struct PipelineDescription {
 struct PipelineBundle {
     PipelineLayout layout;
     Pipeline pipeline;
+    // The pass it was made for: the one pass it can be drawn in.
+    Pass pass = Pass::Geometry;
 };
 
 struct DescriptorBinding {
@@ -100,6 +116,7 @@ struct PipelineTarget {
     bool reversed_depth = true;
     VkPipelineCache cache = VK_NULL_HANDLE;  // none: compiled afresh
     bool depth_attachment = false;           // the pass has one
+    Pass pass_id = Pass::Geometry;           // what the bundle records as its pass
 };
 
 // Builds the pipeline for `target` from already loaded shader modules. A

@@ -21,6 +21,8 @@
 #include "client/graphics/window.hpp"
 #include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 #include "tests/support/lavapipe_device.hpp"
 #include "tests/support/skip.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -137,8 +139,7 @@ struct GroundView {
     Camera camera;
     Mat4 proj{};
     CameraUniforms uniforms{};
-    std::optional<render::HostVisibleBuffer> buffer;
-    render::DescriptorSetBundle set;
+    std::optional<render::UniformRecords<CameraUniforms>> buffer;
 };
 
 void look_down(render::Renderer& r, const TerrainHeights& heights, GroundView& v,
@@ -158,25 +159,16 @@ void look_down(render::Renderer& r, const TerrainHeights& heights, GroundView& v
                                 extent.width,
                                 extent.height,
                                 c.fov};
-    // One record at the uniform stride, as the camera plug-in makes it.
-    const std::uint64_t stride = render::element_stride(
-        sizeof(v.uniforms),
-        render::element_alignment(r.device()->limits(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT));
-    auto buffer = render::HostVisibleBuffer::create(r.device(), r.memory(), stride,
-                                                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                                                    render::Placement::Freeable, "test camera");
+    // In the renderer's camera set, as the camera plug-in puts it.
+    auto buffer =
+        render::UniformRecords<CameraUniforms>::create(r.device(), r.memory(), "test camera");
     ASSERT_TRUE(buffer) << buffer.error().text();
     v.buffer = std::move(*buffer);
-    auto written = v.buffer->write_one(0, v.uniforms);
+    auto written = v.buffer->write(0, v.uniforms);
     ASSERT_TRUE(written) << written.error().text();
-    const std::array<render::DescriptorBinding, 1> binding = {
-        {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-          VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
-    auto camera_set = r.create_descriptor_set(binding);
-    ASSERT_TRUE(camera_set) << camera_set.error().text();
-    v.set = std::move(*camera_set);
-    render::write_buffer_descriptor(r.device(), v.set.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-                                    v.buffer->handle(), 0, sizeof(v.uniforms));
+    render::DescriptorWriter(r.device(), r.camera_set().set)
+        .buffer(0, v.buffer->handle(), v.buffer->record_size())
+        .write();
     ASSERT_TRUE(r.memory().flush());
 }
 
@@ -222,7 +214,7 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
         const VkRect2D scissor{{0, 0}, extent};
         fns.vkCmdSetViewport(cmd, 0, 1, &r.viewport());
         fns.vkCmdSetScissor(cmd, 0, 1, &scissor);
-        terrain.record_geometry(cmd);
+        terrain.record(render::Pass::Geometry, cmd);
         fns.vkCmdEndRenderPass(cmd);
         depth.transition(
             cmd, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
@@ -242,7 +234,8 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
 }
 
 TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                            TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
     render::Renderer& r = **created;
     const auto heights = load_terrain(kAssets, "sample_terrain");
@@ -252,8 +245,7 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     if (HasFatalFailure()) return;
 
     // Every patch at full detail: the drawn surface is then the field itself.
-    auto terrain =
-        TerrainGfx::create(r, *heights, view.set.layout.get(), view.set.set, view.uniforms, 0.0f);
+    auto terrain = TerrainGfx::create(r, *heights, view.uniforms, 0.0f);
     ASSERT_TRUE(terrain) << terrain.error().chained();
     const std::vector<float> depths = ground_depths(r, **terrain);
     ASSERT_FALSE(depths.empty());
@@ -307,7 +299,8 @@ TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
     ASSERT_EQ(std::filesystem::file_size(assets.write("buffers/sample_terrain.raw.zst", packed)),
               packed.size());
     settings_.asset_path = assets.path().string();
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                            TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
     render::Renderer& r = **created;
     const auto heights = load_terrain(assets.path(), "sample_terrain");
@@ -316,8 +309,7 @@ TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
     look_down(r, *heights, view, 60.0f, -0.95f);
     if (HasFatalFailure()) return;
 
-    auto terrain =
-        TerrainGfx::create(r, *heights, view.set.layout.get(), view.set.set, view.uniforms, 1.0e9f);
+    auto terrain = TerrainGfx::create(r, *heights, view.uniforms, 1.0e9f);
     ASSERT_TRUE(terrain) << terrain.error().chained();
     std::set<int> levels;
     int folded_edges = 0;
@@ -350,7 +342,8 @@ class FrameCounter : public render::Plugin {
 // While the window is unmapped the graphics thread waits for the window
 // system instead of drawing (or spinning); it picks up again once shown.
 TEST_F(GroundOnGpu, NoFramesWhileTheWindowIsHidden) {
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_);
+    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                            TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
     render::Renderer& r = **created;
     auto counter = std::make_shared<FrameCounter>();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/renderer/frame/renderer.hpp"
 #include "render/renderer/setup/device.hpp"
 
 namespace vessik::render {
@@ -61,24 +62,33 @@ TEST(FrameTiming, FiguresFromTimestamps) {
 
 TEST(DescriptorPool, EachCountIsTheLargerOfSettingAndNeed) {
     Settings defaults;
-    const auto sizes = descriptor_pool_sizes(defaults);
+    const DescriptorNeeds plugins{.sets = 20, .uniform_buffers = 6, .combined_image_samplers = 16};
+    const DescriptorNeeds needs = library_descriptor_needs() + plugins;
+    const auto sizes = descriptor_pool_sizes(defaults, needs);
     // The configured defaults are below what is allocated.
     EXPECT_EQ(sizes[0].type, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
-    EXPECT_EQ(sizes[0].descriptorCount, kPoolNeeds.uniform_buffers);
+    EXPECT_EQ(sizes[0].descriptorCount, needs.uniform_buffers);
     EXPECT_EQ(sizes[5].type, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
-    EXPECT_EQ(sizes[5].descriptorCount, kPoolNeeds.combined_image_samplers);
-    EXPECT_GE(sizes[0].descriptorCount, 4u);
-    EXPECT_GE(sizes[5].descriptorCount, 18u);
-    EXPECT_EQ(descriptor_pool_max_sets(defaults), kPoolNeeds.sets);
+    EXPECT_EQ(sizes[5].descriptorCount, needs.combined_image_samplers);
+    EXPECT_EQ(descriptor_pool_max_sets(defaults, needs), needs.sets);
 
     Settings generous;
     generous.max_descriptor_sets = 500;
     generous.max_uniform_buffers = 300;
     generous.max_combined_image_samplers = 200;
-    const auto bigger = descriptor_pool_sizes(generous);
+    const auto bigger = descriptor_pool_sizes(generous, needs);
     EXPECT_EQ(bigger[0].descriptorCount, 300u);
     EXPECT_EQ(bigger[5].descriptorCount, 200u);
-    EXPECT_EQ(descriptor_pool_max_sets(generous), 500u);
+    EXPECT_EQ(descriptor_pool_max_sets(generous, needs), 500u);
+}
+
+TEST(DescriptorPool, TheLibraryNeedsFollowItsPassTable) {
+    // Four full-screen passes of two sets each, and the camera's set; the
+    // shading pass samples four images, the blurs and post one each.
+    const DescriptorNeeds library = library_descriptor_needs();
+    EXPECT_EQ(library.sets, 9u);
+    EXPECT_EQ(library.uniform_buffers, 5u);
+    EXPECT_EQ(library.combined_image_samplers, 7u);
 }
 
 }  // namespace

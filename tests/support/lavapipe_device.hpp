@@ -87,7 +87,12 @@ class LavapipeDevice : public ::testing::Test {
         validation_.emplace();
         vessik::render::Settings settings;
         settings.vulkan_layers = {kValidation};
-        auto setup = vessik::render::VulkanSetup::create(settings, nullptr);
+        // Room for two copies of the library's passes and a test's own sets.
+        const vessik::render::DescriptorNeeds needs{.sets = 32,
+                                                    .uniform_buffers = 16,
+                                                    .uniform_texel_buffers = 4,
+                                                    .combined_image_samplers = 32};
+        auto setup = vessik::render::VulkanSetup::create(settings, nullptr, needs);
         if (!setup && setup.error() == vessik::render::RenderError::Kind::NoSuitableDevice) {
             QNR_SKIP_TEST("No suitable Vulkan device on this machine");
         }

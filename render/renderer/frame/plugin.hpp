@@ -7,17 +7,37 @@
 
 #include "render/renderer/error.hpp"
 #include "render/renderer/frame/render_params.hpp"
+#include "render/renderer/passes/pass_table.hpp"
 #include "render/renderer/stats.hpp"
 
 namespace vessik::render {
 
-class Renderer;
+class Services;
 
 class Plugin {
   public:
     virtual ~Plugin() = default;
 
-    // Recording happens once per swapchain image and is replayed each frame.
+    // Recording happens once per swapchain image and is replayed each frame:
+    // the renderer calls this inside every pass the pass table gives to the
+    // plug-ins. A plug-in draws where its pipelines were made for (each
+    // pipeline bundle knows its pass). By default the three named hooks
+    // below take the geometry, transparent and UI passes.
+    virtual void record(Pass pass, VkCommandBuffer cmd) {
+        switch (pass) {
+            case Pass::Geometry:
+                record_geometry(cmd);
+                break;
+            case Pass::Transparent:
+                record_transparent(cmd);
+                break;
+            case Pass::Ui:
+                record_ui(cmd);
+                break;
+            default:
+                break;
+        }
+    }
     virtual void record_geometry(VkCommandBuffer) {}
     virtual void record_transparent(VkCommandBuffer) {}
     virtual void record_ui(VkCommandBuffer) {}
@@ -31,7 +51,7 @@ class Plugin {
     // passes that draw into it, and with them every pipeline made for those
     // passes (and the renderer's needs_gamma), are new. Called before resize.
     // Plug-ins that draw in the UI pass make their pipelines again here.
-    virtual RenderStatus surface_changed(Renderer& /*renderer*/) { return {}; }
+    virtual RenderStatus surface_changed(Services& /*services*/) { return {}; }
 };
 
 }  // namespace vessik::render

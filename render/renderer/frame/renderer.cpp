@@ -36,9 +36,10 @@ RenderResult<QueryPool> create_timestamp_pool(const DevicePtr& device) {
 
 RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& settings, Window& window,
                                                          const std::atomic<bool>& shutdown,
-                                                         std::atomic<bool>& resized) {
+                                                         std::atomic<bool>& resized,
+                                                         const DescriptorNeeds& plugin_needs) {
     std::unique_ptr<Renderer> r(new Renderer(settings, window, shutdown, resized));
-    auto setup = VulkanSetup::create(settings, &window);
+    auto setup = VulkanSetup::create(settings, &window, library_descriptor_needs() + plugin_needs);
     if (!setup) return render_fail(setup.error());
     r->setup_ = std::move(*setup);
     const DevicePtr& device = r->setup_.device;
@@ -86,6 +87,13 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     r->params_buffer_.emplace(std::move(*params));
     if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
 
+    const DescriptorBinding camera{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+                                   VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT};
+    auto camera_set = r->create_descriptor_set(std::span(&camera, 1));
+    if (!camera_set) return render_fail(camera_set.error());
+    r->camera_ = std::move(*camera_set);
+    r->camera_set_ = {r->camera_.layout.get(), r->camera_.set};
+
     auto passes = RenderPasses::create(device, r->swapchain_.format().format);
     if (!passes) return render_fail(passes.error());
     r->passes_.emplace(std::move(*passes));
@@ -112,12 +120,10 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
     if (!vertex) return render_fail(vertex.error());
     auto fragment = resources_->shader(description.fragment_shader);
     if (!fragment) return render_fail(fragment.error());
-    const Pass pass = description.pass == PassSelector::Geometry      ? Pass::Geometry
-                      : description.pass == PassSelector::Transparent ? Pass::Transparent
-                                                                      : Pass::Ui;
-    const PipelineTarget target{passes_->get(pass), colour_attachment_count(pass),
-                                settings_.reversed_depth_buffer, pipeline_cache_.get(),
-                                has_depth_attachment(pass)};
+    const Pass pass = pass_of(description.pass);
+    const PipelineTarget target{
+        passes_->get(pass),    colour_attachment_count(pass), settings_.reversed_depth_buffer,
+        pipeline_cache_.get(), has_depth_attachment(pass),    pass};
     return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
@@ -126,8 +132,8 @@ RenderResult<DescriptorSetBundle> Renderer::create_descriptor_set(
     return build_descriptor_set(setup_.device, setup_.descriptor_pool.get(), bindings);
 }
 
-RenderResult<Sampler> Renderer::create_sampler(const VkSamplerCreateInfo& info) {
-    return build_sampler(setup_.device, info);
+RenderResult<Sampler> Renderer::create_sampler(const SamplerDescription& description) {
+    return build_sampler(setup_.device, description.info(setup_.device->physical().properties));
 }
 
 RenderResult<bool> Renderer::build_swapchain() {
@@ -293,19 +299,10 @@ RenderStatus Renderer::record(std::uint32_t image) {
         stamp(2 + 2 * p);
         begin_pass(fn, cmd, *passes_, *framebuffers_, pass, image, extent,
                    settings_.reversed_depth_buffer);
-        switch (pass) {
-            case Pass::Geometry:
-                for (const auto& plugin : plugins_) plugin->record_geometry(cmd);
-                break;
-            case Pass::Transparent:
-                for (const auto& plugin : plugins_) plugin->record_transparent(cmd);
-                break;
-            case Pass::Ui:
-                for (const auto& plugin : plugins_) plugin->record_ui(cmd);
-                break;
-            default:
-                fullscreen_->record(cmd, pass);
-                break;
+        if (kPasses[p].recorder == Recorder::Plugins) {
+            for (const auto& plugin : plugins_) plugin->record(pass, cmd);
+        } else {
+            fullscreen_->record(cmd, pass);
         }
         fn.vkCmdEndRenderPass(cmd);
         stamp(3 + 2 * p);

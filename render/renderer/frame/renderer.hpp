@@ -16,6 +16,7 @@
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/frame/swapchain.hpp"
 #include "render/renderer/fullscreen.hpp"
+#include "render/renderer/kit/services.hpp"
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
 #include "render/renderer/pipeline_cache.hpp"
@@ -28,14 +29,29 @@ namespace vessik::render {
 
 inline constexpr std::string_view kRendererTarget = "vessik_render::renderer";
 
-class Renderer {
+// What the library itself allocates from the descriptor pool: two sets per
+// full-screen pass (its images, the render parameters) and the camera's set.
+constexpr DescriptorNeeds library_descriptor_needs() {
+    DescriptorNeeds needs{.sets = 1, .uniform_buffers = 1};
+    for (const PassRow& row : kPasses) {
+        if (row.recorder != Recorder::Fullscreen) continue;
+        needs.sets += 2;
+        needs.uniform_buffers += 1;
+        needs.combined_image_samplers += row.sampled_count;
+    }
+    return needs;
+}
+
+class Renderer final : public Services {
   public:
     // The flags belong to the caller and must outlive the renderer: `resized`
     // is set by the input thread and cleared here, `shutdown` only read here.
+    // `plugin_needs`: what the plug-ins to come will allocate from the pool.
     static RenderResult<std::unique_ptr<Renderer>> create(const Settings& settings, Window& window,
                                                           const std::atomic<bool>& shutdown,
-                                                          std::atomic<bool>& resized);
-    ~Renderer();
+                                                          std::atomic<bool>& resized,
+                                                          const DescriptorNeeds& plugin_needs = {});
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -48,35 +64,20 @@ class Renderer {
     RenderStatus run();
 
     // Services for plug-ins.
-    RenderResult<PipelineBundle> create_pipeline(const PipelineDescription& description);
+    const DevicePtr& device() const override { return setup_.device; }
+    MemoryManager& memory() override { return *memory_; }
+    Uploader uploader() override { return {setup_.device, *memory_, *commander_, *staging_}; }
+    ResourceManager& resources() override { return *resources_; }
+    RenderResult<PipelineBundle> create_pipeline(const PipelineDescription& description) override;
     RenderResult<DescriptorSetBundle> create_descriptor_set(
-        std::span<const DescriptorBinding> bindings);
-    RenderResult<Sampler> create_sampler(const VkSamplerCreateInfo& info);
-    RenderResult<std::shared_ptr<const GpuMesh>> load_mesh(std::string_view subdirectory,
-                                                           std::string_view name) {
-        return resources_->load_mesh(subdirectory, name);
-    }
-    RenderResult<std::shared_ptr<const Texture>> load_texture(std::string_view name) {
-        return resources_->load_texture(name);
-    }
-    RenderResult<std::shared_ptr<const DeviceLocalBuffer>> load_buffer(VkBufferUsageFlags usage,
-                                                                       std::string_view name) {
-        return resources_->load_buffer(usage, name);
-    }
-    RenderResult<ImageView> image_view(const Texture& texture) const {
-        return ResourceManager::image_view(texture);
-    }
-    RenderResult<BufferView> buffer_view(const DeviceLocalBuffer& buffer, VkFormat format) const {
-        return ResourceManager::buffer_view(buffer, format);
-    }
-    ResourceManager& resources() { return *resources_; }
+        std::span<const DescriptorBinding> bindings) override;
+    RenderResult<Sampler> create_sampler(const SamplerDescription& description) override;
+    const CameraSet& camera_set() const override { return camera_set_; }
+    VkExtent2D extent() const override { return swapchain_.extent(); }
+    const VkViewport& viewport() const override { return viewport_; }
+    bool needs_gamma() const override { return swapchain_.needs_gamma(); }
+    bool reversed_depth() const override { return settings_.reversed_depth_buffer; }
 
-    VkExtent2D extent() const { return swapchain_.extent(); }
-    const VkViewport& viewport() const { return viewport_; }
-    bool needs_gamma() const { return swapchain_.needs_gamma(); }
-    bool reversed_depth() const { return settings_.reversed_depth_buffer; }
-    const DevicePtr& device() const { return setup_.device; }
-    MemoryManager& memory() { return *memory_; }
     Commander& commander() { return *commander_; }
     HostVisibleBuffer& staging() { return *staging_; }
     const HostVisibleBuffer& params_buffer() const { return *params_buffer_; }
@@ -139,6 +140,8 @@ class Renderer {
     VkViewport viewport_{};
     VkRect2D scissor_{};
     std::optional<HostVisibleBuffer> params_buffer_;
+    DescriptorSetBundle camera_;
+    CameraSet camera_set_;
     std::optional<RenderPasses> passes_;
     std::optional<FullscreenPipelines> fullscreen_;
     std::optional<RenderTargets> targets_;

@@ -6,76 +6,17 @@
 namespace vessik::render {
 namespace {
 
-constexpr VkImageLayout kColour = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-constexpr VkImageLayout kDepth = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-
-// Where an attachment's image comes from.
-enum class Source : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur, Swapchain };
-
-enum class Role : std::uint8_t { DepthAttachment, Colour };
-
-struct AttachmentSpec {
-    Source source;
-    VkAttachmentLoadOp load;
-    VkAttachmentStoreOp store;
-    VkImageLayout layout;
-    Role role;
-};
-
-constexpr auto CLEAR = VK_ATTACHMENT_LOAD_OP_CLEAR;
-constexpr auto LOAD = VK_ATTACHMENT_LOAD_OP_LOAD;
-constexpr auto STORE = VK_ATTACHMENT_STORE_OP_STORE;
-constexpr auto DONT_CARE = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-
-// The images a pass samples (the g-buffer in shading, the source of a blur
-// or of post) are not among its attachments: the store operation at the end
-// of a subpass is a write that nothing orders after the fragment shader's
-// sampled reads, so an image that is read there through a sampler must not
-// also be an attachment of the pass. The barriers before the pass put those
-// images into shader-read layout instead.
-std::vector<AttachmentSpec> make_attachments(Pass pass) {
-    using S = Source;
-    switch (pass) {
-        case Pass::Geometry:
-            return {{S::Depth, CLEAR, STORE, kDepth, Role::DepthAttachment},
-                    {S::Diffuse, CLEAR, STORE, kColour, Role::Colour},
-                    {S::Normals, CLEAR, STORE, kColour, Role::Colour},
-                    {S::Materials, CLEAR, STORE, kColour, Role::Colour}};
-        case Pass::Shading:
-            return {{S::Shading, CLEAR, STORE, kColour, Role::Colour}};
-        case Pass::Transparent:
-            return {{S::Depth, LOAD, DONT_CARE, kDepth, Role::DepthAttachment},
-                    {S::Shading, LOAD, STORE, kColour, Role::Colour}};
-        case Pass::Blur1:
-            return {{S::Blur, CLEAR, STORE, kColour, Role::Colour}};
-        case Pass::Blur2:
-            return {{S::Shading, LOAD, STORE, kColour, Role::Colour}};
-        case Pass::Post:
-            return {{S::Swapchain, CLEAR, STORE, kColour, Role::Colour}};
-        case Pass::Ui:
-            return {{S::Depth, CLEAR, DONT_CARE, kDepth, Role::DepthAttachment},
-                    {S::Swapchain, LOAD, STORE, kColour, Role::Colour}};
-    }
-    return {};
+VkAttachmentLoadOp load_op(Load load) {
+    return load == Load::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
 }
 
-// Built once: recording reads the tables on every re-record, and the
-// graphics thread allocates nothing in its steady state.
-const std::vector<AttachmentSpec>& attachments_of(Pass pass) {
-    static const auto table = [] {
-        std::array<std::vector<AttachmentSpec>, kPassCount> t;
-        for (std::uint32_t p = 0; p < kPassCount; ++p)
-            t[p] = make_attachments(static_cast<Pass>(p));
-        return t;
-    }();
-    return table[static_cast<std::size_t>(pass)];
+VkAttachmentStoreOp store_op(Store store) {
+    return store == Store::Keep ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
 }
 
-// Geometry: depth and the three g-buffer targets.
-constexpr std::size_t kMaxAttachments = 4;
-
-bool touches_swapchain(Pass pass) {
-    return pass == Pass::Post || pass == Pass::Ui;
+VkImageLayout attachment_layout(Target target) {
+    return target == Target::Depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
+                                   : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
 }
 
 // Every stage and access an attachment or a sampled target is used with; the
@@ -92,53 +33,38 @@ constexpr VkAccessFlags kAttachmentAccess =
     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_SHADER_READ_BIT |
     VK_ACCESS_INPUT_ATTACHMENT_READ_BIT;
 
-VkFormat format_of(Source source, VkFormat swapchain_format) {
-    if (source == Source::Swapchain) return swapchain_format;
-    return kTargetSpecs[static_cast<std::size_t>(source)].format;
+VkFormat format_of(Target target, VkFormat swapchain_format) {
+    if (target == Target::Swapchain) return swapchain_format;
+    return kTargetSpecs[static_cast<std::size_t>(target)].format;
 }
 
 }  // namespace
-
-std::uint32_t colour_attachment_count(Pass pass) {
-    std::uint32_t n = 0;
-    for (const auto& a : attachments_of(pass)) n += a.role == Role::Colour ? 1 : 0;
-    return n;
-}
-
-bool has_depth_attachment(Pass pass) {
-    for (const auto& a : attachments_of(pass)) {
-        if (a.role == Role::DepthAttachment) return true;
-    }
-    return false;
-}
 
 RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
                                                 VkFormat swapchain_format) {
     RenderPasses out;
     for (std::size_t p = 0; p < kPassCount; ++p) {
-        const auto specs = attachments_of(static_cast<Pass>(p));
+        const auto specs = kPasses[p].attachment_list();
         std::vector<VkAttachmentDescription> descriptions;
         std::vector<VkAttachmentReference> colour_refs;
         std::optional<VkAttachmentReference> depth_ref;
         for (std::uint32_t i = 0; i < specs.size(); ++i) {
-            const AttachmentSpec& a = specs[i];
+            const Attachment& a = specs[i];
+            const VkImageLayout layout = attachment_layout(a.target);
             VkAttachmentDescription d{};
-            d.format = format_of(a.source, swapchain_format);
+            d.format = format_of(a.target, swapchain_format);
             d.samples = VK_SAMPLE_COUNT_1_BIT;
-            d.loadOp = a.load;
-            d.storeOp = a.store;
+            d.loadOp = load_op(a.load);
+            d.storeOp = store_op(a.store);
             d.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
             d.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-            d.initialLayout = a.layout;
-            d.finalLayout = a.layout;
+            d.initialLayout = layout;
+            d.finalLayout = layout;
             descriptions.push_back(d);
-            switch (a.role) {
-                case Role::DepthAttachment:
-                    depth_ref = VkAttachmentReference{i, a.layout};
-                    break;
-                case Role::Colour:
-                    colour_refs.push_back({i, a.layout});
-                    break;
+            if (a.target == Target::Depth) {
+                depth_ref = VkAttachmentReference{i, layout};
+            } else {
+                colour_refs.push_back({i, layout});
             }
         }
         VkSubpassDescription subpass{};
@@ -181,14 +107,13 @@ RenderResult<Framebuffers> Framebuffers::create(const DevicePtr& device, const R
     const VkExtent2D extent = targets.extent();
     for (std::size_t p = 0; p < kPassCount; ++p) {
         const Pass pass = static_cast<Pass>(p);
-        const auto specs = attachments_of(pass);
+        const auto specs = kPasses[p].attachment_list();
         const std::uint32_t count = touches_swapchain(pass) ? swapchain.image_count() : 1;
         for (std::uint32_t image = 0; image < count; ++image) {
             std::vector<VkImageView> views;
             for (const auto& a : specs) {
-                views.push_back(a.source == Source::Swapchain
-                                    ? swapchain.view(image)
-                                    : targets.view(static_cast<Target>(a.source)));
+                views.push_back(a.target == Target::Swapchain ? swapchain.view(image)
+                                                              : targets.view(a.target));
             }
             VkFramebufferCreateInfo info{};
             info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
@@ -212,74 +137,28 @@ VkFramebuffer Framebuffers::get(Pass pass, std::uint32_t image) const {
     return list.size() == 1 ? list.front().get() : list[image].get();
 }
 
-namespace {
-
-struct BarrierRow {
-    std::vector<Target> images;
-    VkImageLayout old_layout;
-    VkImageLayout new_layout;
-    VkAccessFlags src_access;
-    VkAccessFlags dst_access;
-    VkPipelineStageFlags src_stage;
-    VkPipelineStageFlags dst_stage;
-};
-
-constexpr VkImageLayout kUndefined = VK_IMAGE_LAYOUT_UNDEFINED;
-constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-constexpr VkPipelineStageFlags kTop = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
-constexpr VkPipelineStageFlags kOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-constexpr VkPipelineStageFlags kFragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
-constexpr VkPipelineStageFlags kEarlyTests = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
-constexpr VkAccessFlags kColourWrite = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-constexpr VkAccessFlags kShaderRead = VK_ACCESS_SHADER_READ_BIT;
-constexpr VkAccessFlags kDepthRw =
-    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-
-std::vector<BarrierRow> make_barriers(Pass pass) {
-    using T = Target;
-    const std::vector<T> gbuffer = {T::Diffuse, T::Normals, T::Materials};
-    switch (pass) {
-        case Pass::Geometry:
-            return {{gbuffer, kUndefined, kColour, 0, kColourWrite, kTop, kOutput}};
-        case Pass::Shading:
-            return {{{T::Depth}, kDepth, kRead, kDepthRw, kShaderRead, kEarlyTests, kFragment},
-                    {gbuffer, kColour, kRead, kColourWrite, kShaderRead, kOutput, kFragment},
-                    {{T::Shading}, kUndefined, kColour, 0, kColourWrite, kTop, kOutput}};
-        case Pass::Transparent:
-            return {{{T::Depth}, kRead, kDepth, kShaderRead, kDepthRw, kFragment, kEarlyTests}};
-        case Pass::Blur1:
-            return {{{T::Shading}, kColour, kRead, kColourWrite, kShaderRead, kOutput, kFragment},
-                    {{T::Blur}, kUndefined, kColour, 0, kColourWrite, kTop, kOutput}};
-        case Pass::Blur2:
-            return {{{T::Blur}, kColour, kRead, kColourWrite, kShaderRead, kOutput, kFragment},
-                    {{T::Shading}, kRead, kColour, kShaderRead, kColourWrite, kFragment, kOutput}};
-        case Pass::Post:
-            return {{{T::Shading}, kColour, kRead, kColourWrite, kShaderRead, kOutput, kFragment}};
-        case Pass::Ui:
-            return {};
-    }
-    return {};
-}
-
-// Built once, like the attachment table.
-const std::vector<BarrierRow>& barriers_before(Pass pass) {
-    static const auto table = [] {
-        std::array<std::vector<BarrierRow>, kPassCount> t;
-        for (std::uint32_t p = 0; p < kPassCount; ++p) t[p] = make_barriers(static_cast<Pass>(p));
-        return t;
-    }();
-    return table[static_cast<std::size_t>(pass)];
-}
-
-}  // namespace
-
 void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
                             const RenderTargets& targets) {
-    for (const BarrierRow& row : barriers_before(pass)) {
+    static const auto table = [] {
+        std::array<PassBarriers, kPassCount> t{};
+        for (std::size_t p = 0; p < kPassCount; ++p) t[p] = barriers_before(static_cast<Pass>(p));
+        return t;
+    }();
+    const auto rows = table[static_cast<std::size_t>(pass)].list();
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        // A run of images with the same transition goes in one call.
+        const TargetBarrier& first = rows[i];
         std::array<VkImageMemoryBarrier, kTargetCount> barriers{};
         std::uint32_t count = 0;
-        for (Target t : row.images) {
-            const ImageWrap& image = targets.image(t);
+        for (; i < rows.size(); ++i) {
+            const TargetBarrier& row = rows[i];
+            if (row.old_layout != first.old_layout || row.new_layout != first.new_layout ||
+                row.src_access != first.src_access || row.dst_access != first.dst_access ||
+                row.src_stages != first.src_stages || row.dst_stages != first.dst_stages) {
+                break;
+            }
+            const ImageWrap& image = targets.image(row.target);
             VkImageMemoryBarrier b{};
             b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
             b.srcAccessMask = row.src_access;
@@ -292,20 +171,20 @@ void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass
             b.subresourceRange = image_range(image.kind(), 1);
             barriers[count++] = b;
         }
-        fn.vkCmdPipelineBarrier(cmd, row.src_stage, row.dst_stage, 0, 0, nullptr, 0, nullptr, count,
-                                barriers.data());
+        fn.vkCmdPipelineBarrier(cmd, first.src_stages, first.dst_stages, 0, 0, nullptr, 0, nullptr,
+                                count, barriers.data());
     }
 }
 
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
                 const Framebuffers& framebuffers, Pass pass, std::uint32_t image, VkExtent2D extent,
                 bool reversed_depth) {
-    const auto& specs = attachments_of(pass);
+    const PassRow& row = pass_row(pass);
+    const auto specs = row.attachment_list();
     std::array<VkClearValue, kMaxAttachments> clears{};
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].role == Role::DepthAttachment) {
-            // The UI pass starts from 0 under both conventions.
-            const bool clear_to_zero = reversed_depth || pass == Pass::Ui;
+        if (specs[i].target == Target::Depth) {
+            const bool clear_to_zero = reversed_depth || row.depth_clear == DepthClear::Zero;
             clears[i].depthStencil = {clear_to_zero ? 0.0f : 1.0f, 0};
         } else {
             clears[i].color = {{0.0f, 0.0f, 0.0f, 1.0f}};

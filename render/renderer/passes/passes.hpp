@@ -1,5 +1,5 @@
 #pragma once
-// The seven render passes of a frame, made once, and their framebuffers,
+// The render passes of the pass table, made once, and their framebuffers,
 // re-made with the targets. Every attachment keeps one layout inside and
 // around its pass, so the passes never change a layout: the barriers
 // recorded before each pass do, and they also move the images a pass
@@ -12,15 +12,6 @@
 #include "render/renderer/passes/targets.hpp"
 
 namespace vessik::render {
-
-enum class Pass : std::uint8_t { Geometry, Shading, Transparent, Blur1, Blur2, Post, Ui };
-inline constexpr std::size_t kPassCount = 7;
-
-// Colour attachments a pipeline drawing in the pass must blend into.
-std::uint32_t colour_attachment_count(Pass pass);
-// Whether the pass has a depth attachment, which every pipeline drawing in
-// it must then describe.
-bool has_depth_attachment(Pass pass);
 
 class RenderPasses {
   public:
@@ -48,7 +39,7 @@ class Framebuffers {
 };
 
 // Records the image barriers that must precede `pass` (one vkCmdPipelineBarrier
-// per group of images that share their masks).
+// per run of images that share their layouts and masks).
 void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
                             const RenderTargets& targets);
 

@@ -7,11 +7,9 @@
 
 #include "render/renderer/commander.hpp"
 #include "render/renderer/image_wrap.hpp"
+#include "render/renderer/passes/pass_table.hpp"
 
 namespace vessik::render {
-
-enum class Target : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur };
-inline constexpr std::size_t kTargetCount = 6;
 
 struct TargetSpec {
     const char* name;

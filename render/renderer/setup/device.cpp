@@ -81,11 +81,11 @@ VkFormatProperties Device::format_properties(VkFormat format) const {
     return properties;
 }
 
-std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
+std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s,
+                                                          const DescriptorNeeds& need) {
     // The settings are lower bounds: the pool always holds at least what the
     // renderer and the game's scene allocate, since drivers that enforce the
     // pool's counts would otherwise fail the first allocation beyond them.
-    const PoolNeeds& need = kPoolNeeds;
     return {{
         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, std::max(s.max_uniform_buffers, need.uniform_buffers)},
         {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
@@ -99,20 +99,21 @@ std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& s) {
     }};
 }
 
-std::uint32_t descriptor_pool_max_sets(const Settings& s) {
-    return std::max(s.max_descriptor_sets, kPoolNeeds.sets);
+std::uint32_t descriptor_pool_max_sets(const Settings& s, const DescriptorNeeds& needs) {
+    return std::max(s.max_descriptor_sets, needs.sets);
 }
 
 RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
-                                                    const Settings& settings) {
+                                                    const Settings& settings,
+                                                    const DescriptorNeeds& needs) {
     // A pool size with a count of 0 is invalid usage, so unused types are left out.
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const auto& size : descriptor_pool_sizes(settings)) {
+    for (const auto& size : descriptor_pool_sizes(settings, needs)) {
         if (size.descriptorCount > 0) sizes.push_back(size);
     }
     VkDescriptorPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-    info.maxSets = descriptor_pool_max_sets(settings);
+    info.maxSets = descriptor_pool_max_sets(settings, needs);
     info.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
     VkDescriptorPool pool = VK_NULL_HANDLE;

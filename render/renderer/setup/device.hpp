@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "render/renderer/error.hpp"
+#include "render/renderer/kit/descriptor_needs.hpp"
 #include "render/renderer/setup/loader.hpp"
 #include "render/renderer/setup/physical.hpp"
 #include "render/settings.hpp"
@@ -104,28 +105,14 @@ using RenderPass = DeviceObject<VkRenderPass, &DeviceFunctions::vkDestroyRenderP
 using Framebuffer = DeviceObject<VkFramebuffer, &DeviceFunctions::vkDestroyFramebuffer>;
 using PipelineCache = DeviceObject<VkPipelineCache, &DeviceFunctions::vkDestroyPipelineCache>;
 
-// What the library's own passes and the game's scene objects allocate from
-// the pool, with room for a few more objects: the library's four full-screen
-// passes take 8 sets, 4 uniform buffers and 7 image samplers; the camera,
-// sky, ground and UI objects about 20 sets, 6 uniform buffers, 2 texel
-// buffers and 16 image samplers.
-struct PoolNeeds {
-    std::uint32_t sets = 48;
-    std::uint32_t uniform_buffers = 16;
-    std::uint32_t uniform_texel_buffers = 8;
-    std::uint32_t dynamic_uniform_buffers = 2;
-    std::uint32_t samplers = 2;
-    std::uint32_t sampled_images = 2;
-    std::uint32_t combined_image_samplers = 40;
-};
-inline constexpr PoolNeeds kPoolNeeds{};
-
 // The six pool sizes in the order the settings list them: each the larger of
-// the setting and kPoolNeeds.
-std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& settings);
-std::uint32_t descriptor_pool_max_sets(const Settings& settings);
+// the setting and what the library and the plug-ins declared they need.
+std::array<VkDescriptorPoolSize, 6> descriptor_pool_sizes(const Settings& settings,
+                                                          const DescriptorNeeds& needs);
+std::uint32_t descriptor_pool_max_sets(const Settings& settings, const DescriptorNeeds& needs);
 RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
-                                                    const Settings& settings);
+                                                    const Settings& settings,
+                                                    const DescriptorNeeds& needs);
 
 RenderResult<Semaphore> create_semaphore(const DevicePtr& device);
 RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled = false);

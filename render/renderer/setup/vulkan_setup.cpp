@@ -2,7 +2,8 @@
 
 namespace vessik::render {
 
-RenderResult<VulkanSetup> VulkanSetup::create(const Settings& settings, Window* window) {
+RenderResult<VulkanSetup> VulkanSetup::create(const Settings& settings, Window* window,
+                                              const DescriptorNeeds& needs) {
     VulkanSetup out;
     auto instance = Instance::create(settings, window);
     if (!instance) return render_fail(instance.error());
@@ -22,7 +23,7 @@ RenderResult<VulkanSetup> VulkanSetup::create(const Settings& settings, Window* 
     if (!device) return render_fail(device.error());
     out.device = std::move(*device);
 
-    auto pool = create_descriptor_pool(out.device, settings);
+    auto pool = create_descriptor_pool(out.device, settings, needs);
     if (!pool) return render_fail(pool.error());
     out.descriptor_pool = std::move(*pool);
 

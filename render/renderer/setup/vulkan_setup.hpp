@@ -22,7 +22,9 @@ struct VulkanSetup {
     FrameSemaphores semaphores;
 
     // `window` null: headless (no surface; presentation is not asked for).
-    static RenderResult<VulkanSetup> create(const Settings& settings, Window* window);
+    // The pool holds at least `needs`.
+    static RenderResult<VulkanSetup> create(const Settings& settings, Window* window,
+                                            const DescriptorNeeds& needs = {});
 };
 
 }  // namespace vessik::render

@@ -1,0 +1,51 @@
+#pragma once
+// What a plug-in may ask of the renderer while it builds its objects or
+// rebuilds them for a new surface: the device and its memory, assets,
+// pipelines, descriptor sets and samplers, the camera's set 0 and the
+// surface's few facts. The renderer's frame loop and its passes stay out of
+// reach.
+
+#include <span>
+
+#include "render/renderer/kit/samplers.hpp"
+#include "render/renderer/pipeline.hpp"
+#include "render/renderer/resource_manager.hpp"
+#include "render/renderer/upload.hpp"
+
+namespace vessik::render {
+
+// Set 0 of every scene pipeline: one uniform buffer, binding 0, read by the
+// vertex and fragment stages. The renderer owns the set; the camera plug-in
+// points it at its buffer.
+struct CameraSet {
+    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+};
+
+class Services {
+  public:
+    virtual ~Services() = default;
+
+    virtual const DevicePtr& device() const = 0;
+    virtual MemoryManager& memory() = 0;
+    // The staging road to device-local memory.
+    virtual Uploader uploader() = 0;
+    // Meshes, textures, buffers and shaders by name under the asset path.
+    virtual ResourceManager& resources() = 0;
+
+    virtual RenderResult<PipelineBundle> create_pipeline(
+        const PipelineDescription& description) = 0;
+    virtual RenderResult<DescriptorSetBundle> create_descriptor_set(
+        std::span<const DescriptorBinding> bindings) = 0;
+    virtual RenderResult<Sampler> create_sampler(const SamplerDescription& description) = 0;
+    virtual const CameraSet& camera_set() const = 0;
+
+    virtual VkExtent2D extent() const = 0;
+    virtual const VkViewport& viewport() const = 0;
+    // Whether UI plug-ins, which draw straight into the swapchain image, must
+    // encode gamma in their shaders.
+    virtual bool needs_gamma() const = 0;
+    virtual bool reversed_depth() const = 0;
+};
+
+}  // namespace vessik::render

@@ -1,0 +1,300 @@
+#pragma once
+// The frame's passes, one row each, in the order they run. Everything else
+// about a pass is derived from its row: the render pass and its clear
+// values, the framebuffers, the barriers before it, the descriptor writes of
+// a full-screen pass, the colour-attachment count a pipeline must blend into
+// and the descriptor budget of the library's own passes. A new pass is a new
+// row here (and its shader); nothing else names the passes one by one.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "render/renderer/library_shaders.hpp"
+#include "render/renderer/vk.hpp"
+
+namespace vessik::render {
+
+enum class Pass : std::uint8_t { Geometry, Shading, Transparent, Blur1, Blur2, Post, Ui };
+inline constexpr std::size_t kPassCount = 7;
+
+// Every image a pass can draw into or sample. The first six are the render
+// targets the renderer owns (in this order); the swapchain image is the
+// presented one and is not among them.
+enum class Target : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur, Swapchain };
+inline constexpr std::size_t kTargetCount = 6;
+static_assert(static_cast<std::size_t>(Target::Swapchain) == kTargetCount,
+              "the swapchain image comes after every render target");
+
+enum class Load : std::uint8_t { Clear, Keep };
+enum class Store : std::uint8_t { Keep, Discard };
+
+struct Attachment {
+    Target target;
+    Load load;
+    Store store;
+};
+
+// Sampled images are read through a linear sampler, except depth: filtering
+// it would blend surfaces at silhouettes, and many devices cannot filter D32.
+struct Sampled {
+    Target target;
+};
+
+// Who fills the pass: every plug-in in plug order, or one full-screen
+// triangle of the library's own.
+enum class Recorder : std::uint8_t { Plugins, Fullscreen };
+
+// The SPIR-V of a full-screen pass's fragment shader, built into the library.
+using LibraryShader = std::span<const std::uint32_t> (*)();
+// The specialization constants a full-screen shader takes.
+enum class Constants : std::uint8_t { None, DepthRange, Gamma };
+// Full-screen passes blend their triangle into the destination or replace it.
+enum class Blend : std::uint8_t { Replace, Add };
+// The value a cleared depth attachment starts from: the far plane of the
+// depth convention, or 0 under either (the UI draws by its own order).
+enum class DepthClear : std::uint8_t { Far, Zero };
+
+// At most: depth and the three g-buffer targets (geometry), four sampled
+// images (shading).
+inline constexpr std::size_t kMaxAttachments = 4;
+inline constexpr std::size_t kMaxSampled = 4;
+
+struct PassRow {
+    Pass pass;
+    std::string_view name;
+    std::array<Attachment, kMaxAttachments> attachments;
+    std::uint8_t attachment_count;
+    // In binding order of the full-screen shader's set 0.
+    std::array<Sampled, kMaxSampled> sampled;
+    std::uint8_t sampled_count;
+    Recorder recorder;
+    LibraryShader shader = nullptr;
+    Constants constants = Constants::None;
+    Blend blend = Blend::Replace;
+    DepthClear depth_clear = DepthClear::Far;
+
+    constexpr std::span<const Attachment> attachment_list() const {
+        return {attachments.data(), attachment_count};
+    }
+    constexpr std::span<const Sampled> sampled_list() const {
+        return {sampled.data(), sampled_count};
+    }
+};
+
+namespace pass_rows {
+using T = Target;
+constexpr Load C = Load::Clear;
+constexpr Load L = Load::Keep;
+constexpr Store S = Store::Keep;
+constexpr Store D = Store::Discard;
+}  // namespace pass_rows
+
+// The images a pass samples are never among its attachments: the store at
+// the end of a subpass is a write that nothing orders after the fragment
+// shader's sampled reads.
+inline constexpr std::array<PassRow, kPassCount> kPasses = [] {
+    using namespace pass_rows;
+    std::array<PassRow, kPassCount> rows{{
+        {Pass::Geometry,
+         "geometry",
+         {{{T::Depth, C, S}, {T::Diffuse, C, S}, {T::Normals, C, S}, {T::Materials, C, S}}},
+         4,
+         {},
+         0,
+         Recorder::Plugins},
+        {Pass::Shading,
+         "shading",
+         {{{T::Shading, C, S}}},
+         1,
+         {{{T::Depth}, {T::Diffuse}, {T::Normals}, {T::Materials}}},
+         4,
+         Recorder::Fullscreen,
+         &library_shaders::shade_frag,
+         Constants::DepthRange},
+        {Pass::Transparent,
+         "transparent",
+         {{{T::Depth, L, D}, {T::Shading, L, S}}},
+         2,
+         {},
+         0,
+         Recorder::Plugins},
+        {Pass::Blur1,
+         "blur 1",
+         {{{T::Blur, C, S}}},
+         1,
+         {{{T::Shading}}},
+         1,
+         Recorder::Fullscreen,
+         &library_shaders::blur1_frag},
+        {Pass::Blur2,
+         "blur 2",
+         {{{T::Shading, L, S}}},
+         1,
+         {{{T::Blur}}},
+         1,
+         Recorder::Fullscreen,
+         &library_shaders::blur2_frag,
+         Constants::None,
+         Blend::Add},
+        {Pass::Post,
+         "post",
+         {{{T::Swapchain, C, S}}},
+         1,
+         {{{T::Shading}}},
+         1,
+         Recorder::Fullscreen,
+         &library_shaders::post_frag,
+         Constants::Gamma},
+        {Pass::Ui,
+         "UI",
+         {{{T::Depth, C, D}, {T::Swapchain, L, S}}},
+         2,
+         {},
+         0,
+         Recorder::Plugins,
+         nullptr,
+         Constants::None,
+         Blend::Replace,
+         DepthClear::Zero},
+    }};
+    return rows;
+}();
+
+constexpr const PassRow& pass_row(Pass pass) {
+    return kPasses[static_cast<std::size_t>(pass)];
+}
+
+// Colour attachments a pipeline drawing in the pass must blend into.
+constexpr std::uint32_t colour_attachment_count(Pass pass) {
+    std::uint32_t n = 0;
+    for (const Attachment& a : pass_row(pass).attachment_list()) n += a.target != Target::Depth;
+    return n;
+}
+
+// Whether the pass has a depth attachment, which every pipeline drawing in
+// it must then describe.
+constexpr bool has_depth_attachment(Pass pass) {
+    for (const Attachment& a : pass_row(pass).attachment_list()) {
+        if (a.target == Target::Depth) return true;
+    }
+    return false;
+}
+
+constexpr bool touches_swapchain(Pass pass) {
+    for (const Attachment& a : pass_row(pass).attachment_list()) {
+        if (a.target == Target::Swapchain) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t fullscreen_pass_count() {
+    std::size_t n = 0;
+    for (const PassRow& row : kPasses) n += row.recorder == Recorder::Fullscreen;
+    return n;
+}
+
+// One image barrier that a pass needs before it begins, derived from the
+// uses of its images by the passes before it.
+struct TargetBarrier {
+    Target target;
+    VkImageLayout old_layout;
+    VkImageLayout new_layout;
+    VkAccessFlags src_access;
+    VkAccessFlags dst_access;
+    VkPipelineStageFlags src_stages;
+    VkPipelineStageFlags dst_stages;
+};
+
+// The barriers before `pass`, in target order. A target's first use in a
+// frame starts from the undefined layout when the pass clears it (its old
+// contents are not wanted), unless its last use in the frame before left it
+// in the very layout this use wants (the depth buffer, which the UI pass
+// leaves as the geometry pass takes it). Later uses change the layout where
+// it differs from the previous use's; between two attachment uses in the
+// same layout the passes' own dependencies order them.
+struct PassBarriers {
+    std::array<TargetBarrier, kMaxAttachments + kMaxSampled> barriers;
+    std::size_t count = 0;
+    constexpr std::span<const TargetBarrier> list() const { return {barriers.data(), count}; }
+};
+
+namespace pass_table_detail {
+
+struct Use {
+    bool used = false;
+    bool attachment = false;
+    Load load = Load::Keep;
+    VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkAccessFlags access = 0;
+    VkPipelineStageFlags stages = 0;
+};
+
+constexpr Use use_in(Pass pass, Target target) {
+    const PassRow& row = pass_row(pass);
+    for (const Attachment& a : row.attachment_list()) {
+        if (a.target != target) continue;
+        if (target == Target::Depth) {
+            return {true, true, a.load, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                        VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                    VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT};
+        }
+        return {true, true, a.load, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
+    }
+    for (const Sampled& s : row.sampled_list()) {
+        if (s.target != target) continue;
+        return {true, false, Load::Keep, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT};
+    }
+    return {};
+}
+
+}  // namespace pass_table_detail
+
+constexpr PassBarriers barriers_before(Pass pass) {
+    using pass_table_detail::Use;
+    using pass_table_detail::use_in;
+    PassBarriers out;
+    const std::size_t p = static_cast<std::size_t>(pass);
+    for (std::size_t t = 0; t < kTargetCount; ++t) {
+        const Target target = static_cast<Target>(t);
+        const Use now = use_in(pass, target);
+        if (!now.used) continue;
+        Use before;
+        for (std::size_t q = p; q-- > 0;) {
+            before = use_in(static_cast<Pass>(q), target);
+            if (before.used) break;
+        }
+        if (!before.used) {
+            // First use this frame: what the last use of the frame before left.
+            Use last;
+            for (std::size_t q = kPassCount; q-- > 0;) {
+                last = use_in(static_cast<Pass>(q), target);
+                if (last.used) break;
+            }
+            if (last.layout == now.layout) continue;
+            if (now.load == Load::Clear) {
+                out.barriers[out.count++] = {target,
+                                             VK_IMAGE_LAYOUT_UNDEFINED,
+                                             now.layout,
+                                             0,
+                                             now.access,
+                                             VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                                             now.stages};
+                continue;
+            }
+            before = last;
+        }
+        if (before.layout == now.layout) continue;
+        out.barriers[out.count++] = {target,        before.layout, now.layout,  before.access,
+                                     now.access,    before.stages, now.stages};
+    }
+    return out;
+}
+
+}  // namespace vessik::render

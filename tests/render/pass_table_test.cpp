@@ -1,0 +1,103 @@
+// The barriers, attachment counts and plug-in passes that the pass table
+// derives, against the frame as it must run.
+
+#include "render/renderer/passes/pass_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/renderer/pipeline.hpp"
+
+namespace vessik::render {
+namespace {
+
+constexpr VkImageLayout kUndefined = VK_IMAGE_LAYOUT_UNDEFINED;
+constexpr VkImageLayout kColour = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+constexpr VkImageLayout kDepth = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+constexpr VkImageLayout kRead = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+constexpr VkPipelineStageFlags kTop = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
+constexpr VkPipelineStageFlags kOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+constexpr VkPipelineStageFlags kFragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+constexpr VkPipelineStageFlags kEarlyTests = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
+constexpr VkAccessFlags kColourWrite = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+constexpr VkAccessFlags kShaderRead = VK_ACCESS_SHADER_READ_BIT;
+constexpr VkAccessFlags kDepthRw =
+    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+
+bool same(const TargetBarrier& a, const TargetBarrier& b) {
+    return a.target == b.target && a.old_layout == b.old_layout && a.new_layout == b.new_layout &&
+           a.src_access == b.src_access && a.dst_access == b.dst_access &&
+           a.src_stages == b.src_stages && a.dst_stages == b.dst_stages;
+}
+
+TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
+    using T = Target;
+    const TargetBarrier undefined_to_colour = {T::Diffuse, kUndefined, kColour, 0,
+                                               kColourWrite, kTop,      kOutput};
+    const TargetBarrier colour_to_read = {T::Shading,   kColour,     kRead,    kColourWrite,
+                                          kShaderRead, kOutput, kFragment};
+    auto on = [](TargetBarrier b, Target t) {
+        b.target = t;
+        return b;
+    };
+    const std::vector<std::vector<TargetBarrier>> expected = {
+        // geometry: the g-buffer starts from nothing; depth was left by the UI pass
+        // in the layout geometry takes.
+        {on(undefined_to_colour, T::Diffuse), on(undefined_to_colour, T::Normals),
+         on(undefined_to_colour, T::Materials)},
+        // shading
+        {{T::Depth, kDepth, kRead, kDepthRw, kShaderRead, kEarlyTests, kFragment},
+         on(colour_to_read, T::Diffuse), on(colour_to_read, T::Normals),
+         on(colour_to_read, T::Materials), on(undefined_to_colour, T::Shading)},
+        // transparent
+        {{T::Depth, kRead, kDepth, kShaderRead, kDepthRw, kFragment, kEarlyTests}},
+        // blur 1
+        {on(colour_to_read, T::Shading), on(undefined_to_colour, T::Blur)},
+        // blur 2: the shading target is blended into, so its contents are kept
+        {{T::Shading, kRead, kColour, kShaderRead, kColourWrite, kFragment, kOutput},
+         on(colour_to_read, T::Blur)},
+        // post
+        {on(colour_to_read, T::Shading)},
+        // UI
+        {},
+    };
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        const PassBarriers barriers = barriers_before(static_cast<Pass>(p));
+        const auto got = barriers.list();
+        ASSERT_EQ(got.size(), expected[p].size()) << kPasses[p].name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(same(got[i], expected[p][i])) << kPasses[p].name << " barrier " << i;
+        }
+    }
+}
+
+TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        EXPECT_EQ(static_cast<std::size_t>(kPasses[p].pass), p);
+    }
+    struct Case {
+        Pass pass;
+        std::uint32_t colour;
+        bool depth;
+        bool swapchain;
+    };
+    for (const Case& c : {Case{Pass::Geometry, 3, true, false},
+                          Case{Pass::Shading, 1, false, false},
+                          Case{Pass::Transparent, 1, true, false}, Case{Pass::Blur1, 1, false, false},
+                          Case{Pass::Blur2, 1, false, false}, Case{Pass::Post, 1, false, true},
+                          Case{Pass::Ui, 1, true, true}}) {
+        EXPECT_EQ(colour_attachment_count(c.pass), c.colour) << pass_row(c.pass).name;
+        EXPECT_EQ(has_depth_attachment(c.pass), c.depth) << pass_row(c.pass).name;
+        EXPECT_EQ(touches_swapchain(c.pass), c.swapchain) << pass_row(c.pass).name;
+    }
+    // A pass is either the plug-ins' or has a full-screen shader.
+    for (const PassRow& row : kPasses) {
+        EXPECT_EQ(row.recorder == Recorder::Fullscreen, row.shader != nullptr) << row.name;
+        EXPECT_EQ(row.recorder == Recorder::Plugins, row.sampled_count == 0) << row.name;
+    }
+    EXPECT_EQ(fullscreen_pass_count(), 4u);
+}
+
+}  // namespace
+}  // namespace vessik::render
