@@ -20,7 +20,9 @@ using Seconds = std::chrono::duration<double>;
 struct Options {
     std::string listen = "127.0.0.1:5555";
     std::filesystem::path key_file = "server.key";
-    Seconds heartbeat_interval{10.0};
+    // Each heartbeat is a chat line on the client, whose ten lines would lose
+    // their welcome within a minute at a shorter interval.
+    Seconds heartbeat_interval{30.0};
     Seconds checkpoint_interval{60.0};
     bool help = false;
 };
