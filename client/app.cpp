@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "client/command_line.hpp"
 #include "client/config/config.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/window.hpp"
@@ -181,6 +182,7 @@ int client_main(int argc, const char* const* argv, const MainThreadProbe& probe)
     // write, reported through the fatal hook, not a signal that ends the
     // process before it can tell the server it is leaving.
     std::signal(SIGPIPE, SIG_IGN);
+    if (const auto answered = answer_command_line(argc, argv, stdout, stderr)) return *answered;
     try {
         const Result<int> status = run_client(argc, argv, probe);
         if (status) return *status;
