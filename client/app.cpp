@@ -3,10 +3,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "client/asset_dir.hpp"
+#include "client/command_line.hpp"
 #include "client/config/config.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/graphics/window.hpp"
@@ -86,6 +89,15 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     Config config = std::move(*loaded);
     apply_app_identity(config);
 
+    // Before anything loads an asset: the dump and every loader see the
+    // directory that was found.
+    std::string& asset_path = config.graphics.renderer.asset_path;
+    auto assets = find_asset_dir(asset_path, running_executable());
+    if (!assets) return fail("Couldn't find the asset directory", std::move(assets.error()));
+    const bool assets_moved = *assets != std::filesystem::path(asset_path);
+    const std::string configured_assets = asset_path;
+    asset_path = assets->string();
+
     // Every thread gets a handle on the same read-only configuration.
     const auto shared_config = std::make_shared<const Config>(std::move(config));
 
@@ -95,6 +107,10 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         return fail("Failed to initialize logger", std::move(status.error()));
     }
     log_startup(*shared_config);
+    if (assets_moved) {
+        QNR_LOG_INFO(kLogTarget, "No directory \"{}\" here: assets from {}", configured_assets,
+                     shared_config->graphics.renderer.asset_path);
+    }
 
     auto created = State::create(*shared_config);
     if (!created) return fail("Failed to create new Arc<State>", std::move(created.error()));
@@ -181,6 +197,7 @@ int client_main(int argc, const char* const* argv, const MainThreadProbe& probe)
     // write, reported through the fatal hook, not a signal that ends the
     // process before it can tell the server it is leaving.
     std::signal(SIGPIPE, SIG_IGN);
+    if (const auto answered = answer_command_line(argc, argv, stdout, stderr)) return *answered;
     try {
         const Result<int> status = run_client(argc, argv, probe);
         if (status) return *status;

@@ -32,10 +32,15 @@ int main(int argc, char** argv) {
     auto options = qnr::server::parse_options(std::span<const char* const>(argv + 1, argv + argc));
     if (!options) {
         std::fputs(std::string(qnr::server::kUsage).c_str(), stderr);
-        return fail_with(options.error());
+        fail_with(options.error());
+        return qnr::server::kExitUsage;
     }
     if (options->help) {
-        std::fputs(std::string(qnr::server::kUsage).c_str(), stdout);
+        std::fputs(std::string(qnr::server::kHelp).c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs(qnr::server::version_report().c_str(), stdout);
         return 0;
     }
     // The server's own lines at Info, marked with its name; the libraries'

@@ -33,6 +33,10 @@ Result<Options> parse_options(std::span<const char* const> args) {
             options.help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
         if (arg != "--listen" && arg != "--key" && arg != "--heartbeat-interval" &&
             arg != "--checkpoint-interval") {
             return fail(fmt::format("Unknown argument \"{}\"", arg));

@@ -17,7 +17,7 @@ TEST(Options, DefaultsAndEveryFlag) {
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->listen, "127.0.0.1:5555");
     EXPECT_EQ(defaults->key_file, "server.key");
-    EXPECT_EQ(defaults->heartbeat_interval.count(), 10.0);
+    EXPECT_EQ(defaults->heartbeat_interval.count(), 30.0);
     EXPECT_EQ(defaults->checkpoint_interval.count(), 60.0);
 
     auto all = parse({"--listen", "[::1]:0", "--key", "build/k", "--heartbeat-interval", "0.5",

@@ -9,6 +9,7 @@
 #include "tools/assetgen/dds_file.hpp"
 #include "tools/assetgen/font_atlas_gen.hpp"
 #include "tools/assetgen/galaxy.hpp"
+#include "tools/assetgen/icon.hpp"
 #include "tools/assetgen/lawn.hpp"
 #include "tools/assetgen/texture.hpp"
 #include "tools/assetgen/ui_atlas.hpp"
@@ -105,6 +106,31 @@ TEST(Textures, CubeMapsAndMipChainsSurviveTheDdsRoundTrip) {
         EXPECT_LE(diff(top->at(5, 5), s.layers[f].at(5, 5)), 12) << "face " << f;
         EXPECT_LE(diff(last->at(0, 0), s.layers[f].at(0, 0)), 12) << "face " << f;
     }
+}
+
+// Every size is drawn from the same shapes: the small icon is the large one
+// seen from further away, clear outside its rounded corners.
+TEST(Icon, SizesShowTheSamePictureOnAClearGround) {
+    const Image large = qnr::assetgen::draw_icon(256);
+    const Image small = qnr::assetgen::draw_icon(64);
+    ASSERT_EQ(large.width, 256);
+    ASSERT_EQ(small.height, 64);
+    for (const Image* icon : {&large, &small}) {
+        const int last = icon->width - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
+            EXPECT_EQ(icon->at(x, y).a, 0) << icon->width << " at " << x << "," << y;
+        }
+        EXPECT_EQ(icon->at(icon->width / 2, icon->height / 2).a, 255);
+    }
+    double off = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            double mean = 0;
+            for (int k = 0; k < 16; ++k) mean += large.at(4 * x + k % 4, 4 * y + k / 4).g;
+            off += std::abs(mean / 16 - small.at(x, y).g);
+        }
+    }
+    EXPECT_LT(off / (64 * 64), 4.0);
 }
 
 TEST(UiAtlas, FrameCellsTileAlongTheirEdges) {

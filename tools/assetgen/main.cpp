@@ -2,6 +2,7 @@
 //
 //   assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]
 //   assetgen --lawn-means FILE
+//   assetgen --icons HICOLOR_DIR
 //
 // Prints one progress line per asset and fails with a message naming what is
 // missing (a font package, say).
@@ -15,13 +16,15 @@
 #include <string_view>
 
 #include "tools/assetgen/catalogue.hpp"
+#include "tools/assetgen/icon.hpp"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
                  "usage: assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]\n"
-                 "       assetgen --lawn-means FILE\n");
+                 "       assetgen --lawn-means FILE\n"
+                 "       assetgen --icons HICOLOR_DIR\n");
     return 2;
 }
 
@@ -65,6 +68,13 @@ int write_lawn_means(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
     using namespace qnr::assetgen;
     if (argc == 3 && std::string_view(argv[1]) == "--lawn-means") return write_lawn_means(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "--icons") {
+        if (auto ok = write_icons(argv[2]); !ok) {
+            std::fprintf(stderr, "assetgen: icons failed: %s\n", ok.error().chained().c_str());
+            return 1;
+        }
+        return 0;
+    }
     std::optional<std::filesystem::path> out_dir, preview_dir;
     std::optional<std::set<std::string>> only;
     for (int i = 1; i < argc; ++i) {

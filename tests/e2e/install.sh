@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: both programs, the assets, a
+# desktop entry that desktop-file-validate accepts and the icon at every
+# size. The installed client, started from another directory with no asset
+# directory configured, finds the installed assets beside its executable and
+# presents frames under the validation layer, then quits on Logo+Escape. A
+# client with no assets anywhere names every directory it tried.
+# Usage: install.sh BUILD_DIR
+# Exit 77 (skipped) without the generated assets or the tools.
+set -u
+build=$(realpath "$1")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+require_assets "$build/assets" fonts/Gudea-Regular.bin buffers/sample_terrain.raw.zst
+require_tools Xvfb xdotool identify desktop-file-validate
+
+make_work_dir
+fail_logs=("*.out" "*.err" validation.log)
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.out" 2>"$work/install.err" ||
+    fail "cmake --install failed"
+for f in bin/qnr-client bin/qnr-server; do
+    [ -x "$prefix/$f" ] || fail "no program $f"
+done
+for f in fonts/Gudea-Regular.bin buffers/sample_terrain.raw.zst shaders/galaxy.frag.spv; do
+    [ -f "$prefix/share/quennar/assets/$f" ] || fail "no asset $f"
+done
+desktop="$prefix/share/applications/quennar.desktop"
+[ -f "$desktop" ] || fail "no desktop entry"
+desktop-file-validate "$desktop" >"$work/validate.out" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate.out")"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$prefix/bin/$program" ] || fail "the desktop entry starts '$program', which is not installed"
+for size in 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png"
+    [ -f "$png" ] || fail "no icon $png"
+    [ "$(identify -format '%m %wx%h' "$png")" = "PNG ${size}x$size" ] ||
+        fail "$png is not a ${size}x$size PNG: $(identify "$png")"
+done
+echo "ok: installed"
+
+# No asset_path: the default "assets" is not there from this directory.
+elsewhere="$work/elsewhere"
+mkdir "$elsewhere"
+cat >"$work/qnr.toml" <<TOML
+code_log_level = "debug"
+code_log_fileline = false
+[network]
+server_socket_addr = "127.0.0.1:9"
+TOML
+
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+enable_validation "$work" || skip_test "the validation layer is not installed"
+(cd "$elsewhere" && exec "$prefix/bin/qnr-client" "$work/qnr.toml" >"$work/client.out" 2>"$work/client.err") &
+client_pid=$!
+wait_for_window "$client_pid" || fail "the installed client showed no window"
+grep -qF "assets from $prefix/share/quennar/assets" "$work/client.err" ||
+    fail "the client did not say it took the installed assets"
+# A presented frame means every shader, mesh and texture was found.
+wait_for_line "$work/client.err" 'First frame presented' 120 || fail "no frame was presented"
+logo_escape "$window"
+wait_for_exit "$client_pid" 20
+status=$?
+client_pid=
+[ "$status" -eq 0 ] || fail "the installed client ended with status $status"
+grep -q 'Graphics system failed' "$work/client.err" && fail "the graphics system failed"
+validation_clean || fail "the validation layer reported findings"
+echo "ok: the installed client ran from $elsewhere"
+
+# The program alone, without any assets beside it.
+mkdir -p "$work/lonely/bin"
+cp "$prefix/bin/qnr-client" "$work/lonely/bin/"
+(cd "$elsewhere" && QNR_CONFIG_FILE="$work/qnr.toml" exec "$work/lonely/bin/qnr-client" >"$work/lonely.out" 2>"$work/lonely.err")
+status=$?
+[ "$status" -eq 1 ] || fail "without assets: exit status $status, expected 1"
+expected="Error: Couldn't find the asset directory
+
+Caused by:
+    No asset directory found; tried $elsewhere/assets, $work/lonely/share/quennar/assets, $work/lonely/assets"
+[ "$(cat "$work/lonely.err")" = "$expected" ] || fail "without assets: the report differs; expected:
+$expected"
+echo "ok: without assets"
+exit 0
