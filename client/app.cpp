@@ -172,7 +172,8 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         std::fflush(stdout);
 
         if (probe.before_input_loop) probe.before_input_loop(*state);
-        if (auto input = input::run_input_loop(*event_loop, *state); !input) {
+        if (auto input = input::run_input_loop(*event_loop, *state, shared_config->controls);
+            !input) {
             report_error(input.error().context("Input system failed"));
         }
     } catch (...) {

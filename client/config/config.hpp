@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/config/key_table.hpp"
 #include "client/config/socket_addr.hpp"
 #include "common/error.hpp"
 #include "render/settings.hpp"
@@ -69,6 +70,19 @@ struct NetworkConfig {
     bool operator==(const NetworkConfig&) const = default;
 };
 
+// About a half-turn for a thousand pixels of mouse travel.
+inline constexpr float kDefaultMouseSensitivity = 0.00314f;
+
+// How the player steers: the top-level `mouse_sensitivity` and the `keys`
+// table.
+struct ControlsConfig {
+    // Radians of turn or tilt per pixel of mouse travel while looking.
+    float mouse_sensitivity = kDefaultMouseSensitivity;
+    KeyTable keys = KeyTable::defaults();
+
+    bool operator==(const ControlsConfig&) const = default;
+};
+
 struct Config {
     CodeLogLevel code_log_level = CodeLogLevel::Warn;
     bool code_log_fileline = true;
@@ -76,6 +90,7 @@ struct Config {
     WindowConfig window;
     GraphicsConfig graphics;
     NetworkConfig network;
+    ControlsConfig controls;
 
     bool operator==(const Config&) const = default;
 };

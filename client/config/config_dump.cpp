@@ -81,6 +81,17 @@ std::string dump_config(const Config& c) {
     line("server socket addr", c.network.server_socket_addr.to_string());
     line("connect on startup", yes_no(c.network.connect_on_startup));
     line("packet message buffer size", c.network.packet_message_buffer_size);
+
+    top("mouse_sensitivity", c.controls.mouse_sensitivity);
+    out += "  keys:\n";
+    for (std::size_t i = 0; i < kKeyActionCount; ++i) {
+        const auto action = static_cast<KeyAction>(i);
+        std::string keys;
+        for (KeyCode k : c.controls.keys[action]) {
+            keys += (keys.empty() ? "" : ", ") + key_display_name(k);
+        }
+        line(action_name(action), keys.empty() ? "none" : keys);
+    }
     return out;
 }
 

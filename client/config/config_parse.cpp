@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "client/config/config.hpp"
@@ -154,6 +157,75 @@ class TableReader {
         }
     }
 
+    // A float, or an integer read as one; infinities and NaN are refused.
+    void finite_float(std::string_view key, float& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else {
+            return wrong_type(key, *node, "a number");
+        }
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+            return set_error(fmt::format("invalid value {} for `{}`, expected a finite number ({})",
+                                         value, name(key), where(*node)));
+        }
+        out = static_cast<float>(value);
+    }
+
+    // The `keys` table: action name -> one key name or an array of them. An
+    // action given replaces its default keys; the others keep theirs. A key
+    // that would trigger two actions is refused rather than silently
+    // serving one of them.
+    void key_table(std::string_view key, KeyTable& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* table = node->as_table();
+        if (table == nullptr) return wrong_type(key, *node, "a table");
+        KeyTable merged = out;
+        // Where each action was given, for errors about the keys it holds.
+        std::array<const toml::node*, kKeyActionCount> given{};
+        for (const auto& [action_key, value] : *table) {
+            const std::string path = name(key) + "." + std::string(action_key.str());
+            const auto action = action_from_name(action_key.str());
+            if (!action) {
+                std::string expected;
+                for (std::size_t i = 0; i < kKeyActionCount; ++i) {
+                    expected += fmt::format("{}`{}`", i == 0 ? "" : ", ",
+                                            action_name(static_cast<KeyAction>(i)));
+                }
+                return set_error(fmt::format("unknown action `{}` in `{}`, expected one of {} ({})",
+                                             action_key.str(), name(key), expected, where(value)));
+            }
+            auto keys = key_list(path, value);
+            if (!keys) return;
+            merged[*action] = std::move(*keys);
+            given[static_cast<std::size_t>(*action)] = &value;
+        }
+        std::map<KeyCode, KeyAction> owner;
+        for (std::size_t i = 0; i < kKeyActionCount; ++i) {
+            const auto action = static_cast<KeyAction>(i);
+            for (KeyCode k : merged[action]) {
+                const auto [it, inserted] = owner.emplace(k, action);
+                if (inserted || it->second == action) continue;
+                // Point at what the player wrote: a clash between two
+                // defaults cannot happen, since the defaults share no key.
+                const toml::node* first = given[static_cast<std::size_t>(it->second)];
+                const std::string at = first == nullptr ? where(*given[i])
+                                       : given[i] == nullptr
+                                           ? where(*first)
+                                           : where(*first) + " and " + where(*given[i]);
+                return set_error(fmt::format("key `{}` is bound to both `{}` and `{}` ({})",
+                                             key_display_name(k), action_name(it->second),
+                                             action_name(action), at));
+            }
+        }
+        out = std::move(merged);
+    }
+
     bool has(std::string_view key) const { return table_ != nullptr && table_->contains(key); }
 
     // A nested table; a missing one reads as empty so that its keys keep
@@ -204,6 +276,44 @@ class TableReader {
         return static_cast<T>(value);
     }
 
+    std::optional<std::vector<KeyCode>> key_list(const std::string& path, const toml::node& value) {
+        std::vector<const toml::node*> names;
+        if (value.is_string()) {
+            names.push_back(&value);
+        } else if (const auto* array = value.as_array()) {
+            for (const toml::node& element : *array) names.push_back(&element);
+        } else {
+            set_error(
+                fmt::format("invalid type {} for `{}`, expected a key name or an array of "
+                            "key names ({})",
+                            type_name(value.type()), path, where(value)));
+            return std::nullopt;
+        }
+        std::vector<KeyCode> keys;
+        for (const toml::node* element : names) {
+            const auto* text = element->as_string();
+            if (text == nullptr) {
+                set_error(fmt::format("invalid type {} for a key of `{}`, expected a key name ({})",
+                                      type_name(element->type()), path, where(*element)));
+                return std::nullopt;
+            }
+            const auto code = key_from_name(text->get());
+            if (!code) {
+                set_error(fmt::format("unknown key name `{}` for `{}` ({})", text->get(), path,
+                                      where(*element)));
+                return std::nullopt;
+            }
+            if (key_reserved(*code)) {
+                set_error(fmt::format("key `{}` for `{}` is reserved for text mode ({})",
+                                      text->get(), path, where(*element)));
+                return std::nullopt;
+            }
+            // The same key twice for one action is harmless; keep it once.
+            if (std::find(keys.begin(), keys.end(), *code) == keys.end()) keys.push_back(*code);
+        }
+        return keys;
+    }
+
     const toml::table* table_;
     std::string path_;
     std::optional<Error>* error_;
@@ -239,6 +349,7 @@ void read_config(TableReader in, Config& c) {
     in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
     in.boolean("code_log_fileline", c.code_log_fileline);
     in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
+    in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity);
 
     TableReader window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);
@@ -257,6 +368,8 @@ void read_config(TableReader in, Config& c) {
     network.boolean("connect_on_startup", c.network.connect_on_startup);
     network.unsigned_integer("packet_message_buffer_size", c.network.packet_message_buffer_size);
     network.byte_array("handshake_key", c.network.handshake_key);
+
+    in.key_table("keys", c.controls.keys);
 }
 
 }  // namespace

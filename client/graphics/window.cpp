@@ -74,6 +74,13 @@ void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handl
     }
 }
 
+void EventLoop::capture_pointer(bool on) {
+    // Without capture, mouse look still works while the pointer stays in the
+    // window; worth a line, not a failure.
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0)
+        QNR_LOG_WARN(kTarget, "Pointer capture unavailable: {}", SDL_GetError());
+}
+
 Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;

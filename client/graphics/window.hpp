@@ -54,6 +54,8 @@ class EventLoop final : public input::EventSource {
 
     // Delivers every pending event now, without waiting.
     void poll(const std::function<void(const input::WindowEvent&)>& handler) override;
+    // SDL's relative mouse mode: the pointer hidden and held in the window.
+    void capture_pointer(bool on) override;
 
   private:
     EventLoop() = default;

@@ -191,6 +191,8 @@ std::vector<input::WindowEvent> translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.push_back(input::CloseRequested{});
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                out.push_back(input::FocusLost{});
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 out.push_back(input::Resized{static_cast<std::uint32_t>(event.window.data1),
                                              static_cast<std::uint32_t>(event.window.data2)});
@@ -206,6 +208,8 @@ std::vector<input::WindowEvent> translate(const SDL_Event& event) {
             key.pressed = event.type == SDL_KEYDOWN;
             key.modifiers = {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
                              (mod & KMOD_GUI) != 0};
+            key.code = event.key.keysym.sym;
+            key.repeat = event.key.repeat != 0;
             out.push_back(key);
             if (key.pressed) {
                 if (auto c = control_character(event.key.keysym.sym)) {
@@ -214,6 +218,20 @@ std::vector<input::WindowEvent> translate(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const Uint8 b = event.button.button;
+            out.push_back(
+                input::MouseButtonInput{b == SDL_BUTTON_LEFT     ? input::MouseButton::Left
+                                        : b == SDL_BUTTON_MIDDLE ? input::MouseButton::Middle
+                                        : b == SDL_BUTTON_RIGHT  ? input::MouseButton::Right
+                                                                 : input::MouseButton::Other,
+                                        event.type == SDL_MOUSEBUTTONDOWN});
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            out.push_back(input::MouseMotion{event.motion.xrel, event.motion.yrel});
+            break;
         case SDL_TEXTINPUT:
             append_characters(event.text.text, out);
             break;

@@ -34,12 +34,33 @@ struct KeyboardInput {
     std::optional<VirtualKey> key;  // none for keys without a virtual code
     bool pressed = false;
     Modifiers modifiers;
+    // The window library's own code for the key, which the key table binds;
+    // 0 when there is none.
+    std::int32_t code = 0;
+    // A press the keyboard's auto-repeat made, not the player.
+    bool repeat = false;
 };
+
+enum class MouseButton : std::uint8_t { Left, Middle, Right, Other };
+
+struct MouseButtonInput {
+    MouseButton button = MouseButton::Other;
+    bool pressed = false;
+};
+
+// Pointer travel since the previous motion event, in pixels; +x right, +y down.
+struct MouseMotion {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+};
+
+// The window no longer receives the keyboard (another window took it).
+struct FocusLost {};
 
 struct Ignored {};
 
-using WindowEvent =
-    std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput, Ignored>;
+using WindowEvent = std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput,
+                                 MouseButtonInput, MouseMotion, FocusLost, Ignored>;
 
 // Where the input loop gets its events: the window system's event loop, or a
 // script in tests.
@@ -48,6 +69,9 @@ class EventSource {
     virtual ~EventSource() = default;
     // Delivers every pending event now, in order, without waiting.
     virtual void poll(const std::function<void(const WindowEvent&)>& handler) = 0;
+    // Hides the pointer and reports its motion without limit (mouse look),
+    // or gives it back. Sources without a pointer ignore it.
+    virtual void capture_pointer(bool on) { (void)on; }
 };
 
 }  // namespace qnr::client::input

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "client/ui/utf8.hpp"
 #include "common/log.hpp"
@@ -12,30 +13,35 @@ namespace {
 
 constexpr const char* kTarget = "qnr_client::input";
 
-std::optional<std::uint8_t> walk_bit(VirtualKey key) {
-    switch (key) {
-        case VirtualKey::W:
-        case VirtualKey::Up:
+std::optional<std::uint8_t> walk_bit(KeyAction action) {
+    switch (action) {
+        case KeyAction::WalkForward:
             return kForward;
-        case VirtualKey::S:
-        case VirtualKey::Down:
+        case KeyAction::WalkBackward:
             return kBackward;
-        case VirtualKey::A:
-        case VirtualKey::Left:
+        case KeyAction::TurnLeft:
             return kTurnLeft;
-        case VirtualKey::D:
-        case VirtualKey::Right:
+        case KeyAction::TurnRight:
             return kTurnRight;
-        case VirtualKey::Q:
+        case KeyAction::StrafeLeft:
             return kStrafeLeft;
-        case VirtualKey::E:
+        case KeyAction::StrafeRight:
             return kStrafeRight;
-        case VirtualKey::PageUp:
+        case KeyAction::TiltUp:
             return kTiltUp;
-        case VirtualKey::PageDown:
+        case KeyAction::TiltDown:
             return kTiltDown;
         default:
             return std::nullopt;
+    }
+}
+
+// Drops the last code point of a UTF-8 text.
+void pop_code_point(std::string& text) {
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((last & 0xC0) != 0x80) return;
     }
 }
 
@@ -50,84 +56,157 @@ void EventHandler::handle(const WindowEvent& event) {
         on_character(typed->character);
     } else if (const auto* key = std::get_if<KeyboardInput>(&event)) {
         on_key(*key);
+    } else if (const auto* button = std::get_if<MouseButtonInput>(&event)) {
+        on_mouse_button(*button);
+    } else if (const auto* motion = std::get_if<MouseMotion>(&event)) {
+        on_motion(*motion);
+    } else if (std::holds_alternative<FocusLost>(event)) {
+        // A captured pointer would stay hidden and trapped in a window the
+        // player has left.
+        set_looking(false);
     }
 }
 
 void EventHandler::on_character(char32_t c) {
     if (text_mode_ == 0) return;
     if (c == U'\r' || c == U'\x1b') {
-        text_mode_ = 0;
+        // Nothing is sent: the protocol has no chat message.
+        leave_text_mode();
         return;
     }
     QNR_LOG_DEBUG(kTarget, "Character: {} = \\u{{{:x}}}", encode_utf8(c),
                   static_cast<std::uint32_t>(c));
+    const char32_t echo = std::exchange(echo_, 0);
+    if (c == echo) return;
+    if (c == U'\b') {
+        pop_code_point(typed_);
+    } else if (c >= U' ' && c != U'\x7f') {
+        const std::string bytes = encode_utf8(c);
+        if (typed_.size() + bytes.size() > kMaxTypedBytes) return;
+        typed_ += bytes;
+    } else {
+        return;
+    }
+    target_.show_typed_line(typed_);
+}
+
+void EventHandler::enter_text_mode(std::uint8_t mode) {
+    text_mode_ = mode;
+    echo_ = mode == 1 ? U'`' : U'/';
+    typed_.clear();
+    // Key releases are not seen while typing, so a walk key held now would
+    // stay held after leaving, walking on by itself.
+    target_.release_walk_keys();
+    target_.show_typed_line(typed_);
+}
+
+void EventHandler::leave_text_mode() {
+    text_mode_ = 0;
+    echo_ = 0;
+    typed_.clear();
+    target_.show_typed_line(std::nullopt);
 }
 
 void EventHandler::on_key(const KeyboardInput& input) {
-    // In text mode even releases are lost, so a walk key released while typing
-    // stays held afterwards.
-    if (!input.key || text_mode_ != 0) return;
+    // In text mode the key table is off, releases included: the walk keys
+    // were all let go on entering.
+    if (text_mode_ != 0) return;
     if (input.pressed) {
-        on_press(*input.key, input.modifiers);
+        on_press(input);
     } else {
-        on_release(*input.key, input.modifiers);
+        on_release(input);
     }
 }
 
-void EventHandler::on_press(VirtualKey key, const Modifiers& mods) {
+void EventHandler::on_press(const KeyboardInput& input) {
+    const auto action = controls_.keys.action_for(input.code);
+    if (!input.key && !action) return;
+    const Modifiers& mods = input.modifiers;
     // Shift is deliberately not looked at: Shift+W still walks.
     if (mods.ctrl || mods.alt || mods.logo) {
-        QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(key));
+        if (input.key) QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
         return;
     }
-    if (auto bit = walk_bit(key)) {
+    if (action) return on_action(*action, input.repeat);
+    switch (*input.key) {
+        case VirtualKey::Grave:
+            enter_text_mode(1);
+            break;
+        case VirtualKey::Slash:
+            enter_text_mode(2);
+            break;
+        default:
+            QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
+            break;
+    }
+}
+
+void EventHandler::on_action(KeyAction action, bool repeat) {
+    if (auto bit = walk_bit(action)) {
         target_.set_key(*bit, true);
         return;
     }
-    switch (key) {
-        case VirtualKey::F3:
+    switch (action) {
+        case KeyAction::ZoomOut:
             target_.zoom(kZoomStep);
             break;
-        case VirtualKey::F4:
+        case KeyAction::ZoomIn:
             target_.zoom(-kZoomStep);
             break;
-        case VirtualKey::F7:
+        case KeyAction::BlurDown:
             target_.adjust_blur(false);
             break;
-        case VirtualKey::F8:
+        case KeyAction::BlurUp:
             target_.adjust_blur(true);
             break;
-        case VirtualKey::F9:
+        case KeyAction::BloomStrengthDown:
             target_.adjust_bloom_strength(false);
             break;
-        case VirtualKey::F10:
+        case KeyAction::BloomStrengthUp:
             target_.adjust_bloom_strength(true);
             break;
-        case VirtualKey::F11:
+        case KeyAction::BloomCliffDown:
             target_.adjust_bloom_cliff(false);
             break;
-        case VirtualKey::F12:
+        case KeyAction::BloomCliffUp:
             target_.adjust_bloom_cliff(true);
             break;
-        case VirtualKey::Grave:
-            text_mode_ = 1;
-            break;
-        case VirtualKey::Slash:
-            text_mode_ = 2;
+        case KeyAction::Screenshot:
+            // One picture per press, however long the key is held.
+            if (!repeat) target_.request_screenshot();
             break;
         default:
-            QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(key));
             break;
     }
 }
 
-void EventHandler::on_release(VirtualKey key, const Modifiers& mods) {
+void EventHandler::on_release(const KeyboardInput& input) {
+    const Modifiers& mods = input.modifiers;
     if (mods.logo) {
-        if (key == VirtualKey::Escape) target_.request_shutdown();
+        if (input.key == VirtualKey::Escape) target_.request_shutdown();
         return;
     }
     if (mods.ctrl || mods.alt) return;
-    if (auto bit = walk_bit(key)) target_.set_key(*bit, false);
+    const auto action = controls_.keys.action_for(input.code);
+    if (!action) return;
+    if (auto bit = walk_bit(*action)) target_.set_key(*bit, false);
+}
+
+void EventHandler::on_mouse_button(const MouseButtonInput& input) {
+    if (input.button == MouseButton::Right) set_looking(input.pressed);
+}
+
+void EventHandler::on_motion(const MouseMotion& motion) {
+    if (!looking_ || (motion.dx == 0 && motion.dy == 0)) return;
+    // Moving right turns right (yaw falls); moving up (dy < 0) tilts up.
+    const float s = controls_.mouse_sensitivity;
+    target_.look(-static_cast<float>(motion.dx) * s, -static_cast<float>(motion.dy) * s);
+}
+
+void EventHandler::set_looking(bool on) {
+    if (looking_ == on) return;
+    looking_ = on;
+    target_.capture_pointer(on);
 }
 
 }  // namespace qnr::client::input

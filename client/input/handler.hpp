@@ -1,10 +1,15 @@
 #pragma once
-// Turns window events into changes of the shared state: the key bindings, the
-// logo+Escape quit, resizes, close requests, and the text modes in which the
-// bindings are off and typed characters are only logged.
+// Turns window events into changes of the shared state: the key table's
+// actions, the logo+Escape quit, resizes, close requests, mouse look while
+// the right button is held, and the text modes in which the key table is off
+// and typed characters go to the chat's prompt line.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "client/config/config.hpp"
 #include "client/input/event.hpp"
 
 namespace qnr::client::input {
@@ -24,36 +29,64 @@ enum WalkBit : std::uint8_t {
 // 0.5 degrees, as the f32 the zoom keys pass.
 inline constexpr float kZoomStep = 0.008726646f;
 
+// The longest line the prompt keeps, in bytes; the chat has no use for more
+// and a held key must not grow it without end.
+inline constexpr std::size_t kMaxTypedBytes = 256;
+
 // What the handler changes; the shared state implements it, tests record it.
 class InputTarget {
   public:
     virtual ~InputTarget() = default;
     virtual void set_key(std::uint8_t bit, bool down) = 0;
+    // Clears every movement bit at once.
+    virtual void release_walk_keys() = 0;
+    // Turns (positive: to the left) and tilts (positive: up) the view, in
+    // radians; the tilt is limited as the tilt keys' is.
+    virtual void look(float yaw_delta, float pitch_delta) = 0;
+    virtual void capture_pointer(bool on) = 0;
     virtual void zoom(float delta) = 0;
     virtual void adjust_blur(bool up) = 0;
     virtual void adjust_bloom_strength(bool up) = 0;
     virtual void adjust_bloom_cliff(bool up) = 0;
+    virtual void request_screenshot() = 0;
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
+    // The line being typed while text mode is on; none once it is left.
+    virtual void show_typed_line(std::optional<std::string_view> line) = 0;
 };
 
 class EventHandler {
   public:
-    explicit EventHandler(InputTarget& target) : target_(target) {}
+    explicit EventHandler(InputTarget& target, ControlsConfig controls = {})
+        : target_(target), controls_(std::move(controls)) {}
 
     void handle(const WindowEvent& event);
 
     // 0: keys are bound; 1 (after Grave) or 2 (after Slash): text entry.
     std::uint8_t text_mode() const { return text_mode_; }
+    // The pointer is captured for mouse look.
+    bool looking() const { return looking_; }
 
   private:
     void on_character(char32_t c);
     void on_key(const KeyboardInput& input);
-    void on_press(VirtualKey key, const Modifiers& mods);
-    void on_release(VirtualKey key, const Modifiers& mods);
+    void on_press(const KeyboardInput& input);
+    void on_release(const KeyboardInput& input);
+    void on_action(KeyAction action, bool repeat);
+    void on_mouse_button(const MouseButtonInput& input);
+    void on_motion(const MouseMotion& motion);
+    void enter_text_mode(std::uint8_t mode);
+    void leave_text_mode();
+    void set_looking(bool on);
 
     InputTarget& target_;
+    const ControlsConfig controls_;
     std::uint8_t text_mode_ = 0;
+    std::string typed_;
+    // The character the key that entered text mode types right after its
+    // press; it belongs to the key, not to the line.
+    char32_t echo_ = 0;
+    bool looking_ = false;
 };
 
 }  // namespace qnr::client::input

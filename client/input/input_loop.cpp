@@ -11,24 +11,32 @@ namespace {
 
 class StateTarget final : public InputTarget {
   public:
-    explicit StateTarget(State& state) : state_(state) {}
+    StateTarget(State& state, EventSource& events) : state_(state), events_(events) {}
     void set_key(std::uint8_t bit, bool down) override { state_.set_key(bit, down); }
+    void release_walk_keys() override { state_.release_walk_keys(); }
+    void look(float yaw_delta, float pitch_delta) override { state_.look(yaw_delta, pitch_delta); }
+    void capture_pointer(bool on) override { events_.capture_pointer(on); }
     void zoom(float delta) override { state_.zoom(delta); }
     void adjust_blur(bool up) override { state_.adjust_blur(up); }
     void adjust_bloom_strength(bool up) override { state_.adjust_bloom_strength(up); }
     void adjust_bloom_cliff(bool up) override { state_.adjust_bloom_cliff(up); }
+    void request_screenshot() override { state_.request_screenshot(); }
     void request_shutdown() override { state_.shutdown.store(true); }
     void mark_resized() override { state_.resized.store(true); }
+    void show_typed_line(std::optional<std::string_view> line) override {
+        state_.chat.write()->show_prompt(state_.ui, line);
+    }
 
   private:
     State& state_;
+    EventSource& events_;
 };
 
 }  // namespace
 
-Status run_input_loop(EventSource& events, State& state) {
-    StateTarget target(state);
-    EventHandler handler(target);
+Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls) {
+    StateTarget target(state, events);
+    EventHandler handler(target, controls);
     const auto handle = [&](const WindowEvent& e) { handler.handle(e); };
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
@@ -39,6 +47,9 @@ Status run_input_loop(EventSource& events, State& state) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (elapsed < kTickPeriod) std::this_thread::sleep_for(kTickPeriod - elapsed);
     }
+
+    // The pointer must not stay hidden in a window that no longer listens.
+    if (handler.looking()) events.capture_pointer(false);
 
     if (auto sent = state.packet_sender->send(messages::ShutdownPacket{}); !sent) {
         state.shutdown.store(true);

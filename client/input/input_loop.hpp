@@ -15,6 +15,6 @@ inline constexpr std::chrono::nanoseconds kTickPeriod{16'666'666};
 
 // Returns after the first iteration that finds shutdown set, having queued a
 // Shutdown packet; "Failed to send shutdown packet" if that cannot be queued.
-Status run_input_loop(EventSource& events, State& state);
+Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls = {});
 
 }  // namespace qnr::client::input

@@ -114,6 +114,16 @@ void State::set_key(std::uint8_t bit, bool down) {
     walker.write()->set_key(bit, down, Clock::now(), ground);
 }
 
+void State::release_walk_keys() {
+    auto ground = [this](float x, float z) { return terrain_height_at(x, z); };
+    walker.write()->release_keys(Clock::now(), ground);
+}
+
+void State::look(float yaw_delta, float pitch_delta) {
+    auto ground = [this](float x, float z) { return terrain_height_at(x, z); };
+    walker.write()->look(yaw_delta, pitch_delta, Clock::now(), ground);
+}
+
 Pose State::current_pose() const {
     auto ground = [this](float x, float z) { return terrain_height_at(x, z); };
     return walker.read()->current_pose(Clock::now(), ground);

@@ -84,6 +84,9 @@ class State {
 
     // Input operations; each holds its lock for its own duration only.
     void set_key(std::uint8_t bit, bool down);
+    void release_walk_keys();
+    // Mouse look: radians of turn (positive: left) and tilt (positive: up).
+    void look(float yaw_delta, float pitch_delta);
     void zoom(float delta);
     void adjust_bloom_strength(bool up);
     void adjust_bloom_cliff(bool up);
@@ -91,6 +94,11 @@ class State {
     // Once per input-loop iteration: advances a synchronised sky, refreshes
     // the status values, and moves the camera to the walker's pose.
     void tick();
+
+    // The screenshot key asks; the renderer takes the request after a frame
+    // and saves that frame. Presses between two frames make one picture.
+    void request_screenshot() { screenshot_requests_.fetch_add(1); }
+    bool take_screenshot_request() { return screenshot_requests_.exchange(0) != 0; }
 
     // The pose the camera should show now; the walker record is unchanged.
     Pose current_pose() const;
@@ -116,6 +124,8 @@ class State {
     RwLock<Chat> chat;
 
   private:
+    std::atomic<std::uint64_t> screenshot_requests_{0};
+
     State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
           orbit::OrbitSim sim, TerrainHeights terrain, SkyClock sky_clock);
 };

@@ -77,6 +77,24 @@ struct Walker {
             down ? static_cast<std::uint8_t>(keys | mask) : static_cast<std::uint8_t>(keys & ~mask);
     }
 
+    // Integrates up to now, then lets go of every movement key.
+    template <class Ground>
+    void release_keys(Clock::time_point now, const Ground& ground) {
+        pose = current_pose(now, ground);
+        last_update = now;
+        keys = 0;
+    }
+
+    // Integrates up to now, then turns and tilts by the given angles; the
+    // pitch is held in range as the tilt keys hold it.
+    template <class Ground>
+    void look(float yaw_delta, float pitch_delta, Clock::time_point now, const Ground& ground) {
+        pose = current_pose(now, ground);
+        last_update = now;
+        pose.pitch = std::fmin(std::fmax(pose.pitch + pitch_delta, -kMaxPitch), kMaxPitch);
+        pose.yaw = std::fmod(pose.yaw + yaw_delta, kFullTurn);
+    }
+
   private:
     float seconds_since_update(Clock::time_point now) const {
         if (now <= last_update) return 0.0f;

@@ -118,4 +118,45 @@ TEST(Chat, OnlyRowsThatFitWhollyUnderTheTitleShow) {
     EXPECT_EQ(text_of(ui, chat.lines()[3]).alpha, 0);
 }
 
+TEST(Chat, ThePromptTakesTheBottomRowWhileTextModeIsOn) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    for (int i = 1; i <= 8; ++i) chat.add_line(ui, "line " + std::to_string(i));
+    EXPECT_EQ(text_of(ui, chat.prompt()).alpha, 0);
+    ui.placements(1280, 720);
+
+    chat.show_prompt(ui, "hi");
+    EXPECT_FALSE(ui.placements_valid());
+    const Text& prompt = text_of(ui, chat.prompt());
+    EXPECT_EQ(prompt.text, "> hi_");
+    EXPECT_EQ(prompt.y_px, -5);
+    EXPECT_EQ(prompt.alpha, 255);
+    // The newest line one row up; the oldest visible one is pushed out.
+    EXPECT_EQ(text_of(ui, chat.lines()[7]).y_px, -5 - 15);
+    EXPECT_EQ(text_of(ui, chat.lines()[1]).alpha, 255);
+    EXPECT_EQ(text_of(ui, chat.lines()[0]).alpha, 0);
+
+    // A line written meanwhile lands above the prompt.
+    chat.add_line(ui, "line 9");
+    EXPECT_EQ(text_of(ui, chat.lines()[8]).y_px, -5 - 15);
+    EXPECT_EQ(text_of(ui, chat.lines()[7]).y_px, -5 - 30);
+
+    chat.show_prompt(ui, std::nullopt);
+    EXPECT_EQ(text_of(ui, chat.prompt()).text, "");
+    EXPECT_EQ(text_of(ui, chat.prompt()).alpha, 0);
+    EXPECT_EQ(text_of(ui, chat.lines()[8]).y_px, -5);
+    EXPECT_EQ(text_of(ui, chat.lines()[1]).alpha, 255);
+}
+
+TEST(Chat, ALongPromptShowsItsEnd) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    // 'a' is 7.5 pixels wide at the chat's size, the rest of the prompt 0:
+    // 59 of them fit the 446 pixels inside the frame.
+    chat.show_prompt(ui, "b" + std::string(70, 'a'));
+    EXPECT_EQ(text_of(ui, chat.prompt()).text, "> " + std::string(59, 'a') + "_");
+    chat.show_prompt(ui, "");
+    EXPECT_EQ(text_of(ui, chat.prompt()).text, "> _");
+}
+
 }  // namespace

@@ -1,29 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
+#include "client/graphics/window_events.hpp"
 #include "client/input/handler.hpp"
 #include "common/log.hpp"
 
 namespace {
 
 using namespace qnr::client::input;
+using qnr::client::ControlsConfig;
 
+// Records the calls, and keeps the walker's key bits and the prompt line as
+// the shared state would.
 class Recorder : public InputTarget {
   public:
     std::vector<std::string> calls;
+    std::uint8_t keys = 0;
+    std::optional<std::string> prompt;
+
     void set_key(std::uint8_t bit, bool down) override {
         calls.push_back("set_key " + std::to_string(bit) + (down ? " down" : " up"));
+        keys = down ? (keys | (1u << bit)) : (keys & ~(1u << bit));
     }
+    void release_walk_keys() override {
+        calls.push_back("release walk keys");
+        keys = 0;
+    }
+    void look(float yaw, float pitch) override {
+        calls.push_back("look " + std::to_string(yaw) + " " + std::to_string(pitch));
+    }
+    void capture_pointer(bool on) override { calls.push_back(on ? "capture" : "uncapture"); }
     void zoom(float delta) override { calls.push_back(delta > 0 ? "zoom +" : "zoom -"); }
     void adjust_blur(bool up) override { calls.push_back(up ? "blur up" : "blur down"); }
     void adjust_bloom_strength(bool up) override {
         calls.push_back(up ? "strength up" : "strength down");
     }
     void adjust_bloom_cliff(bool up) override { calls.push_back(up ? "cliff up" : "cliff down"); }
+    void request_screenshot() override { calls.push_back("screenshot"); }
     void request_shutdown() override { calls.push_back("shutdown"); }
     void mark_resized() override { calls.push_back("resized"); }
+    void show_typed_line(std::optional<std::string_view> line) override {
+        prompt = line ? std::optional<std::string>(*line) : std::nullopt;
+    }
 };
 
 constexpr Modifiers kNone{};
@@ -32,11 +53,15 @@ constexpr Modifiers kCtrl{false, true, false, false};
 constexpr Modifiers kAlt{false, false, true, false};
 constexpr Modifiers kLogo{false, false, false, true};
 
-WindowEvent press(VirtualKey k, Modifiers m = kNone) {
-    return KeyboardInput{k, true, m};
+// Key events as the window's translation makes them from SDL's.
+WindowEvent key(SDL_Keycode sym, bool pressed, Modifiers m, bool repeat = false) {
+    return KeyboardInput{qnr::client::virtual_key(sym), pressed, m, sym, repeat};
 }
-WindowEvent release(VirtualKey k, Modifiers m = kNone) {
-    return KeyboardInput{k, false, m};
+WindowEvent press(SDL_Keycode sym, Modifiers m = kNone) {
+    return key(sym, true, m);
+}
+WindowEvent release(SDL_Keycode sym, Modifiers m = kNone) {
+    return key(sym, false, m);
 }
 WindowEvent typed(char32_t c) {
     return ReceivedCharacter{c};
@@ -46,11 +71,13 @@ struct Outcome {
     std::vector<std::string> calls;
     std::vector<std::string> logs;  // "LEVEL message" under qnr_client::input
     std::uint8_t text_mode;
+    std::uint8_t keys;
+    std::optional<std::string> prompt;
 };
 
-Outcome run(const std::vector<WindowEvent>& events) {
+Outcome run(const std::vector<WindowEvent>& events, const ControlsConfig& controls = {}) {
     Recorder target;
-    EventHandler handler(target);
+    EventHandler handler(target, controls);
     std::vector<std::string> logs;
     qnr::log::ScopedCapture capture([&](const qnr::log::Record& r) {
         if (r.target == "qnr_client::input") {
@@ -59,10 +86,9 @@ Outcome run(const std::vector<WindowEvent>& events) {
         }
     });
     for (const auto& e : events) handler.handle(e);
-    return {target.calls, logs, handler.text_mode()};
+    return {target.calls, logs, handler.text_mode(), target.keys, target.prompt};
 }
 
-using V = VirtualKey;
 using Calls = std::vector<std::string>;
 
 TEST(EventHandler, BindingsAndModifiers) {
@@ -73,39 +99,44 @@ TEST(EventHandler, BindingsAndModifiers) {
         Calls logs;
     } cases[] = {
         {"logo+Escape release quits",
-         {press(V::Escape, kLogo), release(V::Escape, kLogo)},
+         {press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
          {"shutdown"},
          {"TRACE KEY: Escape"}},
         {"Escape alone only logs its press",
-         {press(V::Escape), release(V::Escape)},
+         {press(SDLK_ESCAPE), release(SDLK_ESCAPE)},
          {},
          {"TRACE KEY: Escape"}},
-        {"Shift+W walks", {press(V::W, kShift)}, {"set_key 0 down"}, {}},
-        {"Ctrl+W only logs", {press(V::W, kCtrl)}, {}, {"TRACE KEY: W"}},
+        {"Shift+W walks", {press(SDLK_w, kShift)}, {"set_key 0 down"}, {}},
+        {"Ctrl+W only logs", {press(SDLK_w, kCtrl)}, {}, {"TRACE KEY: W"}},
         {"W released under Ctrl stays held",
-         {press(V::W), release(V::W, kCtrl), release(V::W, kAlt), release(V::W, kLogo)},
+         {press(SDLK_w), release(SDLK_w, kCtrl), release(SDLK_w, kAlt), release(SDLK_w, kLogo)},
          {"set_key 0 down"},
          {}},
         {"walk keys and their aliases",
-         {press(V::Up), release(V::Up), press(V::Down), press(V::Left), press(V::Right),
-          press(V::A), press(V::D), press(V::S), press(V::Q), press(V::E), press(V::PageUp),
-          press(V::PageDown), release(V::PageDown)},
+         {press(SDLK_UP), release(SDLK_UP), press(SDLK_DOWN), press(SDLK_LEFT), press(SDLK_RIGHT),
+          press(SDLK_a), press(SDLK_d), press(SDLK_s), press(SDLK_q), press(SDLK_e),
+          press(SDLK_PAGEUP), press(SDLK_PAGEDOWN), release(SDLK_PAGEDOWN)},
          {"set_key 0 down", "set_key 0 up", "set_key 1 down", "set_key 2 down", "set_key 3 down",
           "set_key 2 down", "set_key 3 down", "set_key 1 down", "set_key 4 down", "set_key 5 down",
           "set_key 6 down", "set_key 7 down", "set_key 7 up"},
          {}},
         {"function keys",
-         {press(V::F3), press(V::F4), press(V::F7), press(V::F8), press(V::F9), press(V::F10),
-          press(V::F11), press(V::F12), release(V::F12)},
+         {press(SDLK_F3), press(SDLK_F4), press(SDLK_F7), press(SDLK_F8), press(SDLK_F9),
+          press(SDLK_F10), press(SDLK_F11), press(SDLK_F12), release(SDLK_F12)},
          {"zoom +", "zoom -", "blur down", "blur up", "strength down", "strength up", "cliff down",
           "cliff up"},
          {}},
+        {"Print Screen asks for one picture per press, not per repeat",
+         {press(SDLK_PRINTSCREEN), key(SDLK_PRINTSCREEN, true, kNone, true),
+          release(SDLK_PRINTSCREEN), press(SDLK_PRINTSCREEN)},
+         {"screenshot", "screenshot"},
+         {}},
         {"unbound keys log their names",
-         {press(V::Key1), press(V::LShift), press(V::F5)},
+         {press(SDLK_1), press(SDLK_LSHIFT), press(SDLK_F5)},
          {},
          {"TRACE KEY: Key1", "TRACE KEY: LShift", "TRACE KEY: F5"}},
         {"keys without a virtual code are ignored",
-         {KeyboardInput{std::nullopt, true, kNone}},
+         {KeyboardInput{std::nullopt, true, kNone}, press(SDLK_KP_MEMADD)},
          {},
          {}},
         {"window events",
@@ -120,50 +151,114 @@ TEST(EventHandler, BindingsAndModifiers) {
     }
 }
 
-TEST(EventHandler, TextModes) {
+TEST(EventHandler, ARebindingTableMovesWalkingToOtherKeys) {
+    ControlsConfig controls;
+    controls.keys[qnr::client::KeyAction::WalkForward] = {SDLK_i};
+    controls.keys[qnr::client::KeyAction::Screenshot] = {SDLK_F5, SDLK_KP_MEMADD};
+    const Outcome r =
+        run({press(SDLK_i), release(SDLK_i), press(SDLK_w), release(SDLK_w), press(SDLK_UP),
+             press(SDLK_F5), press(SDLK_KP_MEMADD), press(SDLK_PRINTSCREEN),
+             press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
+            controls);
+    // A key without a virtual code serves once the table binds it.
+    EXPECT_EQ(r.calls,
+              (Calls{"set_key 0 down", "set_key 0 up", "screenshot", "screenshot", "shutdown"}));
+    EXPECT_EQ(r.logs,
+              (Calls{"TRACE KEY: W", "TRACE KEY: Up", "TRACE KEY: Snapshot", "TRACE KEY: Escape"}));
+}
+
+TEST(EventHandler, TextModeReleasesEveryWalkKeyAndShowsTheTypedLine) {
     struct Case {
         const char* name;
         std::vector<WindowEvent> events;
-        Calls calls;
-        Calls logs;
+        std::uint8_t keys;
+        std::optional<std::string> prompt;
         std::uint8_t mode;
     } cases[] = {
-        {"Grave enters mode 1, keys unbound, characters logged",
-         {press(V::Grave), press(V::W), typed(U'a'), typed(U'\u00e9')},
-         {},
-         {"DEBUG Character: a = \\u{61}", "DEBUG Character: \u00e9 = \\u{e9}"},
+        {"held before, left by Return",
+         {press(SDLK_w), press(SDLK_a), press(SDLK_BACKQUOTE), typed(U'\r')},
+         0,
+         std::nullopt,
+         0},
+        {"held before, left by Escape",
+         {press(SDLK_PAGEUP), press(SDLK_SLASH), typed(U'\x1b')},
+         0,
+         std::nullopt,
+         0},
+        {"released inside, left by Return",
+         {press(SDLK_d), press(SDLK_BACKQUOTE), release(SDLK_d), typed(U'\r')},
+         0,
+         std::nullopt,
+         0},
+        {"released inside, left by Escape",
+         {press(SDLK_s), press(SDLK_SLASH), release(SDLK_s), typed(U'\x1b')},
+         0,
+         std::nullopt,
+         0},
+        {"pressed inside walks nowhere",
+         {press(SDLK_BACKQUOTE), press(SDLK_w), typed(U'w'), typed(U'\r'), release(SDLK_w)},
+         0,
+         std::nullopt,
+         0},
+        {"held across, the keyboard's repeat walks again after leaving",
+         {press(SDLK_w), press(SDLK_BACKQUOTE), typed(U'\r'), key(SDLK_w, true, kNone, true)},
+         1,
+         std::nullopt,
+         0},
+        {"the typed line, without the key's own character, with backspace",
+         {press(SDLK_BACKQUOTE), typed(U'`'), typed(U'h'), typed(U'\u00e9'), typed(U'\b'),
+          typed(U'i'), typed(U'\t'), typed(U'`')},
+         0,
+         "hi`",
          1},
-        {"Enter leaves text mode",
-         {press(V::Slash), typed(U'\r'), press(V::W)},
-         {"set_key 0 down"},
-         {},
-         0},
-        {"escape character leaves text mode", {press(V::Grave), typed(U'\x1b')}, {}, {}, 0},
-        {"characters outside text mode are not logged", {typed(U'a')}, {}, {}, 0},
-        {"releases in text mode are lost",
-         {press(V::W), press(V::Grave), release(V::W), typed(U'\r'), release(V::Escape, kLogo)},
-         {"set_key 0 down", "shutdown"},
-         {},
-         0},
-        {"logo+Escape is lost in text mode",
-         {press(V::Slash), release(V::Escape, kLogo)},
-         {},
-         {},
+        {"a fresh line each time text mode is entered",
+         {press(SDLK_SLASH), typed(U'x'), typed(U'\x1b'), press(SDLK_SLASH)},
+         0,
+         "",
          2},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.events);
-        EXPECT_EQ(r.calls, c.calls) << c.name;
-        EXPECT_EQ(r.logs, c.logs) << c.name;
+        EXPECT_EQ(r.keys, c.keys) << c.name;
+        EXPECT_EQ(r.prompt, c.prompt) << c.name;
         EXPECT_EQ(r.text_mode, c.mode) << c.name;
     }
 }
 
+TEST(EventHandler, TextModeLogsCharactersAndKeepsTheBindingsOff) {
+    const Outcome r = run({press(SDLK_BACKQUOTE), press(SDLK_w), typed(U'a'), typed(U'\u00e9'),
+                           release(SDLK_ESCAPE, kLogo), typed(U'\r'), typed(U'b'), press(SDLK_w)});
+    EXPECT_EQ(r.calls, (Calls{"release walk keys", "set_key 0 down"}));
+    EXPECT_EQ(r.logs, (Calls{"DEBUG Character: a = \\u{61}", "DEBUG Character: \u00e9 = \\u{e9}"}));
+}
+
+TEST(EventHandler, TheTypedLineStopsAtItsLimit) {
+    std::vector<WindowEvent> events = {press(SDLK_BACKQUOTE)};
+    for (std::size_t i = 0; i < kMaxTypedBytes + 10; ++i) events.push_back(typed(U'x'));
+    const Outcome r = run(events);
+    EXPECT_EQ(r.prompt, std::string(kMaxTypedBytes, 'x'));
+}
+
+TEST(EventHandler, RightButtonLooksAndFocusLossLetsGo) {
+    ControlsConfig controls;
+    controls.mouse_sensitivity = 0.5f;
+    const Outcome r =
+        run({MouseMotion{4, 4}, MouseButtonInput{MouseButton::Left, true},
+             MouseButtonInput{MouseButton::Right, true}, MouseMotion{2, -4}, MouseMotion{0, 0},
+             MouseButtonInput{MouseButton::Right, false}, MouseMotion{2, 2},
+             MouseButtonInput{MouseButton::Right, true}, FocusLost{}, MouseMotion{2, 2},
+             MouseButtonInput{MouseButton::Right, false}},
+            controls);
+    // Right and up turn right (yaw falls) and tilt up (pitch rises).
+    EXPECT_EQ(r.calls,
+              (Calls{"capture", "look -1.000000 2.000000", "uncapture", "capture", "uncapture"}));
+}
+
 TEST(VirtualKeys, NamesMatchTheEnumeration) {
-    EXPECT_EQ(key_name(V::Key1), "Key1");
-    EXPECT_EQ(key_name(V::LShift), "LShift");
-    EXPECT_EQ(key_name(V::PageUp), "PageUp");
-    EXPECT_EQ(key_name(V::Cut), "Cut");
+    EXPECT_EQ(key_name(VirtualKey::Key1), "Key1");
+    EXPECT_EQ(key_name(VirtualKey::LShift), "LShift");
+    EXPECT_EQ(key_name(VirtualKey::PageUp), "PageUp");
+    EXPECT_EQ(key_name(VirtualKey::Cut), "Cut");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "client/input/input_loop.hpp"
 
+#include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 
 #include "tests/client/state_fixture.hpp"
@@ -21,7 +23,9 @@ class Script final : public EventSource {
         for (const auto& e : batches_.front()) handler(e);
         batches_.pop_front();
     }
+    void capture_pointer(bool on) override { captures.push_back(on); }
     int polls = 0;
+    std::vector<bool> captures;
 
   private:
     std::deque<std::vector<WindowEvent>> batches_;
@@ -36,10 +40,11 @@ bool is_shutdown(const qnr::messages::Packet& p) {
 TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
     qnr::test::StateAssets assets;
     auto state = assets.make_state();
-    std::deque<std::vector<WindowEvent>> batches = {{KeyboardInput{VirtualKey::W, true, {}}}};
+    std::deque<std::vector<WindowEvent>> batches = {
+        {KeyboardInput{VirtualKey::W, true, {}, SDLK_w}}};
     for (int i = 0; i < 5; ++i) batches.push_back({});
-    batches.push_back({KeyboardInput{VirtualKey::Escape, true, kLogo},
-                       KeyboardInput{VirtualKey::Escape, false, kLogo}});
+    batches.push_back({KeyboardInput{VirtualKey::Escape, true, kLogo, SDLK_ESCAPE},
+                       KeyboardInput{VirtualKey::Escape, false, kLogo, SDLK_ESCAPE}});
     Script script(std::move(batches));
 
     ASSERT_TRUE(run_input_loop(script, *state));
@@ -51,6 +56,38 @@ TEST(InputLoop, WalksUntilLogoEscapeThenQueuesShutdown) {
     ASSERT_TRUE(packet.has_value());
     EXPECT_TRUE(is_shutdown(*packet));
     EXPECT_FALSE(state->packet_sender->pop().has_value());
+}
+
+TEST(InputLoop, ARightDragTurnsAndTiltsTheView) {
+    qnr::test::StateAssets assets;
+    auto state = assets.make_state();
+    const float s = qnr::client::kDefaultMouseSensitivity;
+    Script script(
+        {{MouseButtonInput{MouseButton::Right, true}, MouseMotion{600, 0}, MouseMotion{400, -100}},
+         {MouseButtonInput{MouseButton::Right, false}, MouseMotion{300, 300}},
+         {CloseRequested{}}});
+    ASSERT_TRUE(run_input_loop(script, *state));
+    // A thousand pixels to the right is about a half-turn to the right.
+    const Pose pose = state->walker.read()->pose;
+    EXPECT_NEAR(pose.yaw, -1000 * s, 1e-5f);
+    EXPECT_NEAR(pose.yaw, -3.14f, 1e-3f);
+    EXPECT_NEAR(pose.pitch, 100 * s, 1e-6f);
+    EXPECT_EQ(script.captures, (std::vector<bool>{true, false}));
+    // The camera followed on the next tick, with no key held.
+    const auto view = state->camera.read()->inverse_view;
+    EXPECT_NEAR(view[8], -std::sin(pose.yaw) * std::cos(pose.pitch), 1e-5f);
+}
+
+TEST(InputLoop, MouseTiltStopsWhereTheTiltKeysStop) {
+    qnr::test::StateAssets assets;
+    assets.config().controls.mouse_sensitivity = 0.01f;
+    auto state = assets.make_state();
+    // Still looking when the loop ends: the pointer is given back.
+    Script script(
+        {{MouseButtonInput{MouseButton::Right, true}, MouseMotion{0, -1000}}, {CloseRequested{}}});
+    ASSERT_TRUE(run_input_loop(script, *state, assets.config().controls));
+    EXPECT_EQ(state->walker.read()->pose.pitch, qnr::client::kMaxPitch);
+    EXPECT_EQ(script.captures, (std::vector<bool>{true, false}));
 }
 
 TEST(InputLoop, AShutdownSetElsewhereEndsTheLoopAtTheNextIteration) {

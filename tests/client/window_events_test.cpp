@@ -102,6 +102,8 @@ TEST(WindowEvents, WindowAndOtherEvents) {
     EXPECT_TRUE(std::holds_alternative<input::CloseRequested>(translate(e).at(0)));
     e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     EXPECT_TRUE(std::holds_alternative<input::Ignored>(translate(e).at(0)));
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    EXPECT_TRUE(std::holds_alternative<input::FocusLost>(translate(e).at(0)));
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -109,6 +111,39 @@ TEST(WindowEvents, WindowAndOtherEvents) {
     SDL_Event drop{};
     drop.type = SDL_DROPFILE;
     EXPECT_TRUE(std::holds_alternative<input::Ignored>(translate(drop).at(0)));
+}
+
+TEST(WindowEvents, KeysCarrySdlCodeAndRepeat) {
+    SDL_Event e = key_event(SDL_KEYDOWN, SDLK_KP_MEMADD);
+    e.key.repeat = 1;
+    const auto key = std::get<input::KeyboardInput>(translate(e).at(0));
+    EXPECT_EQ(key.code, SDLK_KP_MEMADD);
+    EXPECT_TRUE(key.repeat);
+    EXPECT_FALSE(
+        std::get<input::KeyboardInput>(translate(key_event(SDL_KEYDOWN, SDLK_w)).at(0)).repeat);
+}
+
+TEST(WindowEvents, MouseButtonsAndMotion) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    auto button = std::get<input::MouseButtonInput>(translate(e).at(0));
+    EXPECT_EQ(button.button, input::MouseButton::Right);
+    EXPECT_TRUE(button.pressed);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_X1;
+    button = std::get<input::MouseButtonInput>(translate(e).at(0));
+    EXPECT_EQ(button.button, input::MouseButton::Other);
+    EXPECT_FALSE(button.pressed);
+
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 500;
+    m.motion.xrel = -7;
+    m.motion.yrel = 3;
+    const auto motion = std::get<input::MouseMotion>(translate(m).at(0));
+    EXPECT_EQ(motion.dx, -7);
+    EXPECT_EQ(motion.dy, 3);
 }
 
 }  // namespace

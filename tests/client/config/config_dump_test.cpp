@@ -52,7 +52,26 @@ const char* const kDefaultDump =
     "    server public key: [ELIDED]\n"
     "    server socket addr: 127.0.0.1:5555\n"
     "    connect on startup: false\n"
-    "    packet message buffer size: 16\n";
+    "    packet message buffer size: 16\n"
+    "  mouse_sensitivity: 0.00314\n"
+    "  keys:\n"
+    "    walk_forward: W, Up\n"
+    "    walk_backward: S, Down\n"
+    "    turn_left: A, Left\n"
+    "    turn_right: D, Right\n"
+    "    strafe_left: Q\n"
+    "    strafe_right: E\n"
+    "    tilt_up: PageUp\n"
+    "    tilt_down: PageDown\n"
+    "    zoom_out: F3\n"
+    "    zoom_in: F4\n"
+    "    blur_down: F7\n"
+    "    blur_up: F8\n"
+    "    bloom_strength_down: F9\n"
+    "    bloom_strength_up: F10\n"
+    "    bloom_cliff_down: F11\n"
+    "    bloom_cliff_up: F12\n"
+    "    screenshot: PrintScreen\n";
 
 Config parsed(const std::string& text) {
     auto config = parse_config(text, no_server());
@@ -100,6 +119,16 @@ TEST(ConfigDump, LayersAndVariantsAndIpv6) {
           "    Vulkan log layers:\n      VK_LAYER_A\n      VK_LAYER_B\n    Reversed depth",
           "    Vulkan log level: Debug\n", "    Tone mapper: Reinhard\n",
           "    server socket addr: [::1]:6000\n"}) {
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\nin\n" << dump;
+    }
+}
+
+TEST(ConfigDump, ShowsTheKeyTableAsRead) {
+    const std::string dump = dump_config(
+        parsed("mouse_sensitivity = 0.01\n[keys]\nwalk_forward = [\"i\", \"Keypad 8\"]\n"
+               "screenshot = []\n"));
+    for (const char* line : {"  mouse_sensitivity: 0.01\n", "    walk_forward: I, Keypad 8\n",
+                             "    screenshot: none\n", "    walk_backward: S, Down\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\nin\n" << dump;
     }
 }

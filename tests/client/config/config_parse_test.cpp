@@ -17,6 +17,10 @@ std::string repeated(int count, const std::string& value) {
     return out;
 }
 
+KeyCode code_of(const char* name) {
+    return key_from_name(name).value();
+}
+
 // "a.a. ... .a" with `dots` dots.
 std::string dotted(int dots) {
     std::string out = "a";
@@ -98,6 +102,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"deep_dotted_key", dotted(100000) + " = 1\n", "more than 65 dotted parts (line 1)"},
         BadCase{"deep_table_header", "x = 1\n[" + dotted(100000) + "]\n",
                 "more than 65 dotted parts (line 2)"},
+        // The key table names the line of what it refuses.
+        BadCase{"keys_not_table", "keys = \"W\"\n", "invalid type string for `keys`"},
+        BadCase{"unknown_action", "x = 1\n[keys]\nwalk_forwards = \"W\"\n",
+                "unknown action `walk_forwards` in `keys`, expected one of `walk_forward`, "
+                "`walk_backward`"},
+        BadCase{"unknown_action_line", "x = 1\n[keys]\nwalk_forwards = \"W\"\n", "(line 3"},
+        BadCase{"unknown_key_name", "[keys]\n\nwalk_forward = [\"W\", \"Foo\"]\n",
+                "unknown key name `Foo` for `keys.walk_forward` (line 3, column 22)"},
+        BadCase{"empty_key_name", "[keys]\nscreenshot = \"\"\n",
+                "unknown key name `` for `keys.screenshot` (line 2"},
+        BadCase{"key_not_string", "[keys]\nscreenshot = [1]\n",
+                "invalid type integer for a key of `keys.screenshot`, expected a key name (line 2"},
+        BadCase{"key_list_not_array", "[keys]\nscreenshot = 3\n",
+                "expected a key name or an array of key names (line 2"},
+        BadCase{"key_for_text_mode", "[keys]\nscreenshot = \"`\"\n",
+                "key ``` for `keys.screenshot` is reserved for text mode (line 2"},
+        BadCase{"key_bound_twice_with_default", "[keys]\nstrafe_left = \"a\"\n",
+                "key `A` is bound to both `turn_left` and `strafe_left` (line 2, column 15)"},
+        BadCase{"key_bound_twice_in_file", "[keys]\nscreenshot = \"F1\"\nzoom_in = [\"f1\"]\n",
+                "key `F1` is bound to both `zoom_in` and `screenshot` (line 3, column 11 and "
+                "line 2, column 14)"},
+        BadCase{"sensitivity_string", "mouse_sensitivity = \"fast\"\n",
+                "invalid type string for `mouse_sensitivity`, expected a number (line 1"},
+        BadCase{"sensitivity_infinite", "mouse_sensitivity = inf\n",
+                "invalid value inf for `mouse_sensitivity`, expected a finite number"},
+        BadCase{"sensitivity_nan", "mouse_sensitivity = nan\n", "expected a finite number"},
+        BadCase{"sensitivity_beyond_float", "mouse_sensitivity = 1e300\n",
+                "expected a finite number"},
         BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
                 "invalid socket address"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -217,6 +249,41 @@ packet_message_buffer_size = 19
     const auto config = parse_config(text, no_server());
     ASSERT_TRUE(config) << config.error().chained();
     EXPECT_EQ(*config, want);
+}
+
+TEST(ConfigParse, TheKeyTableReplacesOnlyTheActionsItNames) {
+    const auto config = parse_config(
+        "mouse_sensitivity = 0.002\n"
+        "[keys]\n"
+        "walk_forward = \"I\"\n"
+        "turn_left = [\"j\", \"Left\", \"J\"]\n"
+        "strafe_left = \"A\"\n"
+        "screenshot = []\n"
+        "zoom_in = \"Keypad MemAdd\"\n",
+        no_server());
+    ASSERT_TRUE(config) << config.error().chained();
+    const KeyTable& keys = config->controls.keys;
+    const auto code = [](const char* name) { return *key_from_name(name); };
+    EXPECT_EQ(keys[KeyAction::WalkForward], (std::vector<KeyCode>{code("I")}));
+    EXPECT_EQ(keys[KeyAction::TurnLeft], (std::vector<KeyCode>{code("J"), code("Left")}));
+    EXPECT_EQ(keys[KeyAction::StrafeLeft], (std::vector<KeyCode>{code("A")}));
+    EXPECT_TRUE(keys[KeyAction::Screenshot].empty());
+    EXPECT_EQ(keys[KeyAction::ZoomIn], (std::vector<KeyCode>{code("Keypad MemAdd")}));
+    EXPECT_EQ(keys[KeyAction::WalkBackward], KeyTable::defaults()[KeyAction::WalkBackward]);
+    EXPECT_EQ(config->controls.mouse_sensitivity, 0.002f);
+
+    EXPECT_EQ(parse_config("mouse_sensitivity = -1\n", no_server())->controls.mouse_sensitivity,
+              -1.0f);
+}
+
+TEST(ConfigParse, DefaultKeysAreTheProgramsOwn) {
+    const KeyTable keys = KeyTable::defaults();
+    EXPECT_EQ(keys[KeyAction::WalkForward], (std::vector<KeyCode>{'w', code_of("Up")}));
+    EXPECT_EQ(keys[KeyAction::TiltDown], (std::vector<KeyCode>{code_of("PageDown")}));
+    EXPECT_EQ(keys[KeyAction::Screenshot], (std::vector<KeyCode>{code_of("PrintScreen")}));
+    EXPECT_EQ(keys.action_for('e'), KeyAction::StrafeRight);
+    EXPECT_EQ(keys.action_for(0), std::nullopt);
+    EXPECT_EQ(keys.action_for('`'), std::nullopt);
 }
 
 TEST(ConfigParse, DefaultsHoldTheBuiltInKeys) {
