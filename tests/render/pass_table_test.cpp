@@ -33,9 +33,9 @@ bool same(const TargetBarrier& a, const TargetBarrier& b) {
 
 TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
     using T = Target;
-    const TargetBarrier undefined_to_colour = {T::Diffuse, kUndefined, kColour, 0,
-                                               kColourWrite, kTop,      kOutput};
-    const TargetBarrier colour_to_read = {T::Shading,   kColour,     kRead,    kColourWrite,
+    const TargetBarrier undefined_to_colour = {T::Diffuse,   kUndefined, kColour, 0,
+                                               kColourWrite, kTop,       kOutput};
+    const TargetBarrier colour_to_read = {T::Shading,  kColour, kRead,    kColourWrite,
                                           kShaderRead, kOutput, kFragment};
     auto on = [](TargetBarrier b, Target t) {
         b.target = t;
@@ -48,8 +48,10 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
          on(undefined_to_colour, T::Materials)},
         // shading
         {{T::Depth, kDepth, kRead, kDepthRw, kShaderRead, kEarlyTests, kFragment},
-         on(colour_to_read, T::Diffuse), on(colour_to_read, T::Normals),
-         on(colour_to_read, T::Materials), on(undefined_to_colour, T::Shading)},
+         on(colour_to_read, T::Diffuse),
+         on(colour_to_read, T::Normals),
+         on(colour_to_read, T::Materials),
+         on(undefined_to_colour, T::Shading)},
         // transparent
         {{T::Depth, kRead, kDepth, kShaderRead, kDepthRw, kFragment, kEarlyTests}},
         // blur 1
@@ -82,11 +84,11 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
         bool depth;
         bool swapchain;
     };
-    for (const Case& c : {Case{Pass::Geometry, 3, true, false},
-                          Case{Pass::Shading, 1, false, false},
-                          Case{Pass::Transparent, 1, true, false}, Case{Pass::Blur1, 1, false, false},
-                          Case{Pass::Blur2, 1, false, false}, Case{Pass::Post, 1, false, true},
-                          Case{Pass::Ui, 1, true, true}}) {
+    for (const Case& c :
+         {Case{Pass::Geometry, 3, true, false}, Case{Pass::Shading, 1, false, false},
+          Case{Pass::Transparent, 1, true, false}, Case{Pass::Blur1, 1, false, false},
+          Case{Pass::Blur2, 1, false, false}, Case{Pass::Post, 1, false, true},
+          Case{Pass::Ui, 1, true, true}}) {
         EXPECT_EQ(colour_attachment_count(c.pass), c.colour) << pass_row(c.pass).name;
         EXPECT_EQ(has_depth_attachment(c.pass), c.depth) << pass_row(c.pass).name;
         EXPECT_EQ(touches_swapchain(c.pass), c.swapchain) << pass_row(c.pass).name;

@@ -329,7 +329,7 @@ RenderStatus Renderer::record_flagged(std::optional<std::uint32_t> skip) {
     return {};
 }
 
-RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_ms) {
+RenderResult<std::optional<std::uint32_t>> Renderer::acquire() {
     const DevicePtr& device = setup_.device;
     const DeviceFunctions& fn = device->fns();
 
@@ -338,13 +338,13 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     // window system reports a change (or the shutdown flag may have been set).
     if (!window_.drawable()) {
         window_.wait_for_change(kHiddenWait);
-        return false;
+        return std::nullopt;
     }
     if (resized_.exchange(false)) {
         auto done = recreate();
         if (!done) return render_fail(done.error());
         if (!*done) resized_.store(true);
-        return false;
+        return std::nullopt;
     }
     if (auto flushed = memory_->flush(); !flushed) return render_fail(flushed.error());
 
@@ -353,25 +353,30 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
         const VkResult acquired = fn.vkAcquireNextImageKHR(
             device->handle(), swapchain_.handle(), kAcquireTimeoutNs,
             setup_.semaphores.image_available.get(), VK_NULL_HANDLE, &image);
-        if (acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR) break;
+        if (acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR) return image;
         if (acquired == VK_TIMEOUT || acquired == VK_NOT_READY) {
             QNR_LOG_ERROR(kRendererTarget,
                           "Swapchain image acquisition timed out (but we keep trying)");
             std::this_thread::sleep_for(std::chrono::microseconds(50));
             // A window that never offers an image must not keep the client alive.
-            if (shutdown_.load()) return false;
+            if (shutdown_.load()) return std::nullopt;
             continue;
         }
         if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
             // Re-created at the start of the next turn, like a resize.
             resized_.store(true);
-            return false;
+            return std::nullopt;
         }
         return render_fail(RenderError::vulkan(acquired, "vkAcquireNextImageKHR"));
     }
-    // From here to the submit the acquire semaphore is signalled; a failure
-    // must not leave it so (the next acquire could not reuse it, and the
-    // device would be torn down with a signal pending).
+}
+
+RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fence_wait_ms) {
+    const DevicePtr& device = setup_.device;
+    const DeviceFunctions& fn = device->fns();
+    // Until the submit the acquire semaphore is signalled; a failure must not
+    // leave it so (the next acquire could not reuse it, and the device would
+    // be torn down with a signal pending).
     // An image re-created after the last turn may still wait for its recording.
     if (rerecord_[image]) {
         if (auto r = record(image); !r) {
@@ -399,7 +404,6 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     submit.signalSemaphoreCount = 1;
     submit.pSignalSemaphores = &signal;
     VESSIK_VK_TRY(fn.vkQueueSubmit(device->graphics_queue(), 1, &submit, fence));
-    submitted = image;
 
     const VkSwapchainKHR swapchain = swapchain_.handle();
     VkPresentInfoKHR present{};
@@ -425,7 +429,10 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
         resized_.store(true);
         return false;
     }
+    return true;
+}
 
+RenderStatus Renderer::update(std::uint32_t shown) {
     // The live record in mapped memory. The fence was waited for first, so
     // no frame reads the record while the plug-ins change it.
     std::byte* mapped = params_buffer_->block().mapped();
@@ -441,11 +448,22 @@ RenderResult<bool> Renderer::frame(std::uint32_t& submitted, double& fence_wait_
     if (again) std::fill(rerecord_.begin(), rerecord_.end(), true);
     // The image just shown is re-recorded last, when it is next acquired, so
     // the recording work is spread over the turns.
-    if (auto r = record_flagged(image); !r) return render_fail(r.error());
+    if (auto r = record_flagged(shown); !r) return r;
 
     for (const auto& plugin : plugins_) {
-        if (auto r = plugin->upload(); !r) return render_fail(r.error());
+        if (auto r = plugin->upload(); !r) return r;
     }
+    return {};
+}
+
+RenderResult<bool> Renderer::frame(double& fence_wait_ms) {
+    auto image = acquire();
+    if (!image) return render_fail(image.error());
+    if (!*image) return false;
+    auto shown = submit_and_present(**image, fence_wait_ms);
+    if (!shown) return render_fail(shown.error());
+    if (!*shown) return false;
+    if (auto updated = update(**image); !updated) return render_fail(updated.error());
     return true;
 }
 
@@ -481,7 +499,6 @@ RenderStatus Renderer::run() {
                                : std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(1.0 / settings_.fps_cap));
 
-    std::uint32_t submitted = 0;
     Clock::time_point previous_start = Clock::now();
     // Every pipeline of the scene exists once the first frame is out, so the
     // cache is worth writing then: a later crash still leaves a warm start.
@@ -489,7 +506,7 @@ RenderStatus Renderer::run() {
     for (;;) {
         const auto start = Clock::now();
         double fence_wait_ms = 0.0;
-        auto completed = frame(submitted, fence_wait_ms);
+        auto completed = frame(fence_wait_ms);
         if (!completed) {
             // Leave the device idle so the caller can drop everything safely.
             device->fns().vkDeviceWaitIdle(device->handle());

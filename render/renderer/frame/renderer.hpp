@@ -110,8 +110,19 @@ class Renderer final : public Services {
     RenderResult<bool> recreate();
     RenderStatus record(std::uint32_t image);
     RenderStatus record_flagged(std::optional<std::uint32_t> skip);
-    // One turn of the loop; false when the turn was cut short to re-create.
-    RenderResult<bool> frame(std::uint32_t& submitted, double& fence_wait_ms);
+    // One turn of the loop: acquire, submit and present, update. False when
+    // the turn was cut short (to re-create, or while nobody sees the window).
+    RenderResult<bool> frame(double& fence_wait_ms);
+    // The next swapchain image, or none when the turn is cut short: the
+    // window is hidden, the swapchain was (or must be) re-created, or the
+    // program stops while no image comes.
+    RenderResult<std::optional<std::uint32_t>> acquire();
+    // Submits the image's commands, presents and waits for the frame's
+    // fence; false when the swapchain went out of date on the way.
+    RenderResult<bool> submit_and_present(std::uint32_t image, double& fence_wait_ms);
+    // After the fence: the plug-ins' updates, the re-recordings they ask for
+    // (the image just shown last) and their uploads.
+    RenderStatus update(std::uint32_t shown);
     // Reads this frame's timestamps and adds the frame to the statistics.
     RenderStatus take_statistics(std::chrono::steady_clock::time_point start,
                                  std::chrono::steady_clock::time_point previous_start,

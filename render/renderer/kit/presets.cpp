@@ -31,8 +31,8 @@ PipelineDescription opaque_geometry(std::string vertex, std::string fragment,
 
 PipelineDescription transparent(std::string vertex, std::string fragment,
                                 std::vector<VkDescriptorSetLayout> sets, BlendMode blend) {
-    return base(std::move(vertex), std::move(fragment), std::move(sets),
-                PassSelector::Transparent, blend, DepthMode{true, false});
+    return base(std::move(vertex), std::move(fragment), std::move(sets), PassSelector::Transparent,
+                blend, DepthMode{true, false});
 }
 
 PipelineDescription ui(std::string vertex, std::string fragment,

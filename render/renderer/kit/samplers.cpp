@@ -18,9 +18,9 @@ VkSamplerCreateInfo SamplerDescription::info(const VkPhysicalDeviceProperties& d
     info.anisotropyEnable = anisotropic && hardware ? VK_TRUE : VK_FALSE;
     // A device that offers less than 16 would reject the sampler as invalid
     // usage; its own maximum is the closest it can do.
-    info.maxAnisotropy =
-        info.anisotropyEnable == VK_TRUE ? std::min(16.0f, device.limits.maxSamplerAnisotropy)
-                                         : 1.0f;
+    info.maxAnisotropy = info.anisotropyEnable == VK_TRUE
+                             ? std::min(16.0f, device.limits.maxSamplerAnisotropy)
+                             : 1.0f;
     info.compareEnable = VK_FALSE;
     info.compareOp = VK_COMPARE_OP_ALWAYS;
     info.minLod = 0.0f;

@@ -32,9 +32,7 @@ class UniformRecords {
     RenderStatus write(std::uint32_t index, const T& record) {
         return buffer_.write_one(index, record);
     }
-    RenderStatus write_all(std::span<const T> records) {
-        return buffer_.write_array(0, records);
-    }
+    RenderStatus write_all(std::span<const T> records) { return buffer_.write_array(0, records); }
 
     VkBuffer handle() const { return buffer_.handle(); }
     // The byte offset of record `index`, for dynamic offsets.

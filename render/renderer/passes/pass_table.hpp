@@ -237,19 +237,29 @@ constexpr Use use_in(Pass pass, Target target) {
     for (const Attachment& a : row.attachment_list()) {
         if (a.target != target) continue;
         if (target == Target::Depth) {
-            return {true, true, a.load, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+            return {true,
+                    true,
+                    a.load,
+                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
                     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                     VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT};
         }
-        return {true, true, a.load, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        return {true,
+                true,
+                a.load,
+                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                 VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
     }
     for (const Sampled& s : row.sampled_list()) {
         if (s.target != target) continue;
-        return {true, false, Load::Keep, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT};
+        return {true,
+                false,
+                Load::Keep,
+                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_ACCESS_SHADER_READ_BIT,
+                VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT};
     }
     return {};
 }
@@ -279,20 +289,16 @@ constexpr PassBarriers barriers_before(Pass pass) {
             }
             if (last.layout == now.layout) continue;
             if (now.load == Load::Clear) {
-                out.barriers[out.count++] = {target,
-                                             VK_IMAGE_LAYOUT_UNDEFINED,
-                                             now.layout,
-                                             0,
-                                             now.access,
-                                             VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                                             now.stages};
+                out.barriers[out.count++] = {
+                    target,     VK_IMAGE_LAYOUT_UNDEFINED,         now.layout, 0,
+                    now.access, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, now.stages};
                 continue;
             }
             before = last;
         }
         if (before.layout == now.layout) continue;
-        out.barriers[out.count++] = {target,        before.layout, now.layout,  before.access,
-                                     now.access,    before.stages, now.stages};
+        out.barriers[out.count++] = {target,     before.layout, now.layout, before.access,
+                                     now.access, before.stages, now.stages};
     }
     return out;
 }
