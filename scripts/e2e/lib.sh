@@ -136,6 +136,24 @@ start_server() {
     return 1
 }
 
+# Starts qnr-server as start_server does, with its output and log as
+# server.out and server.log in the work directory, and waits up to SECONDS for
+# its simulation to catch up: always when it starts without a saved state (a
+# fresh KEY), otherwise when it says that it is behind. Fails the test when
+# either step does not happen.
+start_caught_up_server() {
+    local server=$1 key=$2 seconds=$3
+    shift 3
+    start_server "$server" "$key" "$work/server.out" "$work/server.log" "$@" ||
+        fail "qnr-server did not start"
+    # The first is logged as the state loads, the second as the server starts
+    # to listen; a warm server that is current writes neither.
+    if grep -Eq "No simulation state in|Catching up the simulation from" "$work/server.log"; then
+        wait_for_line "$work/server.log" "Simulation caught up" "$seconds" ||
+            fail "the server did not catch up"
+    fi
+}
+
 # Waits up to SECONDS for a line matching PATTERN (grep -E) in FILE.
 wait_for_line() {
     local file=$1 pattern=$2 seconds=$3

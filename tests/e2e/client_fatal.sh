@@ -23,11 +23,7 @@ require_tools Xvfb xdotool
 make_work_dir reader_pid
 
 mkdir -p "$state_dir"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
-    fail "qnr-server did not start"
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+start_caught_up_server "$server" "$state_dir/server.key" 240
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 write_client_config "$work/qnr.toml" "$assets" info
 

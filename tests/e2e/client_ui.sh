@@ -28,9 +28,8 @@ make_work_dir
 fail_logs=("*.err" "*.log")
 
 mkdir -p "$shots"
-QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/server.out" \
-    "$work/server.log" --heartbeat-interval 8 || fail "qnr-server did not start"
-wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
+    --heartbeat-interval 8
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 enable_validation "$work" || skip_test "the validation layer is not installed"

@@ -47,10 +47,7 @@ rm -f "$out_dir"/*.png
 
 # A fresh key and state in the scratch directory: the server integrates from
 # the built-in checkpoint up to the pinned instant, a few seconds' work.
-QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" "$work/server.log" \
-    --heartbeat-interval 3600 ||
-    fail "qnr-server did not start"
-wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+QNR_SKY_TIME=$from start_caught_up_server "$server" "$work/server.key" 120 --heartbeat-interval 3600
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"

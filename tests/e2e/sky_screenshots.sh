@@ -26,11 +26,7 @@ require_tools Xvfb xdotool import convert
 make_work_dir
 
 mkdir -p "$state_dir" "$out_dir"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
-    fail "qnr-server did not start"
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+start_caught_up_server "$server" "$state_dir/server.key" 240
 # The server keeps its state file as of its last save; sky_times catches it
 # up to now exactly as the server does.
 "$sky_times" "$state_dir/server.key.orbit" >"$work/times.txt" || fail "sky_times failed"
