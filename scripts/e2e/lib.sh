@@ -210,6 +210,26 @@ wait_for_exit() {
     wait "$pid"
 }
 
+# Waits up to SECONDS for the client (client_pid, set empty here) to end, and
+# fails the test, LABEL first, unless it ends by itself with status WANT.
+expect_client_exit() {
+    local label=$1 seconds=$2 want=$3 status
+    wait_for_exit "$client_pid" "$seconds"
+    status=$?
+    client_pid=
+    [ "$status" -eq 124 ] && fail "$label: the client did not end within $seconds s"
+    [ "$status" -eq "$want" ] || fail "$label: client exit status $status, expected $want"
+}
+
+# Fails the test, LABEL first, when the client's standard error ERR says that
+# its graphics failed or the validation layer found anything.
+expect_clean_graphics() {
+    local label=$1 err=$2
+    grep -q 'Graphics system failed\|Vulkan initialization' "$err" &&
+        fail "$label: the graphics system failed"
+    validation_clean || fail "$label: the validation layer reported findings"
+}
+
 # Puts every Vulkan program started afterwards under the validation layer
 # with synchronisation checks; errors and warnings go to DIR/validation.log
 # (sets validation_log). Returns 1 when the layer is not installed, since a

@@ -86,10 +86,7 @@ done
 wait_for_red below 90 || fail "the sync line stayed red"
 
 logo_escape "$window"
-wait_for_exit "$client_pid" 20
-status=$?
-client_pid=
-[ "$status" -eq 0 ] || fail "client exit status $status"
+expect_client_exit Logo+Escape 20 0
 [ "$(grep -c "Session with 127.0.0.1:[0-9]* established" "$work/server.log")" -ge 2 ] ||
     fail "the server saw only one session"
 grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"

@@ -38,10 +38,7 @@ wait_for_window "$client_pid" || fail "no client window"
 wait_for_line "$work/client.out" '^Press and release <LOGO>-Esc to quit' 10 || fail "no quit hint"
 
 logo_escape "$window"
-wait_for_exit "$client_pid" 20
-status=$?
-client_pid=
-[ "$status" -eq 0 ] || fail "client exit status $status"
+expect_client_exit Logo+Escape 20 0
 wait_for_line "$work/server.log" "ended: the client shut down" 5 || fail "the server did not receive Shutdown"
 grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"
 validation_clean || fail "the validation layer reported findings"

@@ -131,13 +131,8 @@ shoot() {
     mv "$work/$name-a.png" "$frame"
 
     logo_escape "$window"
-    wait_for_exit "$client_pid" 30
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$name: client exit status $status"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
-        fail "$name: the graphics system failed"
-    validation_clean || fail "$name: the validation layer reported findings"
+    expect_client_exit "$name" 30 0
+    expect_clean_graphics "$name" "$work/$name.err"
     local refused
     refused=$(grep -c 'Pipeline cache .* is not used' "$work/$name.err")
     if [ -z "$cache_checked" ]; then

@@ -74,16 +74,8 @@ shoot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture" ||
         fail "$label: no screenshot"
     logo_escape "$window"
-    wait_for_exit "$client_pid" 20
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$label: client exit status $status"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$label.err" &&
-        fail "$label: the graphics system failed"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "$label: the validation layer reported findings"
-    fi
+    expect_client_exit "$label" 20 0
+    expect_clean_graphics "$label" "$work/$label.err"
     echo "ok: $label at $at, picture $picture"
 }
 
