@@ -153,42 +153,48 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
     }
 }
 
+std::optional<messages::InitPacket> SessionTable::probe_init(std::span<const std::uint8_t> datagram,
+                                                             const vessik::net::AeadNonce& nonce,
+                                                             const std::string& address_text) {
+    // Opened in a copy: the Remote made for a session opens the datagram again.
+    std::array<std::uint8_t, kInitFrameSize> probe;
+    std::copy(datagram.begin(), datagram.end(), probe.begin());
+    const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
+    std::optional<std::span<std::uint8_t>> plain;
+    if (client_role) {
+        if (auto opened = handshake_probe_->open(nonce, std::span(probe).first(4),
+                                                 std::span(probe).subspan(16))) {
+            plain = *opened;
+        }
+    }
+    if (!plain) {
+        ++drops_.not_authentic;
+        QNR_LOG_DEBUG(kTarget,
+                      "Dropped a 96-byte frame from {}: not an Init under the handshake key",
+                      address_text);
+        return std::nullopt;
+    }
+    auto packet = Packet::decode(plain->subspan(vessik::net::Header::kEncodedSize));
+    const auto* sent = packet ? packet->get_if<messages::InitPacket>() : nullptr;
+    if (!sent) {
+        ++drops_.unexpected;
+        QNR_LOG_DEBUG(kTarget, "Dropped a handshake frame from {}: not an Init", address_text);
+        return std::nullopt;
+    }
+    return *sent;
+}
+
 bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t> datagram,
                                  Clock::time_point now, Outbox& out) {
     const std::string address_text = format_address(from);
     // Cheap looks first: only an Init that authenticates under the handshake
     // key and carries a challenge not seen before is worth a Remote and its
     // key generation.
-    messages::InitPacket init;
     vessik::net::AeadNonce nonce;
     std::copy_n(datagram.begin() + 4, nonce.size(), nonce.begin());
-    {
-        std::array<std::uint8_t, kInitFrameSize> probe;
-        std::copy(datagram.begin(), datagram.end(), probe.begin());
-        const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
-        std::optional<std::span<std::uint8_t>> plain;
-        if (client_role) {
-            if (auto opened = handshake_probe_->open(nonce, std::span(probe).first(4),
-                                                     std::span(probe).subspan(16))) {
-                plain = *opened;
-            }
-        }
-        if (!plain) {
-            ++drops_.not_authentic;
-            QNR_LOG_DEBUG(kTarget,
-                          "Dropped a 96-byte frame from {}: not an Init under the handshake key",
-                          address_text);
-            return false;
-        }
-        auto packet = Packet::decode(plain->subspan(vessik::net::Header::kEncodedSize));
-        const auto* sent = packet ? packet->get_if<messages::InitPacket>() : nullptr;
-        if (!sent) {
-            ++drops_.unexpected;
-            QNR_LOG_DEBUG(kTarget, "Dropped a handshake frame from {}: not an Init", address_text);
-            return false;
-        }
-        init = *sent;
-    }
+    const std::optional<messages::InitPacket> probed = probe_init(datagram, nonce, address_text);
+    if (!probed) return false;
+    const messages::InitPacket& init = *probed;
     const std::string key = address_key(from);
     if (auto it = sessions_.find(key); it != sessions_.end()) {
         Session::Origin& origin = it->second.origin;

@@ -138,6 +138,11 @@ class SessionTable {
   private:
     void handle_session_packet(const std::string& key, Session& session, std::uint32_t sequence,
                                const messages::Packet& packet, Clock::time_point now, Outbox& out);
+    // The Init a 96-byte datagram carries under the handshake key, if it is
+    // one; counts and logs the drop otherwise. Cheap next to a Remote.
+    std::optional<messages::InitPacket> probe_init(std::span<const std::uint8_t> datagram,
+                                                   const vessik::net::AeadNonce& nonce,
+                                                   const std::string& address_text);
     // A 96-byte datagram that may start a session. True when it did.
     bool try_handshake(const vessik::net::PeerAddress& from, std::span<std::uint8_t> datagram,
                        Clock::time_point now, Outbox& out);

@@ -15,6 +15,56 @@ class VulkanCategory final : public std::error_category {
     }
 };
 
+struct KindText {
+    RenderError::Payload payload;
+    // The fixed display text; the payload's own text stands alone where empty.
+    std::string_view text;
+};
+
+// Every kind once, with what it carries and its fixed text. No default case:
+// the compiler names a new kind left out here.
+KindText describe(RenderError::Kind kind) {
+    using Kind = RenderError::Kind;
+    using Payload = RenderError::Payload;
+    switch (kind) {
+        case Kind::Mesh:
+        case Kind::Dds:
+        case Kind::Formatting:
+        case Kind::Addr:
+        case Kind::WindowCreation:
+        case Kind::VulkanLoader:
+        case Kind::SurfaceCreation:
+            return {Payload::InnerError, {}};
+        case Kind::Io:
+            return {Payload::Io, "I/O error"};
+        case Kind::Vulkan:
+            return {Payload::Vulkan, {}};
+        case Kind::General:
+            return {Payload::Quoted, "General Error"};
+        case Kind::MissingExtensions:
+            return {Payload::Quoted, "Vulkan Extensions Missing"};
+        case Kind::DeviceNotSuitable:
+            return {Payload::Quoted, "Device not suitable"};
+        case Kind::NoSuitableDevice:
+            return {Payload::None, "No Suitable Graphics Device Found"};
+        case Kind::OutOfGraphicsMemory:
+            return {Payload::None,
+                    "Out of graphics memory (or memory type requested does not exist)"};
+        case Kind::MemoryNotHostWritable:
+            return {Payload::None, "Device memory is not host writable"};
+        case Kind::NoSuitableSurfaceFormat:
+            return {Payload::None, "No Suitable Surface Format Found"};
+        case Kind::WrongVertexType:
+            return {Payload::None, "Mesh has wrong vertex type"};
+        case Kind::UnsupportedFormat:
+            return {Payload::None, "Unsupported or indeterminate file format"};
+        case Kind::SwapchainTimeout:
+            return {Payload::None,
+                    "Swapchain acquire timed out (perhaps took longer than 4 seconds)"};
+    }
+    return {Payload::None, "unknown render error"};
+}
+
 }  // namespace
 
 const std::error_category& vulkan_category() {
@@ -27,18 +77,9 @@ std::error_code vulkan_code(VkResult result) {
 }
 
 RenderError RenderError::wrap(Kind kind, std::string inner) {
-    switch (kind) {
-        case Kind::Mesh:
-        case Kind::Dds:
-        case Kind::Formatting:
-        case Kind::Addr:
-        case Kind::WindowCreation:
-        case Kind::VulkanLoader:
-        case Kind::SurfaceCreation:
-            return RenderError(kind, std::move(inner));
-        default:
-            qnr::panic("RenderError::wrap needs a kind that carries an inner error");
-    }
+    QNR_ASSERT(payload(kind) == Payload::InnerError,
+               "RenderError::wrap needs a kind that carries an inner error");
+    return RenderError(kind, std::move(inner));
 }
 
 RenderError RenderError::io(std::error_code code) {
@@ -68,65 +109,39 @@ RenderError RenderError::device_not_suitable(std::string reason) {
 }
 
 RenderError RenderError::of(Kind kind) {
-    switch (kind) {
-        case Kind::NoSuitableDevice:
-        case Kind::OutOfGraphicsMemory:
-        case Kind::MemoryNotHostWritable:
-        case Kind::NoSuitableSurfaceFormat:
-        case Kind::WrongVertexType:
-        case Kind::UnsupportedFormat:
-        case Kind::SwapchainTimeout:
-            return RenderError(kind, {});
-        default:
-            qnr::panic("RenderError::of needs a kind without payload");
-    }
+    QNR_ASSERT(payload(kind) == Payload::None, "RenderError::of needs a kind without payload");
+    return RenderError(kind, {});
+}
+
+RenderError::Payload RenderError::payload(Kind kind) {
+    return describe(kind).payload;
 }
 
 std::string RenderError::text() const {
-    switch (kind_) {
-        case Kind::Mesh:
-        case Kind::Dds:
-        case Kind::Formatting:
-        case Kind::Addr:
-        case Kind::WindowCreation:
-        case Kind::VulkanLoader:
-        case Kind::SurfaceCreation:
+    const KindText row = describe(kind_);
+    switch (row.payload) {
+        case Payload::None:
+            return std::string(row.text);
+        case Payload::InnerError:
             return inner_;
-        case Kind::Io:
-            return "I/O error: " + inner_;
-        case Kind::Vulkan:
+        case Payload::Quoted:
+            return std::string(row.text) + ": '" + inner_ + "'";
+        case Payload::Io:
+            return std::string(row.text) + ": " + inner_;
+        case Payload::Vulkan:
             return std::string(vk_result_name(result_));
-        case Kind::General:
-            return "General Error: '" + inner_ + "'";
-        case Kind::MissingExtensions:
-            return "Vulkan Extensions Missing: '" + inner_ + "'";
-        case Kind::NoSuitableDevice:
-            return "No Suitable Graphics Device Found";
-        case Kind::DeviceNotSuitable:
-            return "Device not suitable: '" + inner_ + "'";
-        case Kind::OutOfGraphicsMemory:
-            return "Out of graphics memory (or memory type requested does not exist)";
-        case Kind::MemoryNotHostWritable:
-            return "Device memory is not host writable";
-        case Kind::NoSuitableSurfaceFormat:
-            return "No Suitable Surface Format Found";
-        case Kind::WrongVertexType:
-            return "Mesh has wrong vertex type";
-        case Kind::UnsupportedFormat:
-            return "Unsupported or indeterminate file format";
-        case Kind::SwapchainTimeout:
-            return "Swapchain acquire timed out (perhaps took longer than 4 seconds)";
     }
-    return "unknown render error";
+    return std::string(row.text);
 }
 
 qnr::Error RenderError::to_error() const {
-    switch (kind_) {
-        case Kind::Vulkan:
+    const KindText row = describe(kind_);
+    switch (row.payload) {
+        case Payload::Vulkan:
             return qnr::Error(text(), vulkan_code(result_), qnr::Error("returned by " + call_));
-        case Kind::Io:
+        case Payload::Io:
             // The cause carries the inner text, so the chain says it once.
-            return qnr::Error("I/O error", qnr::Error(inner_, io_code_));
+            return qnr::Error(std::string(row.text), qnr::Error(inner_, io_code_));
         default:
             return qnr::Error(text());
     }

@@ -38,8 +38,18 @@ class RenderError {
         SwapchainTimeout,
     };
 
-    // Kinds that carry the text of a lower-level error: Mesh, Dds, Formatting,
-    // Addr, WindowCreation, VulkanLoader, SurfaceCreation.
+    // What a kind carries besides its fixed text; each kind's is said once, in
+    // error.cpp, and the constructors and texts follow from it.
+    enum class Payload : std::uint8_t {
+        None,        // the fixed text alone
+        InnerError,  // the text of a lower-level error, shown as it stands
+        Quoted,      // a message, list or reason, quoted after the fixed text
+        Io,          // the text of an I/O failure and its errno code
+        Vulkan,      // the VkResult and the call that returned it
+    };
+    static Payload payload(Kind kind);
+
+    // Kinds whose payload is InnerError.
     static RenderError wrap(Kind kind, std::string inner);
     static RenderError io(std::error_code code);
     // A text of its own, keeping the errno code (if any) beneath it.
@@ -48,7 +58,7 @@ class RenderError {
     static RenderError general(std::string message);
     static RenderError missing_extensions(std::string list);
     static RenderError device_not_suitable(std::string reason);
-    // The kinds without a payload.
+    // Kinds whose payload is None.
     static RenderError of(Kind kind);
 
     Kind kind() const { return kind_; }

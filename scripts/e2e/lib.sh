@@ -136,6 +136,24 @@ start_server() {
     return 1
 }
 
+# Starts qnr-server as start_server does, with its output and log as
+# server.out and server.log in the work directory, and waits up to SECONDS for
+# its simulation to catch up: always when it starts without a saved state (a
+# fresh KEY), otherwise when it says that it is behind. Fails the test when
+# either step does not happen.
+start_caught_up_server() {
+    local server=$1 key=$2 seconds=$3
+    shift 3
+    start_server "$server" "$key" "$work/server.out" "$work/server.log" "$@" ||
+        fail "qnr-server did not start"
+    # The first is logged as the state loads, the second as the server starts
+    # to listen; a warm server that is current writes neither.
+    if grep -Eq "No simulation state in|Catching up the simulation from" "$work/server.log"; then
+        wait_for_line "$work/server.log" "Simulation caught up" "$seconds" ||
+            fail "the server did not catch up"
+    fi
+}
+
 # Waits up to SECONDS for a line matching PATTERN (grep -E) in FILE.
 wait_for_line() {
     local file=$1 pattern=$2 seconds=$3
@@ -190,6 +208,26 @@ wait_for_exit() {
     done
     kill -0 "$pid" 2>/dev/null && return 124
     wait "$pid"
+}
+
+# Waits up to SECONDS for the client (client_pid, set empty here) to end, and
+# fails the test, LABEL first, unless it ends by itself with status WANT.
+expect_client_exit() {
+    local label=$1 seconds=$2 want=$3 status
+    wait_for_exit "$client_pid" "$seconds"
+    status=$?
+    client_pid=
+    [ "$status" -eq 124 ] && fail "$label: the client did not end within $seconds s"
+    [ "$status" -eq "$want" ] || fail "$label: client exit status $status, expected $want"
+}
+
+# Fails the test, LABEL first, when the client's standard error ERR says that
+# its graphics failed or the validation layer found anything.
+expect_clean_graphics() {
+    local label=$1 err=$2
+    grep -q 'Graphics system failed\|Vulkan initialization' "$err" &&
+        fail "$label: the graphics system failed"
+    validation_clean || fail "$label: the validation layer reported findings"
 }
 
 # Puts every Vulkan program started afterwards under the validation layer

@@ -223,8 +223,7 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
         region.imageExtent = {extent.width, extent.height, 1};
-        fns.vkCmdCopyImageToBuffer(cmd, depth.handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                   readback->handle(), 1, &region);
+        qnr::test::record_read_back(r.device(), cmd, depth.handle(), readback->handle(), region);
     });
     EXPECT_TRUE(drawn) << drawn.error().text();
     if (!drawn) return depths;

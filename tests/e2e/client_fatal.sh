@@ -23,11 +23,7 @@ require_tools Xvfb xdotool
 make_work_dir reader_pid
 
 mkdir -p "$state_dir"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
-    fail "qnr-server did not start"
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+start_caught_up_server "$server" "$state_dir/server.key" 240
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 write_client_config "$work/qnr.toml" "$assets" info
 
@@ -46,11 +42,7 @@ wait "$reader_pid" 2>/dev/null
 reader_pid=
 xdotool windowfocus --sync "$window"
 xdotool key F11
-wait_for_exit "$client_pid" 20
-status=$?
-client_pid=
-[ "$status" -eq 124 ] && fail "the client did not end after its standard error closed"
-[ "$status" -eq 101 ] || fail "client exit status $status after its standard error closed, expected 101"
+expect_client_exit "after its standard error closed" 20 101
 wait_for_line "$work/server.log" "ended: the client shut down" 5 ||
     fail "the server did not receive Shutdown from the client whose standard error closed"
 echo "ok: closed standard error ends the client with status 101 and Shutdown at the server"
@@ -59,11 +51,7 @@ echo "ok: closed standard error ends the client with status 101 and Shutdown at 
 before=$(shutdowns)
 (cd "$work" && exec "$client_fault" qnr.toml >"$work/fault.out" 2>"$work/fault.err") &
 client_pid=$!
-wait_for_exit "$client_pid" 60
-status=$?
-client_pid=
-[ "$status" -eq 124 ] && fail "the client did not end after the fatal error on its main thread"
-[ "$status" -eq 101 ] || fail "client exit status $status after a fatal error on the main thread, expected 101"
+expect_client_exit "after a fatal error on the main thread" 60 101
 grep -q "Synchronized orbit sim" "$work/fault.err" || fail "the fault came before the session"
 grep -q "^thread 'main' panicked at .*: injected fault on the main thread$" "$work/fault.err" ||
     fail "no report of the fatal error"

@@ -45,16 +45,9 @@ server_socket_addr = "127.0.0.1:9"
 TOML
     (cd "$work" && exec "$client" "qnr$n.toml" >"$work/case$n.out" 2>"$work/case$n.err") &
     client_pid=$!
-    wait_for_exit "$client_pid" 30
-    status=$?
-    client_pid=
-    [ "$status" -eq 124 ] && fail "without $missing: the client did not end by itself"
-    [ "$status" -eq 0 ] || fail "without $missing: exit status $status"
+    expect_client_exit "without $missing" 30 0
     grep -qF "$expected" "$work/case$n.err" || fail "without $missing: no line starting '$expected'"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "without $missing: the validation layer reported findings"
-    fi
+    validation_clean || fail "without $missing: the validation layer reported findings"
     echo "ok: without $missing"
 done
 exit 0

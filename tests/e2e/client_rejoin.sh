@@ -45,9 +45,8 @@ wait_for_red() {
     return 1
 }
 
-QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/server.out" \
-    "$work/server.log" --heartbeat-interval 1 || fail "qnr-server did not start"
-wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
+    --heartbeat-interval 1
 port=$server_port
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"
@@ -87,10 +86,7 @@ done
 wait_for_red below 90 || fail "the sync line stayed red"
 
 logo_escape "$window"
-wait_for_exit "$client_pid" 20
-status=$?
-client_pid=
-[ "$status" -eq 0 ] || fail "client exit status $status"
+expect_client_exit Logo+Escape 20 0
 [ "$(grep -c "Session with 127.0.0.1:[0-9]* established" "$work/server.log")" -ge 2 ] ||
     fail "the server saw only one session"
 grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"

@@ -20,13 +20,9 @@ require_tools Xvfb xdotool
 make_work_dir
 
 mkdir -p "$state_dir"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
-    fail "qnr-server did not start"
 # A warm server answers with a current checkpoint at once; a cold one first
 # integrates from 2019 (about a minute).
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+start_caught_up_server "$server" "$state_dir/server.key" 240
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"
 write_client_config "$work/qnr.toml" "$assets" info
@@ -42,10 +38,7 @@ wait_for_window "$client_pid" || fail "no client window"
 wait_for_line "$work/client.out" '^Press and release <LOGO>-Esc to quit' 10 || fail "no quit hint"
 
 logo_escape "$window"
-wait_for_exit "$client_pid" 20
-status=$?
-client_pid=
-[ "$status" -eq 0 ] || fail "client exit status $status"
+expect_client_exit Logo+Escape 20 0
 wait_for_line "$work/server.log" "ended: the client shut down" 5 || fail "the server did not receive Shutdown"
 grep -q "^error: Network system failed" "$work/client.err" && fail "the network system failed"
 validation_clean || fail "the validation layer reported findings"

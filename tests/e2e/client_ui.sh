@@ -28,9 +28,8 @@ make_work_dir
 fail_logs=("*.err" "*.log")
 
 mkdir -p "$shots"
-QNR_SKY_TIME=$server_from start_server "$server" "$work/server.key" "$work/server.out" \
-    "$work/server.log" --heartbeat-interval 8 || fail "qnr-server did not start"
-wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
+    --heartbeat-interval 8
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 enable_validation "$work" || skip_test "the validation layer is not installed"
@@ -61,16 +60,8 @@ run_with_depth() {
         sleep 3
     done
     logo_escape "$window"
-    wait_for_exit "$client_pid" 20
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$name: exit status $status"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
-        fail "$name: the graphics system failed"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "$name: the validation layer reported findings"
-    fi
+    expect_client_exit "$name" 20 0
+    expect_clean_graphics "$name" "$work/$name.err"
     # The window is 1280 x 720 at (X, Y). Each region
     # holds text only the UI draws: title, statistics panel, chat lines and
     # the frame's title bar.
@@ -110,16 +101,10 @@ run_without() {
     # The client ends by itself once the texture is found missing; under the
     # sanitizers, with the validation layer, getting there takes about a
     # minute.
-    wait_for_exit "$client_pid" 150
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    expect_client_exit "$name" 150 0
     grep -qF "error: Graphics system failed: $expected" "$work/$name.err" ||
         fail "$name: no report '$expected'"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "$name: the validation layer reported findings"
-    fi
+    validation_clean || fail "$name: the validation layer reported findings"
     echo "ok: $name"
 }
 

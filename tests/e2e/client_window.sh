@@ -65,26 +65,13 @@ start_client() {
 # Waits for the client to end and checks its status and standard output.
 expect_clean_exit() {
     local name=$1
-    for _ in $(seq 100); do
-        kill -0 "$client_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$client_pid" 2>/dev/null && fail "$name: client still running 10 s after the request to quit"
-    wait "$client_pid"
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$name: exit status $status"
+    expect_client_exit "$name" 10 0
     grep -Eq '^Max ambient is [0-9]+(\.[0-9]+)?$' "$work/$name.out" || fail "$name: no 'Max ambient is' line"
     grep -q '^Press and release <LOGO>-Esc to quit (or close the window)$' "$work/$name.out" ||
         fail "$name: no quit hint"
     grep -q 'Input (window) system loop has completed.' "$work/$name.err" ||
         fail "$name: input loop did not complete"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
-        fail "$name: the graphics system failed"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "$name: the validation layer reported findings"
-    fi
+    expect_clean_graphics "$name" "$work/$name.err"
     echo "ok: $name"
 }
 
@@ -162,15 +149,7 @@ expect_clean_exit missing-monitor
 write_config "" 'vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]'
 (cd "$work" && exec "$client" qnr.toml >"$work/no-renderer.out" 2>"$work/no-renderer.err") &
 client_pid=$!
-for _ in $(seq 100); do
-    kill -0 "$client_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$client_pid" 2>/dev/null && fail "no-renderer: client still running 10 s after the graphics failure"
-wait "$client_pid"
-status=$?
-client_pid=
-[ "$status" -eq 0 ] || fail "no-renderer: exit status $status"
+expect_client_exit no-renderer 10 0
 grep -q '^error: Graphics system failed: Failed to create a new renderer' "$work/no-renderer.err" ||
     fail "no-renderer: no report of the failed renderer"
 echo "ok: no-renderer"

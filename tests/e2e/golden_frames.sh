@@ -47,10 +47,7 @@ rm -f "$out_dir"/*.png
 
 # A fresh key and state in the scratch directory: the server integrates from
 # the built-in checkpoint up to the pinned instant, a few seconds' work.
-QNR_SKY_TIME=$from start_server "$server" "$work/server.key" "$work/server.out" "$work/server.log" \
-    --heartbeat-interval 3600 ||
-    fail "qnr-server did not start"
-wait_for_line "$work/server.log" "Simulation caught up" 120 || fail "the server did not catch up"
+QNR_SKY_TIME=$from start_caught_up_server "$server" "$work/server.key" 120 --heartbeat-interval 3600
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the Vulkan validation layer is not installed"
@@ -134,13 +131,8 @@ shoot() {
     mv "$work/$name-a.png" "$frame"
 
     logo_escape "$window"
-    wait_for_exit "$client_pid" 30
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$name: client exit status $status"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$name.err" &&
-        fail "$name: the graphics system failed"
-    validation_clean || fail "$name: the validation layer reported findings"
+    expect_client_exit "$name" 30 0
+    expect_clean_graphics "$name" "$work/$name.err"
     local refused
     refused=$(grep -c 'Pipeline cache .* is not used' "$work/$name.err")
     if [ -z "$cache_checked" ]; then

@@ -26,11 +26,7 @@ require_tools Xvfb xdotool import convert
 make_work_dir
 
 mkdir -p "$state_dir" "$out_dir"
-start_server "$server" "$state_dir/server.key" "$work/server.out" "$work/server.log" ||
-    fail "qnr-server did not start"
-if grep -q "Catching up the simulation from" "$work/server.log"; then
-    wait_for_line "$work/server.log" "Simulation caught up" 240 || fail "the server did not catch up"
-fi
+start_caught_up_server "$server" "$state_dir/server.key" 240
 # The server keeps its state file as of its last save; sky_times catches it
 # up to now exactly as the server does.
 "$sky_times" "$state_dir/server.key.orbit" >"$work/times.txt" || fail "sky_times failed"
@@ -78,16 +74,8 @@ shoot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture" ||
         fail "$label: no screenshot"
     logo_escape "$window"
-    wait_for_exit "$client_pid" 20
-    local status=$?
-    client_pid=
-    [ "$status" -eq 0 ] || fail "$label: client exit status $status"
-    grep -q 'Graphics system failed\|Vulkan initialization' "$work/$label.err" &&
-        fail "$label: the graphics system failed"
-    if [ -s "$validation_log" ]; then
-        cat "$validation_log"
-        fail "$label: the validation layer reported findings"
-    fi
+    expect_client_exit "$label" 20 0
+    expect_clean_graphics "$label" "$work/$label.err"
     echo "ok: $label at $at, picture $picture"
 }
 

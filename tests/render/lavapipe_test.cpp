@@ -34,32 +34,6 @@ class Lavapipe : public ::testing::Test {
             QNR_SKIP_TEST("The layer " << kValidation << " is not installed");
         }
     }
-
-    // Copies a device-local buffer back into a host-visible one.
-    std::vector<std::byte> read_back(const DevicePtr& device, MemoryManager& memory,
-                                     Commander& commander, const Buffer& source) {
-        auto target = HostVisibleBuffer::create(device, memory, source.size(),
-                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                                Placement::Freeable, "read-back");
-        EXPECT_TRUE(target) << target.error().text();
-        if (!target) return {};
-        const VkBufferCopy region{0, 0, source.size()};
-        auto ok = commander.run_upload([&](VkCommandBuffer commands) {
-            // The upload that wrote `source` is a separate submission; this
-            // barrier orders its write before our read.
-            VkMemoryBarrier barrier{};
-            barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-            device->fns().vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                               VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0,
-                                               nullptr, 0, nullptr);
-            device->fns().vkCmdCopyBuffer(commands, source.handle(), target->handle(), 1, &region);
-        });
-        EXPECT_TRUE(ok) << ok.error().text();
-        const std::byte* base = target->block().mapped();
-        return std::vector<std::byte>(base, base + source.size());
-    }
 };
 
 TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
@@ -108,7 +82,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
             VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
             Placement::Freeable, "vertices");
         ASSERT_TRUE(vbuf) << vbuf.error().to_error().chained();
-        const auto bytes = read_back(*device, memory, *commander, *vbuf);
+        const auto bytes = qnr::test::read_back(*device, memory, *commander, *vbuf);
         ASSERT_EQ(bytes.size(), vertices.size() * sizeof(Vertex));
         EXPECT_EQ(std::memcmp(bytes.data(), vertices.data(), bytes.size()), 0);
 
@@ -125,9 +99,9 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         ASSERT_TRUE(ubuf) << ubuf.error().text();
         const std::uint64_t stride = element_stride(sizeof(Odd), align);
         EXPECT_EQ(ubuf->size(), 3 * stride);
-        const auto ubytes = read_back(*device, memory, *commander, *ubuf);
+        const auto ubytes = qnr::test::read_back(*device, memory, *commander, *ubuf);
         ASSERT_EQ(ubytes.size(), 3 * stride);
-        EXPECT_EQ(std::to_integer<int>(ubytes[2 * stride + 19]), 3);
+        EXPECT_EQ(ubytes[2 * stride + 19], 3);
 
         // Exactly the staging buffer's size goes; one record more does not.
         std::vector<std::uint32_t> big(kStagingBufferSize / 4);
@@ -136,7 +110,7 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
             uploader, big, VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
             Placement::Freeable, "full");
         ASSERT_TRUE(full) << full.error().text();
-        const auto fbytes = read_back(*device, memory, *commander, *full);
+        const auto fbytes = qnr::test::read_back(*device, memory, *commander, *full);
         ASSERT_EQ(fbytes.size(), kStagingBufferSize);
         EXPECT_EQ(std::memcmp(fbytes.data(), big.data(), fbytes.size()), 0);
         big.push_back(0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/panic.hpp"
 #include "render/renderer/error.hpp"
 
 namespace vessik::render {
@@ -34,6 +35,18 @@ TEST(RenderError, FixedTexts) {
          "Swapchain acquire timed out (perhaps took longer than 4 seconds)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.text(), c.text);
+}
+
+TEST(RenderError, ConstructorsTakeOnlyKindsOfTheirPayload) {
+    EXPECT_EQ(RenderError::payload(Kind::Dds), RenderError::Payload::InnerError);
+    EXPECT_EQ(RenderError::payload(Kind::General), RenderError::Payload::Quoted);
+    EXPECT_EQ(RenderError::payload(Kind::SwapchainTimeout), RenderError::Payload::None);
+    // A kind with a payload made without one would show a text missing its
+    // part, so the mismatch is a programming error.
+    EXPECT_THROW(RenderError::wrap(Kind::General, "x"), qnr::Panic);
+    EXPECT_THROW(RenderError::wrap(Kind::Io, "x"), qnr::Panic);
+    EXPECT_THROW(RenderError::of(Kind::Mesh), qnr::Panic);
+    EXPECT_THROW(RenderError::of(Kind::DeviceNotSuitable), qnr::Panic);
 }
 
 TEST(RenderError, VulkanFailureNamesTheCallInTheChain) {

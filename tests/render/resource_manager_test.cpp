@@ -140,30 +140,6 @@ class Resources : public LavapipeDevice {
     ResourceManager manager(const std::filesystem::path& assets) {
         return ResourceManager(Uploader{setup_->device, *memory_, *commander_, *staging_}, assets);
     }
-
-    // The bytes of a device-local buffer made with transfer-source usage.
-    std::vector<std::uint8_t> read_back(const Buffer& source) {
-        const DevicePtr& device = setup_->device;
-        auto target = HostVisibleBuffer::create(device, *memory_, source.size(),
-                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                                Placement::Freeable, "read-back");
-        EXPECT_TRUE(target) << target.error().text();
-        if (!target) return {};
-        const VkBufferCopy region{0, 0, source.size()};
-        auto ok = commander_->run_upload([&](VkCommandBuffer commands) {
-            VkMemoryBarrier barrier{};
-            barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-            device->fns().vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                               VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0,
-                                               nullptr, 0, nullptr);
-            device->fns().vkCmdCopyBuffer(commands, source.handle(), target->handle(), 1, &region);
-        });
-        EXPECT_TRUE(ok) << ok.error().text();
-        const auto* base = reinterpret_cast<const std::uint8_t*>(target->block().mapped());
-        return std::vector<std::uint8_t>(base, base + source.size());
-    }
 };
 
 TEST_F(Resources, EveryGeneratedTextureLoadsInItsFormat) {

@@ -12,6 +12,7 @@
 
 #include "common/unique_fd.hpp"
 #include "server/relay/options.hpp"
+#include "tests/support/loopback_udp.hpp"
 
 namespace {
 
@@ -95,14 +96,10 @@ TEST(RandomPolicy, TheSameSeedGivesTheSameFatesAtTheRatesAsked) {
 
 // A UDP socket on a free loopback port.
 struct Endpoint {
-    Endpoint() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
+    Endpoint() {
+        auto socket = qnr::test::bind_loopback_udp();
+        fd = std::move(socket.fd);
+        port = socket.port;
     }
     void send_to(std::uint16_t to, std::uint8_t value) {
         sockaddr_in sa{};

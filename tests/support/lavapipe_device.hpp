@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/read_file.hpp"
 #include "render/renderer/commander.hpp"
@@ -71,6 +72,51 @@ class ValidationLog {
     std::filesystem::path log_;
 };
 
+// Records a copy of an image in transfer-source layout into a host-visible
+// buffer, made visible to the host once the submission has finished.
+inline void record_read_back(const vessik::render::DevicePtr& device, VkCommandBuffer cmd,
+                             VkImage image, VkBuffer buffer, const VkBufferImageCopy& region) {
+    const vessik::render::DeviceFunctions& fn = device->fns();
+    fn.vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+    VkMemoryBarrier to_host{};
+    to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
+                            &to_host, 0, nullptr, 0, nullptr);
+}
+
+// The bytes of a device buffer made with transfer-source usage, copied out
+// into a host-visible buffer of its own.
+inline std::vector<std::uint8_t> read_back(const vessik::render::DevicePtr& device,
+                                           vessik::render::MemoryManager& memory,
+                                           vessik::render::Commander& commander,
+                                           const vessik::render::Buffer& source) {
+    auto target = vessik::render::HostVisibleBuffer::create(
+        device, memory, source.size(), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+        vessik::render::Placement::Freeable, "read-back");
+    EXPECT_TRUE(target) << target.error().text();
+    if (!target) return {};
+    const VkBufferCopy region{0, 0, source.size()};
+    auto ok = commander.run_upload([&](VkCommandBuffer commands) {
+        const vessik::render::DeviceFunctions& fn = device->fns();
+        // The upload that wrote `source` is a separate submission; this
+        // barrier orders its write before our read.
+        VkMemoryBarrier barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        fn.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &barrier, 0, nullptr, 0,
+                                nullptr);
+        fn.vkCmdCopyBuffer(commands, source.handle(), target->handle(), 1, &region);
+    });
+    EXPECT_TRUE(ok) << ok.error().text();
+    if (!ok) return {};
+    const auto* base = reinterpret_cast<const std::uint8_t*>(target->block().mapped());
+    return std::vector<std::uint8_t>(base, base + source.size());
+}
+
 // A headless device under the validation layer with a memory manager, the
 // staging buffer and a commander; skipped where no loader, layer or device
 // exists (failing instead under CI), and failing at the end on any
@@ -124,19 +170,12 @@ class LavapipeDevice : public ::testing::Test {
     bool ready() const { return commander_.has_value(); }
     const vessik::render::DevicePtr& device() const { return setup_->device; }
 
-    // Records a copy of an image in transfer-source layout into a host-visible
-    // buffer, made visible to the host once the submission has finished.
     void record_read_back(VkCommandBuffer cmd, VkImage image, VkBuffer buffer,
                           const VkBufferImageCopy& region) const {
-        const vessik::render::DeviceFunctions& fn = device()->fns();
-        fn.vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1,
-                                  &region);
-        VkMemoryBarrier to_host{};
-        to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-        to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0,
-                                1, &to_host, 0, nullptr, 0, nullptr);
+        qnr::test::record_read_back(device(), cmd, image, buffer, region);
+    }
+    std::vector<std::uint8_t> read_back(const vessik::render::Buffer& source) {
+        return qnr::test::read_back(device(), *memory_, *commander_, source);
     }
 
     std::optional<ValidationLog> validation_;

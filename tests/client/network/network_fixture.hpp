@@ -27,6 +27,7 @@
 #include "net/packets/frame.hpp"
 #include "net/remote/remote.hpp"
 #include "tests/support/log_recorder.hpp"
+#include "tests/support/loopback_udp.hpp"
 
 namespace qnr::test {
 
@@ -202,14 +203,9 @@ class ScriptedServer {
     };
 
     ScriptedServer() : identity_(make_identity()), public_key(*identity_.public_key()) {
-        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
+        auto socket = qnr::test::bind_loopback_udp();
+        fd_ = std::move(socket.fd);
+        port = socket.port;
     }
 
     // The next datagram, raw, with its sender remembered as the client.
