@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client/chat.hpp"
-#include "client/graphics/camera.hpp"
+#include "client/state/camera.hpp"
 #include "client/ui/ui.hpp"
 
 namespace {

@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "client/graphics/camera_gfx.hpp"
 #include "client/graphics/frame_log.hpp"
-#include "client/graphics/graybox_gfx.hpp"
-#include "client/graphics/horizon_gfx.hpp"
-#include "client/graphics/stars.hpp"
-#include "client/graphics/stats.hpp"
-#include "client/graphics/suns.hpp"
-#include "client/graphics/terrain_gfx.hpp"
-#include "client/graphics/text.hpp"
-#include "client/graphics/ui_elements.hpp"
+#include "client/overlay/stats/stats.hpp"
+#include "client/overlay/text/text.hpp"
+#include "client/overlay/ui_elements/ui_elements.hpp"
+#include "client/scene/camera/camera_gfx.hpp"
+#include "client/scene/grayboxes/graybox_gfx.hpp"
+#include "client/scene/horizon/horizon_gfx.hpp"
+#include "client/scene/stars/stars.hpp"
+#include "client/scene/suns/suns.hpp"
+#include "client/scene/terrain/terrain_gfx.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "client/config/config.hpp"
-#include "client/graphics/window.hpp"
 #include "client/state/state.hpp"
+#include "client/window/window.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/renderer.hpp"
 

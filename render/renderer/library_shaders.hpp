@@ -6,10 +6,8 @@
 
 namespace vessik::render::library_shaders {
 
-std::span<const std::uint32_t> fullscreen_vert();
-std::span<const std::uint32_t> shade_frag();
-std::span<const std::uint32_t> blur1_frag();
-std::span<const std::uint32_t> blur2_frag();
-std::span<const std::uint32_t> post_frag();
+#define LIBRARY_SHADER(name, file) std::span<const std::uint32_t> name();
+#include "render/renderer/shaders/library_shaders.def"
+#undef LIBRARY_SHADER
 
 }  // namespace vessik::render::library_shaders

@@ -1,4 +1,4 @@
-#include "client/graphics/camera_gfx.hpp"
+#include "client/scene/camera/camera_gfx.hpp"
 
 #include <gtest/gtest.h>
 

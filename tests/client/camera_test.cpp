@@ -1,4 +1,4 @@
-#include "client/graphics/camera.hpp"
+#include "client/state/camera.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "client/graphics/graybox_gfx.hpp"
+#include "client/scene/grayboxes/graybox_gfx.hpp"
 
 namespace qnr::client {
 namespace {

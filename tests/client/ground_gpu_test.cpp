@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "client/data/terrain.hpp"
-#include "client/graphics/camera.hpp"
 #include "client/graphics/graphics_thread.hpp"
-#include "client/graphics/terrain_gfx.hpp"
-#include "client/graphics/window.hpp"
+#include "client/scene/terrain/terrain_gfx.hpp"
+#include "client/state/camera.hpp"
+#include "client/window/window.hpp"
 #include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "render/renderer/kit/descriptor_writer.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "client/graphics/window_events.hpp"
 #include "client/input/handler.hpp"
+#include "client/window/window_events.hpp"
 #include "common/log.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/graphics/stars.hpp"
-#include "client/graphics/suns.hpp"
+#include "client/scene/stars/stars.hpp"
+#include "client/scene/suns/suns.hpp"
 #include "tests/client/ui_fixture.hpp"
 
 namespace qnr::client {

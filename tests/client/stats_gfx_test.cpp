@@ -3,7 +3,7 @@
 #include <chrono>
 #include <variant>
 
-#include "client/graphics/stats.hpp"
+#include "client/overlay/stats/stats.hpp"
 #include "tests/client/state_fixture.hpp"
 
 namespace qnr::client {

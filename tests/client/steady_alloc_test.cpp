@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "client/graphics/stats.hpp"
-#include "client/graphics/text_layout.hpp"
+#include "client/overlay/stats/stats.hpp"
+#include "client/overlay/text/text_layout.hpp"
 #include "tests/client/state_fixture.hpp"
 
 extern "C" std::uint64_t qnr_heap_allocations();

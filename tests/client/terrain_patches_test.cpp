@@ -2,7 +2,7 @@
 // level, frustum culling by the exact side planes, and the levels and edge
 // folds handed to the vertex shader.
 
-#include "client/graphics/terrain_patches.hpp"
+#include "client/scene/terrain/terrain_patches.hpp"
 
 #include <gtest/gtest.h>
 

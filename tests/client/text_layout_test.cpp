@@ -1,4 +1,4 @@
-#include "client/graphics/text_layout.hpp"
+#include "client/overlay/text/text_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/graphics/window_events.hpp"
+#include "client/window/window_events.hpp"
 
 #include <gtest/gtest.h>
 

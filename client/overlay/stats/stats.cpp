@@ -1,0 +1,170 @@
+#include "client/overlay/stats/stats.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+#include <string_view>
+#include <variant>
+
+#include "common/panic.hpp"
+
+namespace qnr::client {
+namespace {
+
+struct LineSpec {
+    std::int32_t y_px;
+    std::uint8_t size;
+    std::uint8_t colour;
+};
+
+// Pen heights inside the panel; the gaps after lines 12 and 14 group them.
+constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines{{
+    {22, 14, 5},
+    {36, 14, 1},
+    {50, 14, 1},
+    {64, 14, 1},
+    {78, 14, 1},
+    {92, 14, 1},
+    {106, 14, 1},
+    {120, 14, 1},
+    {134, 14, 1},
+    {148, 14, 5},
+    {162, 14, 5},
+    {176, 14, 5},
+    {197, 14, 1},
+    {211, 14, 1},
+    {232, 14, 4},
+}};
+
+ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
+    ui::Text t;
+    t.text = " ";
+    t.x_px = x_px;
+    t.y_px = y_px;
+    t.size = size;
+    t.colour = colour;
+    t.outline = ui::kNoOutline;
+    t.font = static_cast<std::uint8_t>(ui::FontIndex::InconsolataRegular);
+    t.alpha = 255;
+    return t;
+}
+
+ui::Window panel_window() {
+    ui::Window w;
+    w.rect.horizontal = ui::EndLength{{0.0f, -5, true}, {0.0f, 167}};
+    w.rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, 255}};
+    w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
+    w.opacity = 0.8f;
+    return w;
+}
+
+// Writes over line: prefix, then a per-frame average of at least five
+// characters, zeros after the sign.
+void milliseconds(std::string& line, std::string_view prefix, float value) {
+    line.assign(prefix);
+    fmt::format_to(std::back_inserter(line), "{:05.2f}", value);
+}
+
+}  // namespace
+
+void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out) {
+    const auto [f, c, r, g, s, t, b1, b2, p, u] = sums;
+    const float over = r - (g + s + t + b1 + b2 + p + u);
+    out[0].clear();
+    fmt::format_to(std::back_inserter(out[0]), "FPS: {:4.1f}", 60000.0f / f);
+    milliseconds(out[1], "    geometry: ", g / 60.0f);
+    milliseconds(out[2], "    shading:  ", s / 60.0f);
+    milliseconds(out[3], "    trans:    ", t / 60.0f);
+    milliseconds(out[4], "    blur1:    ", b1 / 60.0f);
+    milliseconds(out[5], "    blur2:    ", b2 / 60.0f);
+    milliseconds(out[6], "    post:     ", p / 60.0f);
+    milliseconds(out[7], "    ui:       ", u / 60.0f);
+    milliseconds(out[8], "    over:     ", over / 60.0f);
+    milliseconds(out[9], "  ||render:   ", r / 60.0f);
+    milliseconds(out[10], "  ||cpu:      ", c / 60.0f);
+    milliseconds(out[11], "frame:        ", f / 60.0f);
+}
+
+std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
+    std::array<std::string, 12> out;
+    timing_lines(sums, out);
+    return out;
+}
+
+void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
+    for (std::string& line : out) line.clear();
+    fmt::format_to(std::back_inserter(out[0]), "white:      {:.4f}", status.white);
+    fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
+    if (status.server_lost) {
+        out[2].assign("svr sync:   lost");
+    } else {
+        fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
+    }
+}
+
+std::uint8_t sync_line_colour(const StatusRecord& status) {
+    return status.server_lost ? kLostColour : kLines.back().colour;
+}
+
+std::array<std::string, 3> status_lines(const StatusRecord& status) {
+    std::array<std::string, 3> out;
+    status_lines(status, out);
+    return out;
+}
+
+StatsGfx::StatsGfx(std::shared_ptr<State> state)
+    : state_(std::move(state)), shown_(std::chrono::steady_clock::now()) {}
+
+std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state) {
+    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(state)));
+    ui::Ui& ui = gfx->state_->ui;
+    // Every add has a parent made just before it, or none, so none can fail.
+    auto added = [](std::optional<std::uint64_t> id) {
+        QNR_ASSERT(id.has_value(), "statistics overlay element was not added");
+        return *id;
+    };
+    gfx->panel_ = added(ui.add(panel_window(), std::nullopt));
+    for (std::size_t i = 0; i < kPanelLines; ++i) {
+        gfx->lines_[i] = added(
+            ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour), gfx->panel_));
+    }
+    gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
+    return gfx;
+}
+
+vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams&,
+                                                    const vessik::render::RenderStats& stats) {
+    // Nothing is published before the 60th frame; until then the lines keep
+    // their single space rather than dividing by empty sums.
+    if (stats.last_update == shown_ ||
+        stats.last_update == std::chrono::steady_clock::time_point{}) {
+        return false;
+    }
+    shown_ = stats.last_update;
+    ui::Ui& ui = state_->ui;
+    timing_lines(stats.short_sums, timing_texts_);
+    for (std::size_t i = 0; i < timing_texts_.size(); ++i)
+        ui.assign_text(lines_[i], timing_texts_[i]);
+    std::uint8_t sync_colour;
+    {
+        auto status = state_->status.read();
+        status_lines(*status, status_texts_);
+        date_text_.assign(status->date_text);
+        sync_colour = sync_line_colour(*status);
+    }
+    for (std::size_t i = 0; i < status_texts_.size(); ++i) {
+        ui.assign_text(lines_[timing_texts_.size() + i], status_texts_[i]);
+    }
+    if (auto line = ui.get_mut(lines_.back())) {
+        auto* text = std::get_if<ui::Text>(&**line);
+        if (text && text->colour != sync_colour) {
+            text->colour = sync_colour;
+            line.reset();  // the element's lock, before the flag that has it redrawn
+            ui.text_dirty.store(true);
+        }
+    }
+    ui.assign_text(calendar_, date_text_);
+    return false;
+}
+
+}  // namespace qnr::client

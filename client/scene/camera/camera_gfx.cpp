@@ -1,0 +1,139 @@
+#include "client/scene/camera/camera_gfx.hpp"
+
+#include <cmath>
+
+#include "common/panic.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+
+namespace qnr::client {
+namespace {
+
+using vessik::render::RenderParams;
+
+struct SkyLight : SunLight {
+    float ambient = 0.0f;
+    float white = 0.0f;
+};
+
+SkyLight read_sky_light(const State& state) {
+    const orbit::WallTime now = state.sky_now();
+    auto sky = state.sky.read();
+    const orbit::OrbitSim& sim = sky->orbit_sim;
+    SkyLight out{sun_light(sim, now)};
+    out.ambient = ambient(sim, now);
+    out.white = white(sim, sky->force_exposure, now);
+    return out;
+}
+
+std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
+    std::array<float, 4> out{};
+    for (int r = 0; r < 4; ++r) out[r] = m[r] * d[0] + m[4 + r] * d[1] + m[8 + r] * d[2];
+    return out;
+}
+
+}  // namespace
+
+CameraUniforms camera_uniforms(const State& state) {
+    float fov;
+    std::uint32_t width, height;
+    Mat4 view;
+    {
+        auto camera = state.camera.read();
+        fov = camera->fov;
+        width = camera->width;
+        height = camera->height;
+        view = camera->view;
+    }
+    const Pose pose = state.current_pose();
+    float ambient_level, white_level;
+    {
+        const orbit::WallTime now = state.sky_now();
+        auto sky = state.sky.read();
+        ambient_level = ambient(sky->orbit_sim, now);
+        white_level = white(sky->orbit_sim, sky->force_exposure, now);
+    }
+    CameraUniforms u;
+    u.projection = projection(fov, width, height);
+    u.view = view;
+    u.view_projection = multiply(u.projection, view);
+    u.position = {pose.x, pose.y, pose.z, 1.0f};
+    u.ambient = ambient_level;
+    u.white = white_level;
+    u.width = width;
+    u.height = height;
+    u.fov = fov;
+    return u;
+}
+
+void store_camera_size(State& state, std::uint32_t width, std::uint32_t height) {
+    auto camera = state.camera.write();
+    camera->width = width;
+    camera->height = height;
+}
+
+void compute_render_params(const State& state, CameraUniforms& uniforms, RenderParams& params) {
+    const SkyLight sun = read_sky_light(state);
+    const RenderTuning tuning = *state.render_tuning.read();
+    uniforms = camera_uniforms(state);
+
+    const std::optional<Mat4> inverse_projection = inverse(uniforms.projection);
+    // The field of view is clamped and the size never zero while drawing.
+    QNR_ASSERT(inverse_projection.has_value(), "the camera projection is singular");
+    params.inv_projection = *inverse_projection;
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        params.dlight_directions[i] = rotate(uniforms.view, sun.direction[i]);
+        params.dlight_directions[i][3] = 0.0f;
+        params.dlight_irradiances[i] = {sun.light[i][0], sun.light[i][1], sun.light[i][2], 0.0f};
+    }
+    params.bloom_strength = tuning.bloom_strength;
+    params.bloom_cliff = tuning.bloom_cliff;
+    params.blur_level = tuning.blur;
+    params.ambient = sun.ambient;
+    params.white_level = sun.white;
+}
+
+Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Services& services,
+                                                     std::shared_ptr<State> state) {
+    const CameraUniforms uniforms = camera_uniforms(*state);
+    auto buffer = vessik::render::UniformRecords<CameraUniforms>::create(
+        services.device(), services.memory(), "Camera Uniforms");
+    if (!buffer) {
+        return fail("Failed to create host visible buffer for camera uniforms",
+                    buffer.error().to_error());
+    }
+    if (auto written = buffer->write(0, uniforms); !written) {
+        return fail("Failed to write camera uniforms to buffer", written.error().to_error());
+    }
+    vessik::render::DescriptorWriter(services.device(), services.camera_set().set)
+        .buffer(0, buffer->handle(), buffer->record_size())
+        .write();
+    return std::shared_ptr<CameraGfx>(
+        new CameraGfx(std::move(state), std::move(*buffer), uniforms));
+}
+
+vessik::render::RenderStatus CameraGfx::compute_params(RenderParams& params) {
+    // The upload after this update writes the same uniforms, and the frame
+    // drawn next reads both: its depth and its inverse projection agree.
+    compute_render_params(*state_, uniforms_, params);
+    return {};
+}
+
+vessik::render::RenderResult<bool> CameraGfx::update(RenderParams& params,
+                                                     const vessik::render::RenderStats&) {
+    if (auto done = compute_params(params); !done) {
+        return vessik::render::render_fail(done.error());
+    }
+    return false;
+}
+
+vessik::render::RenderStatus CameraGfx::upload() {
+    return buffer_.write(0, uniforms_);
+}
+
+vessik::render::RenderStatus CameraGfx::resize(std::uint32_t width, std::uint32_t height) {
+    store_camera_size(*state_, width, height);
+    uniforms_ = camera_uniforms(*state_);
+    return buffer_.write(0, uniforms_);
+}
+
+}  // namespace qnr::client

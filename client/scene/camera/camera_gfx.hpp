@@ -1,0 +1,87 @@
+#pragma once
+// The camera plug-in: carries the camera to the GPU as the uniform block
+// every scene pipeline binds as descriptor set 0 (the renderer's camera set,
+// which it points at its buffer), and writes the camera- and
+// sky-dependent part of the renderer's parameters each frame. It is plugged
+// right after the statistics overlay so that its update runs before every
+// other plug-in's.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "client/state/camera.hpp"
+#include "client/state/state.hpp"
+#include "common/error.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
+
+namespace qnr::client {
+
+// The GPU record (std140 on the shader side), 228 bytes.
+struct CameraUniforms {
+    Mat4 view_projection{};  // projection * view
+    Mat4 view{};
+    Mat4 projection{};
+    std::array<float, 4> position{};  // x, y, z, 1
+    float ambient = 0.0f;
+    float white = 0.0f;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    float fov = 0.0f;
+};
+static_assert(sizeof(CameraUniforms) == 228);
+static_assert(offsetof(CameraUniforms, position) == 192);
+static_assert(offsetof(CameraUniforms, ambient) == 208);
+static_assert(offsetof(CameraUniforms, width) == 216);
+static_assert(offsetof(CameraUniforms, fov) == 224);
+
+// The uniforms for the camera, walker and sky as they are now. Takes the
+// three locks one after the other.
+CameraUniforms camera_uniforms(const State& state);
+
+// Stores a new drawable size in the camera. The planes follow on the next
+// tick, when the pose is applied again.
+void store_camera_size(State& state, std::uint32_t width, std::uint32_t height);
+
+// The per-frame render parameters: inverse projection, both suns'
+// directions in view space and their light, the tuning values, ambient and
+// white. The tonemapper field is left alone. Recomputes `uniforms` on the
+// way; the inverse and the view are of those, since the upload that follows
+// hands the same uniforms to the frame these parameters light.
+void compute_render_params(const State& state, CameraUniforms& uniforms,
+                           vessik::render::RenderParams& params);
+
+class CameraGfx : public vessik::render::Plugin {
+  public:
+    // The set is the renderer's.
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
+
+    static Result<std::shared_ptr<CameraGfx>> create(vessik::render::Services& services,
+                                                     std::shared_ptr<State> state);
+
+    // The update's computation on its own, for the first parameters the
+    // graphics thread hands the renderer before any frame.
+    vessik::render::RenderStatus compute_params(vessik::render::RenderParams& params);
+
+    vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
+                                              const vessik::render::RenderStats& stats) override;
+    vessik::render::RenderStatus upload() override;
+    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+
+    const CameraUniforms& uniforms() const { return uniforms_; }
+
+  private:
+    CameraGfx(std::shared_ptr<State> state, vessik::render::UniformRecords<CameraUniforms> buffer,
+              CameraUniforms uniforms)
+        : state_(std::move(state)), buffer_(std::move(buffer)), uniforms_(uniforms) {}
+
+    std::shared_ptr<State> state_;
+    vessik::render::UniformRecords<CameraUniforms> buffer_;
+    CameraUniforms uniforms_;
+};
+
+}  // namespace qnr::client

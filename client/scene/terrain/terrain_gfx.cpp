@@ -1,0 +1,164 @@
+#include "client/scene/terrain/terrain_gfx.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/log.hpp"
+#include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
+
+namespace qnr::client {
+
+namespace render = vessik::render;
+
+namespace {
+
+constexpr const char* kTarget = "qnr_client::graphics::terrain";
+
+}  // namespace
+
+Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& services,
+                                                       const TerrainHeights& heights,
+                                                       const CameraUniforms& camera,
+                                                       float max_error_pixels) {
+    std::shared_ptr<TerrainGfx> t(new TerrainGfx(heights, camera, max_error_pixels));
+    t->device_ = services.device();
+    t->camera_set_ = services.camera_set().set;
+    render::ResourceManager& resources = services.resources();
+
+    auto buffer = resources.load_buffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT, "sample_terrain");
+    if (!buffer)
+        return fail("Failed to load uniform texel buffer for terrain", buffer.error().to_error());
+    t->heights_ = std::move(*buffer);
+
+    auto view = render::ResourceManager::buffer_view(*t->heights_, VK_FORMAT_R16_UINT);
+    if (!view) return fail("Failed to get buffer view of terrain buffer", view.error().to_error());
+    t->heights_view_ = std::move(*view);
+
+    // All five maps tile the lawn. Clamping at their edges would keep every
+    // filter footprint, and at a distance every coarse mip texel, from
+    // reaching across the repeat, and the far lawn would show a grid.
+    auto sampler = services.create_sampler(render::samplers::kTiled);
+    if (!sampler) return fail("Failed to create sampler for terrain", sampler.error().to_error());
+    t->sampler_ = std::move(*sampler);
+
+    for (std::size_t i = 0; i < kLawnTextures.size(); ++i) {
+        const std::string name(kLawnTextures[i]);
+        auto texture = resources.load_texture(name);
+        if (!texture) return fail("Failed to load texture: " + name, texture.error().to_error());
+        t->textures_[i] = std::move(*texture);
+        auto image_view = render::ResourceManager::image_view(*t->textures_[i]);
+        if (!image_view)
+            return fail("Failed to get image view on texture: " + name,
+                        image_view.error().to_error());
+        t->views_[i] = std::move(*image_view);
+    }
+
+    // Host-visible: together a few kilobytes, rewritten (all but the
+    // indices) every frame.
+    t->indices_ = patch_indices();
+    const auto& dev = t->device_;
+    auto index_buffer = render::HostVisibleBuffer::create(
+        dev, services.memory(), t->indices_.indices.size() * sizeof(std::uint16_t),
+        VK_BUFFER_USAGE_INDEX_BUFFER_BIT, render::Placement::Permanent, "terrain patch indices");
+    if (!index_buffer)
+        return fail("Failed to create terrain patch buffers", index_buffer.error().to_error());
+    t->index_buffer_ = std::move(*index_buffer);
+    if (auto w =
+            t->index_buffer_->write_array(0, std::span<const std::uint16_t>(t->indices_.indices));
+        !w)
+        return fail("Failed to create terrain patch buffers", w.error().to_error());
+    auto draws = render::HostVisibleBuffer::create(
+        dev, services.memory(), sizeof(t->draws_), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
+        render::Placement::Permanent, "terrain patch draws");
+    if (!draws) return fail("Failed to create terrain patch buffers", draws.error().to_error());
+    t->draws_buffer_ = std::move(*draws);
+    auto table = render::HostVisibleBuffer::create(
+        dev, services.memory(), sizeof(t->words_), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+        render::Placement::Permanent, "terrain patch table");
+    if (!table) return fail("Failed to create terrain patch buffers", table.error().to_error());
+    t->table_buffer_ = std::move(*table);
+    if (auto chosen = t->choose_patches(); !chosen)
+        return fail("Failed to create terrain patch buffers", chosen.error().to_error());
+
+    std::array<render::DescriptorBinding, 2 + kLawnTextures.size()> bindings{};
+    bindings[0] = {0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT};
+    for (std::uint32_t b = 1; b <= kLawnTextures.size(); ++b) {
+        bindings[b] = {b, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                       VK_SHADER_STAGE_FRAGMENT_BIT};
+    }
+    bindings.back() = {kPatchTableBinding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+                       VK_SHADER_STAGE_VERTEX_BIT};
+    auto set = services.create_descriptor_set(bindings);
+    if (!set)
+        return fail("Failed to create descriptor set for terrain rendering",
+                    set.error().to_error());
+    t->set_ = std::move(*set);
+    render::DescriptorWriter writer(t->device_, t->set_.set);
+    writer.texel_buffer(0, t->heights_view_.get());
+    for (std::uint32_t i = 0; i < kLawnTextures.size(); ++i) {
+        writer.image(1 + i, t->sampler_.get(), t->views_[i].get());
+    }
+    writer.buffer(kPatchTableBinding, t->table_buffer_->handle(), sizeof(t->words_)).write();
+
+    auto built = services.create_pipeline(render::presets::opaque_geometry(
+        "terrain.vert", "terrain.frag", {services.camera_set().layout, t->set_.layout.get()}));
+    if (!built)
+        return fail("Failed to create render pipeline for terrain rendering",
+                    built.error().to_error());
+    t->pipeline_ = std::move(*built);
+    return t;
+}
+
+void TerrainGfx::record(render::Pass pass, VkCommandBuffer commands) {
+    if (pass != pipeline_.pass) return;
+    const auto& fns = device_->fns();
+    fns.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
+    const std::array<VkDescriptorSet, 2> sets = {camera_set_, set_.set};
+    fns.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(),
+                                0, static_cast<std::uint32_t>(sets.size()), sets.data(), 0,
+                                nullptr);
+    fns.vkCmdBindIndexBuffer(commands, index_buffer_->handle(), 0, VK_INDEX_TYPE_UINT16);
+    // One draw per slot rather than one multi-draw: that would need a
+    // device feature, and an empty slot costs the driver next to nothing.
+    for (std::uint32_t slot = 0; slot < kPatchCount; ++slot) {
+        fns.vkCmdDrawIndexedIndirect(commands, draws_buffer_->handle(),
+                                     slot * sizeof(VkDrawIndexedIndirectCommand), 1,
+                                     sizeof(VkDrawIndexedIndirectCommand));
+    }
+}
+
+render::RenderStatus TerrainGfx::upload() {
+    return choose_patches();
+}
+
+render::RenderStatus TerrainGfx::choose_patches() {
+    PatchView view;
+    view.view_projection = camera_.view_projection;
+    view.eye = {camera_.position[0], camera_.position[1], camera_.position[2]};
+    view.pixels_per_unit = 0.5f * static_cast<float>(camera_.width) / std::tan(0.5f * camera_.fov);
+    view.max_error_pixels = max_error_pixels_;
+    patches_.select(view, selection_);
+
+    draws_.fill(VkDrawIndexedIndirectCommand{});
+    words_.fill(0);
+    for (std::size_t slot = 0; slot < selection_.draws.size(); ++slot) {
+        const PatchDraw& d = selection_.draws[slot];
+        draws_[slot].indexCount = indices_.count[d.level];
+        draws_[slot].instanceCount = 1;
+        draws_[slot].firstIndex = indices_.first[d.level];
+        draws_[slot].vertexOffset = static_cast<std::int32_t>(d.patch) << kPatchVertexShift;
+        words_[d.patch] = pack_patch(d);
+    }
+    if (auto w = draws_buffer_->write_one(0, draws_); !w) return w;
+    if (auto w = table_buffer_->write_one(0, words_); !w) return w;
+    if (selection_.vertices != logged_vertices_) {
+        logged_vertices_ = selection_.vertices;
+        QNR_LOG_DEBUG(kTarget, "Ground: {} patches, {} vertices, {} indices",
+                      selection_.draws.size(), selection_.vertices, selection_.indices);
+    }
+    return {};
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,84 @@
+#pragma once
+// The ground: the patches of the height field that the view can see, at the
+// detail the screen can show (terrain_patches.hpp), whose vertices the shader
+// makes from the vertex index and the height field (a texel buffer of the
+// terrain file's samples), covered with the five lawn maps. One indirect
+// draw per patch slot is recorded once; each frame only rewrites the slots
+// and the patch table, so the command buffers are never re-recorded for it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "client/scene/camera/camera_gfx.hpp"
+#include "client/scene/terrain/terrain_patches.hpp"
+#include "common/error.hpp"
+#include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/kit/services.hpp"
+
+namespace qnr::client {
+
+// The height error a coarser level may show, in pixels: small enough that
+// a level change never shows as a jump in the picture.
+inline constexpr float kTerrainMaxErrorPixels = 0.5f;
+inline constexpr std::uint32_t kPatchTableBinding = 6;
+
+inline constexpr std::array<std::string_view, 5> kLawnTextures = {
+    "lawn_albedo_BC7", "lawn_normal_BC7", "lawn_ao_BC4", "lawn_roughness_BC4", "lawn_cavity_BC4"};
+
+class TerrainGfx : public vessik::render::Plugin {
+  public:
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
+        .sets = 1,
+        .uniform_buffers = 1,
+        .uniform_texel_buffers = 1,
+        .combined_image_samplers = kLawnTextures.size()};
+
+    // The patches are chosen each frame for the view in `camera`, which must
+    // outlive the object. `max_error_pixels` 0 draws everything at full detail.
+    static Result<std::shared_ptr<TerrainGfx>> create(
+        vessik::render::Services& services, const TerrainHeights& heights,
+        const CameraUniforms& camera, float max_error_pixels = kTerrainMaxErrorPixels);
+
+    void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
+    // Chooses the patches for the camera as it is now (its update has run).
+    vessik::render::RenderStatus upload() override;
+
+    // What the last choice drew.
+    const PatchSelection& selection() const { return selection_; }
+
+  private:
+    TerrainGfx(const TerrainHeights& heights, const CameraUniforms& camera, float max_error)
+        : patches_(heights), camera_(camera), max_error_pixels_(max_error) {}
+
+    vessik::render::RenderStatus choose_patches();
+
+    vessik::render::DevicePtr device_;
+    std::shared_ptr<const vessik::render::DeviceLocalBuffer> heights_;
+    vessik::render::BufferView heights_view_;
+    vessik::render::Sampler sampler_;
+    std::array<std::shared_ptr<const vessik::render::Texture>, kLawnTextures.size()> textures_;
+    std::array<vessik::render::ImageView, kLawnTextures.size()> views_;
+    vessik::render::DescriptorSetBundle set_;
+    vessik::render::PipelineBundle pipeline_;
+    VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
+
+    TerrainPatches patches_;
+    const CameraUniforms& camera_;
+    float max_error_pixels_;
+    PatchIndices indices_;
+    std::optional<vessik::render::HostVisibleBuffer> index_buffer_;
+    // One indexed draw per patch slot, nearest patch first; unused slots
+    // draw no instance.
+    std::optional<vessik::render::HostVisibleBuffer> draws_buffer_;
+    // The patch words the vertex shader reads (binding 6).
+    std::optional<vessik::render::HostVisibleBuffer> table_buffer_;
+    PatchSelection selection_;
+    std::array<VkDrawIndexedIndirectCommand, kPatchCount> draws_{};
+    std::array<std::uint32_t, kPatchCount> words_{};
+    std::uint64_t logged_vertices_ = 0;
+};
+
+}  // namespace qnr::client

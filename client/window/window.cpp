@@ -1,0 +1,165 @@
+#include "client/window/window.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
+
+#include "client/window/window_events.hpp"
+#include "common/log.hpp"
+
+namespace qnr::client {
+
+namespace {
+
+constexpr const char* kTarget = "qnr_client::graphics::window";
+// Where SDL keeps our Window for the events that name its SDL window.
+constexpr const char* kWindowDataName = "qnr-window";
+
+Error sdl_error() {
+    return Error(SDL_GetError());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+    // Without a display SDL would fall back to its offscreen driver and the
+    // client would run with no window to quit from. Only real desktops count,
+    // unless the user picks a driver explicitly.
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail("Failed to initialise the window system", sdl_error());
+    return std::unique_ptr<EventLoop>(new EventLoop());
+}
+
+EventLoop::~EventLoop() {
+    SDL_Quit();
+}
+
+void Window::window_event(std::uint8_t sdl_window_event) {
+    switch (sdl_window_event) {
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            visible_.store(false);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            visible_.store(true);
+            break;
+        default:
+            break;
+    }
+    {
+        std::lock_guard lock(changed_mutex_);
+        ++changes_;
+    }
+    changed_.notify_all();
+}
+
+void Window::wait_for_change(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(changed_mutex_);
+    const std::uint64_t seen = changes_;
+    changed_.wait_for(lock, timeout, [&] { return changes_ != seen; });
+}
+
+void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handler) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_WINDOWEVENT) {
+            SDL_Window* raw = SDL_GetWindowFromID(event.window.windowID);
+            void* ours = raw != nullptr ? SDL_GetWindowData(raw, kWindowDataName) : nullptr;
+            if (ours != nullptr) static_cast<Window*>(ours)->window_event(event.window.event);
+        }
+        for (const auto& e : translate(event)) handler(e);
+    }
+}
+
+void EventLoop::capture_pointer(bool on) {
+    // Without capture, mouse look still works while the pointer stays in the
+    // window; worth a line, not a failure.
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0)
+        QNR_LOG_WARN(kTarget, "Pointer capture unavailable: {}", SDL_GetError());
+}
+
+Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
+    int x = SDL_WINDOWPOS_UNDEFINED;
+    int y = SDL_WINDOWPOS_UNDEFINED;
+    int w = static_cast<int>(std::min(options.width, kMaxWindowWidth));
+    int h = static_cast<int>(std::min(options.height, kMaxWindowHeight));
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) {
+        const int displays = SDL_GetNumVideoDisplays();
+        SDL_Rect bounds;
+        if (displays > 0 && options.screen_number < static_cast<std::uint64_t>(displays) &&
+            SDL_GetDisplayBounds(static_cast<int>(options.screen_number), &bounds) == 0) {
+            const int index = static_cast<int>(options.screen_number);
+            x = static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(index));
+            y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(index));
+            w = bounds.w;
+            h = bounds.h;
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        } else {
+            w = static_cast<int>(kDefaultWindowWidth);
+            h = static_cast<int>(kDefaultWindowHeight);
+        }
+    }
+    // Without a loadable Vulkan driver SDL refuses the Vulkan flag; the
+    // window is still worth having, and the renderer reports what it lacks.
+    bool vulkan = true;
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags | SDL_WINDOW_VULKAN);
+    if (window == nullptr) {
+        QNR_LOG_WARN(kTarget, "Window without Vulkan support: {}", SDL_GetError());
+        vulkan = false;
+        window = SDL_CreateWindow(kWindowTitle, x, y, w, h, flags);
+    }
+    if (window == nullptr) return fail("Failed to create the window", sdl_error());
+    SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
+                             static_cast<int>(kMaxWindowHeight));
+    std::shared_ptr<Window> built(new Window(window, vulkan));
+    SDL_SetWindowData(window, kWindowDataName, built.get());
+    return built;
+}
+
+Window::~Window() {
+    SDL_DestroyWindow(window_);
+}
+
+std::uint32_t Window::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return static_cast<std::uint32_t>(w);
+}
+
+std::uint32_t Window::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return static_cast<std::uint32_t>(h);
+}
+
+std::expected<std::vector<std::string>, std::string> Window::instance_extensions() const {
+    unsigned count = 0;
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, nullptr) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    std::vector<const char*> names(count);
+    if (SDL_Vulkan_GetInstanceExtensions(window_, &count, names.data()) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    return std::vector<std::string>(names.begin(), names.begin() + count);
+}
+
+std::expected<VkSurfaceKHR, std::string> Window::create_surface(VkInstance instance,
+                                                                PFN_vkGetInstanceProcAddr) {
+    // SDL reaches the same libvulkan.so.1 through its own handle on it.
+    if (!vulkan_) return std::unexpected(std::string("the window was made without Vulkan support"));
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (SDL_Vulkan_CreateSurface(window_, instance, &surface) != SDL_TRUE)
+        return std::unexpected(std::string(SDL_GetError()));
+    return surface;
+}
+
+vessik::render::DrawableSize Window::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_Vulkan_GetDrawableSize(window_, &w, &h);
+    return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,56 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Scene-referred colour to display values: the chosen tonemapper, then sRGB
+// encoding where the swapchain does not encode by itself.
+
+layout(constant_id = 0) const int surface_needs_gamma = 0;
+
+layout(set = 0, binding = 0) uniform sampler2D shadingTex;
+#include "render_params.glsl"
+
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 out_colour;
+
+#include "srgb.glsl"
+
+// The hybrid log-gamma curve's own output, which is then read as an sRGB
+// encoded value.
+float hlg_encoded(float s) {
+    return s <= 1.0 ? 0.5 * sqrt(max(s, 0.0))
+                    : min(1.0, 0.17883277 * log(s - 0.28466892) + 0.55991073);
+}
+
+vec3 falsecolor(vec3 s) {
+    const vec3 colours[6] = vec3[](vec3(0, 0, 1), vec3(0, 1, 1), vec3(0, 1, 0), vec3(1, 1, 0),
+                                   vec3(1, 0, 0), vec3(1, 0, 1));
+    float lum = dot(s, vec3(0.2126729, 0.7151522, 0.0721750));
+    float level = trunc(log2(lum / 0.18));
+    // GLSL leaves % of negative integers undefined; mod() floors.
+    int k = int(mod(level, 6.0));
+    return colours[clamp(k, 0, 5)];
+}
+
+void main() {
+    // The shading target has the frame's size: one texel per fragment.
+    vec3 s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
+    if (ubo.tonemapper == 3) {
+        // Hybrid log-gamma yields encoded values: where the surface wants
+        // them encoded they go out as they are, rather than through an sRGB
+        // decode and encode that cancel out (six powers per pixel on a
+        // software rasteriser).
+        vec3 h = vec3(hlg_encoded(s.r), hlg_encoded(s.g), hlg_encoded(s.b));
+        out_colour = vec4(surface_needs_gamma != 0 ? h : srgb_decode(h), 1.0);
+        return;
+    }
+    vec3 t;
+    switch (ubo.tonemapper) {
+        case 0: t = clamp(s, 0.0, 1.0); break;
+        case 2: t = 1.0 - exp(-s); break;
+        case 4: t = falsecolor(s); break;
+        default: t = s / (s + 1.0); break;
+    }
+    if (surface_needs_gamma != 0) {
+        t = srgb_encode(t);
+    }
+    out_colour = vec4(t, 1.0);
+}
