@@ -21,13 +21,18 @@ endif()
 set(QNR_SHADER_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/client/shaders
   ${CMAKE_SOURCE_DIR}/render/renderer/shaders)
 
-function(_qnr_shader_rule src spv includes depends)
+function(_qnr_include_flags out includes)
   set(flags)
   foreach(dir IN LISTS includes)
     if(dir)
       list(APPEND flags -I ${dir})
     endif()
   endforeach()
+  set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+
+function(_qnr_shader_rule src spv includes depends)
+  _qnr_include_flags(flags "${includes}")
   # Dependency files stay out of the asset directory, which is installed.
   get_filename_component(name ${spv} NAME)
   set(dep ${CMAKE_CURRENT_BINARY_DIR}/shader_deps/${name}.d)
@@ -70,10 +75,7 @@ function(qnr_embedded_shaders)
     set(spv ${ARG_OUT}/${name}.spv)
     set(words ${ARG_OUT}/${name}.inc)
     _qnr_shader_rule(${src} ${spv} "${ARG_INCLUDES}" "" ${ARG_OUT})
-    set(flags)
-    foreach(dir IN LISTS ARG_INCLUDES)
-      list(APPEND flags -I ${dir})
-    endforeach()
+    _qnr_include_flags(flags "${ARG_INCLUDES}")
     # The same source again, as words, once its module has passed.
     add_custom_command(
       OUTPUT ${words}
