@@ -14,6 +14,7 @@
 #include "client/graphics/terrain_gfx.hpp"
 #include "client/graphics/text.hpp"
 #include "client/graphics/ui_elements.hpp"
+#include "client/screenshot/screenshot_gfx.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -73,7 +74,7 @@ struct PluginRow {
     PluginResult (*make)(SceneInputs&);
 };
 
-constexpr std::array<PluginRow, 10> kPlugins = {{
+constexpr std::array<PluginRow, 11> kPlugins = {{
     {"statistics",
      0,
      {},
@@ -129,6 +130,10 @@ constexpr std::array<PluginRow, 10> kPlugins = {{
          auto text = as_plugin(TextGfx::create(in.services, in.state));
          if (!text) return fail("Failed to create TextGfx", text.error());
          return text;
+     }},
+    {"screenshot", 10, ScreenshotGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         return std::shared_ptr<vr::Plugin>(ScreenshotGfx::create(in.services, in.state));
      }},
 }};
 
