@@ -7,6 +7,7 @@
 #include "client/screenshot/frame_pixels.hpp"
 #include "client/screenshot/picture_dir.hpp"
 #include "common/panic.hpp"
+#include "render/renderer/setup/names.hpp"
 
 namespace qnr::client {
 
