@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/graphics/frame_log.hpp"
+#include "client/overlay/screenshot/screenshot_gfx.hpp"
 #include "client/overlay/stats/stats.hpp"
 #include "client/overlay/text/text.hpp"
 #include "client/overlay/ui_elements/ui_elements.hpp"
@@ -73,7 +74,7 @@ struct PluginRow {
     PluginResult (*make)(SceneInputs&);
 };
 
-constexpr std::array<PluginRow, 10> kPlugins = {{
+constexpr auto kPlugins = std::to_array<PluginRow>({
     {"statistics",
      0,
      {},
@@ -130,7 +131,11 @@ constexpr std::array<PluginRow, 10> kPlugins = {{
          if (!text) return fail("Failed to create TextGfx", text.error());
          return text;
      }},
-}};
+    {"screenshot", 10, ScreenshotGfx::kDescriptorNeeds,
+     [](SceneInputs& in) -> PluginResult {
+         return std::shared_ptr<vr::Plugin>(ScreenshotGfx::create(in.services, in.state));
+     }},
+});
 
 constexpr vr::DescriptorNeeds plugin_descriptor_needs() {
     vr::DescriptorNeeds sum;

@@ -100,6 +100,19 @@ TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
     }
 }
 
+// Screenshots copy from the swapchain images, which only a surface that
+// offers transfer-source use allows; the colour attachment is always asked.
+TEST(ImageUsage, TransferSourceOnlyWhereTheSurfaceOffersIt) {
+    VkSurfaceCapabilitiesKHR caps{};
+    caps.supportedUsageFlags = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    EXPECT_EQ(choose_image_usage(caps), VkImageUsageFlags{VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT});
+    caps.supportedUsageFlags = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                               VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                               VK_IMAGE_USAGE_STORAGE_BIT;
+    EXPECT_EQ(choose_image_usage(caps), VkImageUsageFlags{VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                                                          VK_IMAGE_USAGE_TRANSFER_SRC_BIT});
+}
+
 // A surface that leaves the extent open (Wayland) takes the window's drawable
 // size, asked afresh at every re-creation, so the swapchain follows resizes;
 // nothing with no area (minimised) is ever handed to the driver.

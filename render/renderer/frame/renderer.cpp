@@ -72,6 +72,9 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     auto fence = create_fence(device);
     if (!fence) return render_fail(fence.error());
     r->frame_fence_ = std::move(*fence);
+    auto capture = FrameCapture::create(device);
+    if (!capture) return render_fail(capture.error());
+    r->capture_.emplace(std::move(*capture));
     auto timestamps = create_timestamp_pool(device);
     if (!timestamps) return render_fail(timestamps.error());
     r->timestamps_ = std::move(*timestamps);
@@ -392,6 +395,12 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
     }
     const VkSemaphore wait = setup_.semaphores.image_available.get();
     const VkSemaphore signal = render_finished_[image].get();
+    // A screenshot's copy goes between the frame and its present: the frame
+    // hands over to the copy, and the copy to the present. A copy that
+    // cannot be made is the screenshot's failure, not the frame's.
+    const bool capturing =
+        capture_->wanted() && capture_->prepare(*memory_, swapchain_, image).has_value();
+    const VkSemaphore rendered = capturing ? capture_->rendered() : signal;
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     const VkCommandBuffer cmd = commander_->frame_buffers()[image];
     VkSubmitInfo submit{};
@@ -402,8 +411,12 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &cmd;
     submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &signal;
+    submit.pSignalSemaphores = &rendered;
     VESSIK_VK_TRY(fn.vkQueueSubmit(device->graphics_queue(), 1, &submit, fence));
+    if (capturing) {
+        if (auto copied = capture_->submit(device->graphics_queue(), signal); !copied)
+            return render_fail(copied.error());
+    }
 
     const VkSwapchainKHR swapchain = swapchain_.handle();
     VkPresentInfoKHR present{};

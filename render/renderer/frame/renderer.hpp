@@ -77,6 +77,9 @@ class Renderer final : public Services {
     const VkViewport& viewport() const override { return viewport_; }
     bool needs_gamma() const override { return swapchain_.needs_gamma(); }
     bool reversed_depth() const override { return settings_.reversed_depth_buffer; }
+    bool can_capture() const override { return swapchain_.transfer_source(); }
+    bool request_capture() override { return capture_->request(); }
+    RenderResult<std::optional<CapturedFrame>> poll_capture() override { return capture_->poll(); }
 
     Commander& commander() { return *commander_; }
     HostVisibleBuffer& staging() { return *staging_; }
@@ -146,6 +149,7 @@ class Renderer final : public Services {
     // next submit signals, and a semaphore must not be signalled while waited on.
     std::vector<Semaphore> render_finished_;
     QueryPool timestamps_;
+    std::optional<FrameCapture> capture_;
     bool timing_supported_ = false;
     std::vector<bool> rerecord_;
     VkViewport viewport_{};

@@ -20,6 +20,7 @@ Swapchain& Swapchain::operator=(Swapchain&& other) noexcept {
         present_mode_ = other.present_mode_;
         extent_ = other.extent_;
         needs_gamma_ = other.needs_gamma_;
+        transfer_source_ = other.transfer_source_;
         images_ = std::move(other.images_);
         views_ = std::move(other.views_);
     }
@@ -81,7 +82,8 @@ RenderResult<std::optional<Swapchain>> Swapchain::create(const Instance& instanc
     info.imageColorSpace = out.format_.colorSpace;
     info.imageExtent = out.extent_;
     info.imageArrayLayers = 1;
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.imageUsage = choose_image_usage(caps);
+    out.transfer_source_ = (info.imageUsage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
     if (families[0] == families[1]) {
         info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     } else {

@@ -34,6 +34,8 @@ class Swapchain {
     VkPresentModeKHR present_mode() const { return present_mode_; }
     VkExtent2D extent() const { return extent_; }
     bool needs_gamma() const { return needs_gamma_; }
+    // Whether the images may be copied from (read back for screenshots).
+    bool transfer_source() const { return transfer_source_; }
     std::uint32_t image_count() const { return static_cast<std::uint32_t>(images_.size()); }
     VkImage image(std::uint32_t i) const { return images_[i]; }
     VkImageView view(std::uint32_t i) const { return views_[i].get(); }
@@ -47,6 +49,7 @@ class Swapchain {
     VkPresentModeKHR present_mode_ = VK_PRESENT_MODE_FIFO_KHR;
     VkExtent2D extent_{};
     bool needs_gamma_ = false;
+    bool transfer_source_ = false;
     std::vector<VkImage> images_;  // owned by the swapchain
     std::vector<ImageView> views_;
 };

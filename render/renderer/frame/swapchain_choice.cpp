@@ -36,6 +36,11 @@ VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered) 
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
+VkImageUsageFlags choose_image_usage(const VkSurfaceCapabilitiesKHR& caps) {
+    return VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+           (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+}
+
 std::uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps) {
     std::uint32_t count = 3;
     if (caps.maxImageCount != 0 && caps.maxImageCount < count) count = caps.maxImageCount;

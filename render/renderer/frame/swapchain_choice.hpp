@@ -24,6 +24,10 @@ bool needs_gamma(const VkSurfaceFormatKHR& format);
 // offered by a conforming surface; it is the answer when nothing else is.
 VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered);
 
+// Colour attachment always; transfer source too where the surface allows
+// it, so that a presented frame can be read back (screenshots).
+VkImageUsageFlags choose_image_usage(const VkSurfaceCapabilitiesKHR& caps);
+
 // Three images, within the surface's bounds (a maximum of 0 means none).
 std::uint32_t choose_image_count(const VkSurfaceCapabilitiesKHR& caps);
 

@@ -5,8 +5,10 @@
 // surface's few facts. The renderer's frame loop and its passes stay out of
 // reach.
 
+#include <optional>
 #include <span>
 
+#include "render/renderer/frame/capture.hpp"
 #include "render/renderer/kit/samplers.hpp"
 #include "render/renderer/pipeline.hpp"
 #include "render/renderer/resource_manager.hpp"
@@ -46,6 +48,16 @@ class Services {
     // encode gamma in their shaders.
     virtual bool needs_gamma() const = 0;
     virtual bool reversed_depth() const = 0;
+
+    // Reading presented frames back (screenshots). Only where the swapchain
+    // images allow transfer-source use, which the surface decides.
+    virtual bool can_capture() const = 0;
+    // Copies the next presented frame to host memory; false while an earlier
+    // request has not been handed over by poll_capture.
+    virtual bool request_capture() = 0;
+    // The copied frame once it is ready, never waiting for it; an error when
+    // the request could not be served.
+    virtual RenderResult<std::optional<CapturedFrame>> poll_capture() = 0;
 };
 
 }  // namespace vessik::render

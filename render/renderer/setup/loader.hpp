@@ -74,6 +74,7 @@
     X(vkAllocateCommandBuffers)       \
     X(vkFreeCommandBuffers)           \
     X(vkResetCommandBuffer)           \
+    X(vkGetFenceStatus)               \
     X(vkBeginCommandBuffer)           \
     X(vkEndCommandBuffer)             \
     X(vkQueueSubmit)                  \

@@ -1,0 +1,81 @@
+#include "client/overlay/screenshot/screenshot_gfx.hpp"
+
+#include "common/log.hpp"
+
+namespace qnr::client {
+namespace {
+
+namespace vr = vessik::render;
+
+constexpr const char* kTarget = "qnr_client::screenshot";
+
+std::tm local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+// Adds the line to the chat and the log; from the graphics thread and the
+// saver's alike.
+void tell(State& state, std::string line, bool saved) {
+    if (saved) {
+        QNR_LOG_INFO(kTarget, "{}", line);
+    } else {
+        QNR_LOG_WARN(kTarget, "{}", line);
+    }
+    auto chat = state.chat.write();
+    chat->add_line(state.ui, std::move(line));
+}
+
+}  // namespace
+
+std::shared_ptr<ScreenshotGfx> ScreenshotGfx::create(vr::Services& services,
+                                                     std::shared_ptr<State> state) {
+    return std::shared_ptr<ScreenshotGfx>(new ScreenshotGfx(services, std::move(state)));
+}
+
+ScreenshotGfx::ScreenshotGfx(vr::Services& services, std::shared_ptr<State> state)
+    : services_(services),
+      state_(std::move(state)),
+      saver_(&screenshot_dir_from_environment, [state = state_](std::string line, bool saved) {
+          tell(*state, std::move(line), saved);
+      }) {}
+
+void ScreenshotGfx::report(std::string line) {
+    tell(*state_, std::move(line), false);
+}
+
+vr::RenderResult<bool> ScreenshotGfx::update(vr::RenderParams&, const vr::RenderStats&) {
+    if (state_->take_screenshot_request()) {
+        if (!services_.can_capture()) {
+            report(std::string(kScreenshotsUnavailableLine));
+        } else if (services_.request_capture()) {
+            pending_ = true;
+            pressed_ = local_now();
+        }
+        // Otherwise a copy is under way already, and it serves this press too.
+    }
+    if (!pending_) return false;
+
+    auto ready = services_.poll_capture();
+    if (!ready) {
+        pending_ = false;
+        report(screenshot_failed_line(ready.error().text()));
+    } else if (*ready) {
+        pending_ = false;
+        const vr::CapturedFrame& frame = **ready;
+        // The renderer's buffer is reused by the next capture; the worker
+        // gets a copy of its own.
+        ScreenshotSaver::Job job;
+        job.texels.assign(frame.pixels.begin(), frame.pixels.end());
+        job.width = frame.width;
+        job.height = frame.height;
+        job.format = frame.format;
+        job.local = pressed_;
+        saver_.save(std::move(job));
+    }
+    return false;
+}
+
+}  // namespace qnr::client

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The screenshot key under a private Xvfb and the validation layer. The view
+# is pinned (sky clock and pose, as the golden views pin them) and no server
+# answers, so the frame stands still. Print Screen must save a PNG of the
+# window's size into the pictures directory that user-dirs.dirs names, equal
+# to the window's content captured just before (golden_compare's tolerance;
+# the live figures of the statistics panel left out), and say so in the chat
+# ("Screenshot saved: PATH", in the log too); a second press saves a second
+# file. A pictures directory that cannot be written gives "Screenshot
+# failed: Permission denied (...)", and the client goes on: once the
+# directory is writable again the next press saves.
+# Usage: client_screenshot.sh QNR_CLIENT GOLDEN_COMPARE ASSET_DIR
+# Exit 77 (skipped) without assets, tools or the validation layer.
+set -u
+client=$(realpath "$1")
+compare=$(realpath "$2")
+assets=$(realpath -m "$3")
+source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+
+require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Gudea-Regular.bin
+require_tools Xvfb xdotool import convert identify
+
+make_work_dir
+fail_logs=("*.err" "*.log")
+
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
+enable_validation "$work" || skip_test "the validation layer is not installed"
+
+cat >"$work/qnr.toml" <<TOML
+code_log_level = "debug"
+code_log_fileline = false
+[window]
+width = 640
+height = 360
+[graphics.renderer]
+asset_path = "$assets"
+[network]
+server_socket_addr = "127.0.0.1:5555"
+TOML
+
+# A home of the test's own, whose user-dirs.dirs moves the pictures elsewhere.
+home="$work/home"
+pictures="$home/Bilder"
+mkdir -p "$home/.config" "$pictures"
+cat >"$home/.config/user-dirs.dirs" <<'DIRS'
+# written by xdg-user-dirs-update
+XDG_DESKTOP_DIR="$HOME/Desktop"
+XDG_PICTURES_DIR="$HOME/Bilder"
+DIRS
+shots="$pictures/Quennar"
+
+# Root writes anywhere; without the override capability a directory's mode
+# holds for it as for anyone.
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --bounding-set -dac_override,-dac_read_search)
+
+# The statistics panel's live figures, the calendar line that comes with the
+# first figures, and the version text (the source revision).
+masks=(--mask 464,0,176,266 --mask 0,38,300,22 --mask 500,334,140,26)
+
+capture() {
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+
+start_client() {
+    local name=$1
+    (cd "$work" && HOME="$home" XDG_CONFIG_HOME="$home/.config" QNR_SKY_TIME=1575159380 \
+        QNR_TEST_POSE="-5,-5,-0.15,-0.7854" exec "${as_user[@]}" "$client" qnr.toml \
+        >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    wait_for_window "$client_pid" || fail "$name: no client window"
+    wait_for_line "$work/$name.err" 'First frame presented' 120 || fail "$name: no frame was presented"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# Waits for two captures a second apart to agree; leaves the frame in FILE.
+steady_capture() {
+    local file=$1
+    capture "$file"
+    for _ in $(seq 20); do
+        sleep 1
+        capture "$work/next.png"
+        "$compare" --exact "${masks[@]}" "$file" "$work/next.png" "$work/unsteady.png" >/dev/null &&
+            return 0
+        mv "$work/next.png" "$file"
+    done
+    fail "the frame kept changing"
+}
+
+# Presses Print Screen and waits for the COUNT-th chat line matching PATTERN
+# in the log of run NAME.
+press_print() {
+    local name=$1 pattern=$2 count=$3
+    xdotool windowfocus --sync "$window"
+    xdotool key Print
+    for _ in $(seq 300); do
+        [ "$(grep -c "$pattern" "$work/$name.err")" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    fail "$name: no line '$pattern' after pressing Print Screen"
+}
+
+# 1. Two pictures, the first against the window's content.
+start_client saved
+steady_capture "$work/window.png"
+press_print saved 'Screenshot saved: ' 1
+first=$(sed -n 's/.*Screenshot saved: //p' "$work/saved.err" | head -n 1)
+case $first in
+    "$shots"/quennar-????-??-??_??-??-??.png) ;;
+    *) fail "saved as '$first', not as $shots/quennar-DATE_TIME.png" ;;
+esac
+[ -f "$first" ] || fail "no file $first"
+size=$(identify -format '%wx%h' "$first")
+[ "$size" = "${WIDTH}x$HEIGHT" ] || fail "the picture is $size, the window ${WIDTH}x$HEIGHT"
+"$compare" "${masks[@]}" "$work/window.png" "$first" "$work/screenshot-diff.png" ||
+    fail "the picture differs from the window's content (difference: $work/screenshot-diff.png)"
+press_print saved 'Screenshot saved: ' 2
+[ "$(find "$shots" -name 'quennar-*.png' | wc -l)" -eq 2 ] || fail "the second press saved no second file"
+logo_escape "$window"
+expect_client_exit saved 30 0
+expect_clean_graphics saved "$work/saved.err"
+echo "ok: saved $first"
+
+# 2. A pictures directory nobody may write to: the failure line, and the
+# client goes on.
+rm -rf "$shots"
+chmod 500 "$pictures"
+start_client refused
+press_print refused 'Screenshot failed: Permission denied (' 1
+chmod 700 "$pictures"
+press_print refused 'Screenshot saved: ' 1
+logo_escape "$window"
+expect_client_exit refused 30 0
+expect_clean_graphics refused "$work/refused.err"
+grep -h 'Screenshot failed' "$work/refused.err"
+echo "ok: an unwritable directory is reported and the client goes on"
+exit 0
