@@ -88,11 +88,8 @@ RenderStatus Commander::run_once(VkCommandBuffer buffer, VkQueue queue,
 
     auto fence = create_fence(device_);
     if (!fence) return render_fail(fence.error());
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &buffer;
-    VESSIK_VK_TRY(vk.vkQueueSubmit(queue, 1, &submit, fence->get()));
+    if (auto submitted = submit_step(vk, queue, SubmitStep{buffer}, fence->get()); !submitted)
+        return submitted;
     const VkFence handle = fence->get();
     return VESSIK_VK_CHECK(vk.vkWaitForFences(device_->handle(), 1, &handle, VK_TRUE, UINT64_MAX));
 }

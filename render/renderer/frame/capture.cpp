@@ -21,21 +21,6 @@ std::uint32_t texel_bytes(VkFormat format) {
     }
 }
 
-VkImageMemoryBarrier swapchain_barrier(VkImage image, VkImageLayout from, VkImageLayout to,
-                                       VkAccessFlags src, VkAccessFlags dst) {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = src;
-    barrier.dstAccessMask = dst;
-    barrier.oldLayout = from;
-    barrier.newLayout = to;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return barrier;
-}
-
 }  // namespace
 
 RenderResult<FrameCapture> FrameCapture::create(const DevicePtr& device) {
@@ -188,18 +173,8 @@ RenderStatus FrameCapture::submit(VkQueue queue, VkSemaphore presentable) {
     const DeviceFunctions& fn = device_->fns();
     const VkFence fence = fence_.get();
     VESSIK_VK_TRY(fn.vkResetFences(device_->handle(), 1, &fence));
-    const VkSemaphore wait = rendered_.get();
-    const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &wait;
-    submit.pWaitDstStageMask = &wait_stage;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands_;
-    submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &presentable;
-    VESSIK_VK_TRY(fn.vkQueueSubmit(queue, 1, &submit, fence));
+    const SubmitStep step{commands_, rendered_.get(), VK_PIPELINE_STAGE_TRANSFER_BIT, presentable};
+    if (auto submitted = submit_step(fn, queue, step, fence); !submitted) return submitted;
     phase_ = Phase::InFlight;
     return {};
 }

@@ -198,17 +198,11 @@ RenderStatus Renderer::rebuild_for_surface() {
 
 void Renderer::release_acquired() {
     const DevicePtr& device = setup_.device;
-    const VkSemaphore wait = setup_.semaphores.image_available.get();
-    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &wait;
-    submit.pWaitDstStageMask = &stage;
+    const SubmitStep wait{VK_NULL_HANDLE, setup_.semaphores.image_available.get(),
+                          VK_PIPELINE_STAGE_ALL_COMMANDS_BIT};
     // Best effort on a path that already fails: the first error is the one
     // reported, and the device is waited for idle before anything is dropped.
-    if (device->fns().vkQueueSubmit(device->graphics_queue(), 1, &submit, VK_NULL_HANDLE) ==
-        VK_SUCCESS) {
+    if (submit_step(device->fns(), device->graphics_queue(), wait, VK_NULL_HANDLE)) {
         device->fns().vkQueueWaitIdle(device->graphics_queue());
     }
 }
@@ -278,16 +272,9 @@ RenderStatus Renderer::record(std::uint32_t image) {
 
     // The acquire semaphore is waited for at the colour-output stage, so the
     // layout change starts from there to be ordered after it.
-    VkImageMemoryBarrier to_colour{};
-    to_colour.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    to_colour.srcAccessMask = 0;
-    to_colour.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    to_colour.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    to_colour.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    to_colour.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    to_colour.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    to_colour.image = swapchain_.image(image);
-    to_colour.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    const VkImageMemoryBarrier to_colour = swapchain_barrier(
+        swapchain_.image(image), VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0,
                             nullptr, 1, &to_colour);
@@ -311,11 +298,10 @@ RenderStatus Renderer::record(std::uint32_t image) {
         stamp(3 + 2 * p);
     }
 
-    VkImageMemoryBarrier to_present = to_colour;
-    to_present.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    to_present.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    to_present.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    to_present.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    const VkImageMemoryBarrier to_present =
+        swapchain_barrier(swapchain_.image(image), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                          VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                          VK_ACCESS_HOST_READ_BIT);
     fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                             VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 0, nullptr, 1, &to_present);
     stamp(1);
@@ -401,18 +387,10 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
     const bool capturing =
         capture_->wanted() && capture_->prepare(*memory_, swapchain_, image).has_value();
     const VkSemaphore rendered = capturing ? capture_->rendered() : signal;
-    const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    const VkCommandBuffer cmd = commander_->frame_buffers()[image];
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.waitSemaphoreCount = 1;
-    submit.pWaitSemaphores = &wait;
-    submit.pWaitDstStageMask = &wait_stage;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &rendered;
-    VESSIK_VK_TRY(fn.vkQueueSubmit(device->graphics_queue(), 1, &submit, fence));
+    const SubmitStep step{commander_->frame_buffers()[image], wait,
+                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, rendered};
+    if (auto submitted = submit_step(fn, device->graphics_queue(), step, fence); !submitted)
+        return render_fail(submitted.error());
     if (capturing) {
         if (auto copied = capture_->submit(device->graphics_queue(), signal); !copied)
             return render_fail(copied.error());

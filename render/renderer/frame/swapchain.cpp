@@ -124,4 +124,19 @@ RenderResult<std::optional<Swapchain>> Swapchain::create(const Instance& instanc
     return std::optional<Swapchain>(std::move(out));
 }
 
+VkImageMemoryBarrier swapchain_barrier(VkImage image, VkImageLayout from, VkImageLayout to,
+                                       VkAccessFlags src, VkAccessFlags dst) {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = src;
+    barrier.dstAccessMask = dst;
+    barrier.oldLayout = from;
+    barrier.newLayout = to;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    return barrier;
+}
+
 }  // namespace vessik::render

@@ -54,4 +54,8 @@ class Swapchain {
     std::vector<ImageView> views_;
 };
 
+// A layout change of a whole swapchain image (one colour layer, one level).
+VkImageMemoryBarrier swapchain_barrier(VkImage image, VkImageLayout from, VkImageLayout to,
+                                       VkAccessFlags src, VkAccessFlags dst);
+
 }  // namespace vessik::render

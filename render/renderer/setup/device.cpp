@@ -121,6 +121,26 @@ RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
     return DescriptorPool(device, pool);
 }
 
+RenderStatus submit_step(const DeviceFunctions& fn, VkQueue queue, const SubmitStep& step,
+                         VkFence fence) {
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    if (step.wait != VK_NULL_HANDLE) {
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &step.wait;
+        submit.pWaitDstStageMask = &step.wait_stage;
+    }
+    if (step.commands != VK_NULL_HANDLE) {
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &step.commands;
+    }
+    if (step.signal != VK_NULL_HANDLE) {
+        submit.signalSemaphoreCount = 1;
+        submit.pSignalSemaphores = &step.signal;
+    }
+    return VESSIK_VK_CHECK(fn.vkQueueSubmit(queue, 1, &submit, fence));
+}
+
 RenderResult<Semaphore> create_semaphore(const DevicePtr& device) {
     VkSemaphoreCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;

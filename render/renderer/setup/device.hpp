@@ -115,6 +115,17 @@ RenderResult<DescriptorPool> create_descriptor_pool(const DevicePtr& device,
                                                     const DescriptorNeeds& needs);
 
 RenderResult<Semaphore> create_semaphore(const DevicePtr& device);
+
+// One submission of at most one command buffer, one wait and one signal,
+// which is every submission the renderer makes.
+struct SubmitStep {
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    VkSemaphore wait = VK_NULL_HANDLE;
+    VkPipelineStageFlags wait_stage = 0;
+    VkSemaphore signal = VK_NULL_HANDLE;
+};
+RenderStatus submit_step(const DeviceFunctions& fn, VkQueue queue, const SubmitStep& step,
+                         VkFence fence);
 RenderResult<Fence> create_fence(const DevicePtr& device, bool signalled = false);
 
 // The acquire semaphore of the frame loop. Render-finished semaphores are
