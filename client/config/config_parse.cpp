@@ -158,7 +158,10 @@ class TableReader {
     }
 
     // A float, or an integer read as one; infinities and NaN are refused.
-    void finite_float(std::string_view key, float& out) {
+    // `limit` bounds the magnitude where a larger value would be meaningless
+    // and could overflow what it scales.
+    void finite_float(std::string_view key, float& out,
+                      double limit = std::numeric_limits<float>::max()) {
         const toml::node* node = find(key);
         if (node == nullptr) return;
         double value = 0.0;
@@ -172,6 +175,11 @@ class TableReader {
         if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
             return set_error(fmt::format("invalid value {} for `{}`, expected a finite number ({})",
                                          value, name(key), where(*node)));
+        }
+        if (std::fabs(value) > limit) {
+            return set_error(
+                fmt::format("invalid value {} for `{}`, expected a number from {} to {} ({})",
+                            value, name(key), -limit, limit, where(*node)));
         }
         out = static_cast<float>(value);
     }
@@ -349,7 +357,9 @@ void read_config(TableReader in, Config& c) {
     in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
     in.boolean("code_log_fileline", c.code_log_fileline);
     in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
-    in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity);
+    // A radian per pixel already turns the view round at a flick; far beyond
+    // it a single motion would overflow the walker's angles.
+    in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
 
     TableReader window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);

@@ -172,11 +172,23 @@ RenderStatus FrameCapture::prepare(MemoryManager& memory, const Swapchain& swapc
 RenderStatus FrameCapture::submit(VkQueue queue, VkSemaphore presentable) {
     const DeviceFunctions& fn = device_->fns();
     const VkFence fence = fence_.get();
-    VESSIK_VK_TRY(fn.vkResetFences(device_->handle(), 1, &fence));
-    const SubmitStep step{commands_, rendered_.get(), VK_PIPELINE_STAGE_TRANSFER_BIT, presentable};
-    if (auto submitted = submit_step(fn, queue, step, fence); !submitted) return submitted;
-    phase_ = Phase::InFlight;
-    return {};
+    RenderStatus copied = VESSIK_VK_CHECK(fn.vkResetFences(device_->handle(), 1, &fence));
+    if (copied) {
+        const SubmitStep step{commands_, rendered_.get(), VK_PIPELINE_STAGE_TRANSFER_BIT,
+                              presentable};
+        copied = submit_step(fn, queue, step, fence);
+    }
+    if (copied) {
+        phase_ = Phase::InFlight;
+        return {};
+    }
+    // The frame is drawn and waits to be shown: the hand-over to the present
+    // still happens, without the copy, and only the screenshot fails.
+    failure_ = copied.error();
+    phase_ = Phase::Failed;
+    const SubmitStep hand_over{VK_NULL_HANDLE, rendered_.get(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                               presentable};
+    return submit_step(fn, queue, hand_over, VK_NULL_HANDLE);
 }
 
 RenderResult<std::optional<CapturedFrame>> FrameCapture::poll() {

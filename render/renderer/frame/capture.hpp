@@ -54,7 +54,9 @@ class FrameCapture {
     RenderStatus prepare(MemoryManager& memory, const Swapchain& swapchain, std::uint32_t image);
     VkSemaphore rendered() const { return rendered_.get(); }
     // Right after the frame's submission, before its present: the copy,
-    // which signals `presentable` for the present to wait on.
+    // which signals `presentable` for the present to wait on. A copy that
+    // cannot be submitted fails the capture (poll reports it) and still
+    // signals `presentable`; an error here means not even that could be done.
     RenderStatus submit(VkQueue queue, VkSemaphore presentable);
 
     // The copied frame once its fence has signalled, handed over once; none

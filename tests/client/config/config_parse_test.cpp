@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"sensitivity_nan", "mouse_sensitivity = nan\n", "expected a finite number"},
         BadCase{"sensitivity_beyond_float", "mouse_sensitivity = 1e300\n",
                 "expected a finite number"},
+        BadCase{"sensitivity_beyond_a_radian_per_pixel", "mouse_sensitivity = -1e38\n",
+                "invalid value -1e+38 for `mouse_sensitivity`, expected a number from -1 to 1 "
+                "(line 1"},
         BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
                 "invalid socket address"}),
     [](const auto& test) { return std::string(test.param.name); });
