@@ -1,5 +1,6 @@
 #include "render/renderer/fullscreen.hpp"
 
+#include "render/renderer/kit/descriptor_writer.hpp"
 #include "render/renderer/kit/samplers.hpp"
 #include "render/renderer/library_shaders.hpp"
 
@@ -58,8 +59,7 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         auto param_set = build_descriptor_set(device, pool, std::span(&ubo, 1));
         if (!param_set) return render_fail(param_set.error());
         stage.params = std::move(*param_set);
-        write_buffer_descriptor(device, stage.params.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-                                params.handle(), 0, VK_WHOLE_SIZE);
+        DescriptorWriter(device, stage.params.set).buffer(0, params.handle()).write();
     }
     if (auto built = out.build_pipelines(passes, reversed_depth, needs_gamma, cache); !built)
         return render_fail(built.error());
@@ -123,8 +123,9 @@ void FullscreenPipelines::write_targets(const RenderTargets& targets) {
 void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageView view) {
     const Stage& s = stage(pass);
     const bool depth = s.row->sampled[binding].target == Target::Depth;
-    write_image_descriptor(device_, s.images.set, binding,
-                           depth ? depth_sampler_.get() : sampler_.get(), view);
+    DescriptorWriter(device_, s.images.set)
+        .image(binding, depth ? depth_sampler_.get() : sampler_.get(), view)
+        .write();
 }
 
 void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass) const {

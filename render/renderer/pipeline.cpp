@@ -216,31 +216,4 @@ RenderResult<Sampler> build_sampler(const DevicePtr& device, const VkSamplerCrea
     return Sampler(device, sampler);
 }
 
-void write_image_descriptor(const DevicePtr& device, VkDescriptorSet set, std::uint32_t binding,
-                            VkSampler sampler, VkImageView view) {
-    VkDescriptorImageInfo image{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set;
-    write.dstBinding = binding;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    write.pImageInfo = &image;
-    device->fns().vkUpdateDescriptorSets(device->handle(), 1, &write, 0, nullptr);
-}
-
-void write_buffer_descriptor(const DevicePtr& device, VkDescriptorSet set, std::uint32_t binding,
-                             VkDescriptorType type, VkBuffer buffer, VkDeviceSize offset,
-                             VkDeviceSize range) {
-    VkDescriptorBufferInfo info{buffer, offset, range};
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set;
-    write.dstBinding = binding;
-    write.descriptorCount = 1;
-    write.descriptorType = type;
-    write.pBufferInfo = &info;
-    device->fns().vkUpdateDescriptorSets(device->handle(), 1, &write, 0, nullptr);
-}
-
 }  // namespace vessik::render

@@ -134,12 +134,4 @@ RenderResult<DescriptorSetBundle> build_descriptor_set(const DevicePtr& device,
 
 RenderResult<Sampler> build_sampler(const DevicePtr& device, const VkSamplerCreateInfo& info);
 
-// Writes one combined image sampler (image in shader-read-only layout) or
-// one uniform buffer into a set.
-void write_image_descriptor(const DevicePtr& device, VkDescriptorSet set, std::uint32_t binding,
-                            VkSampler sampler, VkImageView view);
-void write_buffer_descriptor(const DevicePtr& device, VkDescriptorSet set, std::uint32_t binding,
-                             VkDescriptorType type, VkBuffer buffer, VkDeviceSize offset,
-                             VkDeviceSize range);
-
 }  // namespace vessik::render

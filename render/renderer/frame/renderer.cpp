@@ -80,12 +80,8 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     r->timestamps_ = std::move(*timestamps);
     r->timing_supported_ = device->physical().graphics_timestamp_bits > 0;
 
-    // One element at the uniform stride, as every uniform record is stored.
-    const VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-    const VkDeviceSize params_size =
-        element_stride(sizeof(RenderParams), element_alignment(device->limits(), usage));
-    auto params = HostVisibleBuffer::create(device, *r->memory_, params_size, usage,
-                                            Placement::Permanent, "Render Parameter Uniforms");
+    auto params =
+        UniformRecords<RenderParams>::create(device, *r->memory_, "Render Parameter Uniforms");
     if (!params) return render_fail(params.error());
     r->params_buffer_.emplace(std::move(*params));
     if (auto zero = r->set_params(RenderParams{}); !zero) return render_fail(zero.error());
@@ -101,7 +97,7 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     if (!passes) return render_fail(passes.error());
     r->passes_.emplace(std::move(*passes));
     auto fullscreen = FullscreenPipelines::create(
-        device, r->setup_.descriptor_pool.get(), *r->passes_, *r->params_buffer_,
+        device, r->setup_.descriptor_pool.get(), *r->passes_, r->params_buffer_->buffer(),
         settings.reversed_depth_buffer, r->swapchain_.needs_gamma(), r->pipeline_cache_.get());
     if (!fullscreen) return render_fail(fullscreen.error());
     r->fullscreen_.emplace(std::move(*fullscreen));
@@ -115,7 +111,7 @@ Renderer::~Renderer() {
 }
 
 RenderStatus Renderer::set_params(const RenderParams& params) {
-    return params_buffer_->write_one(0, params);
+    return params_buffer_->write(0, params);
 }
 
 RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription& description) {
@@ -426,10 +422,10 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
 RenderStatus Renderer::update(std::uint32_t shown) {
     // The live record in mapped memory. The fence was waited for first, so
     // no frame reads the record while the plug-ins change it.
-    std::byte* mapped = params_buffer_->block().mapped();
+    std::byte* mapped = params_buffer_->buffer().block().mapped();
     if (mapped == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
     RenderParams& live = *std::launder(reinterpret_cast<RenderParams*>(mapped));
-    params_buffer_->block().mark_dirty();
+    params_buffer_->buffer().block().mark_dirty();
     bool again = false;
     for (const auto& plugin : plugins_) {
         auto wants = plugin->update(live, stats_);

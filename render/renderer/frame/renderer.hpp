@@ -17,6 +17,7 @@
 #include "render/renderer/frame/swapchain.hpp"
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
 #include "render/renderer/pipeline_cache.hpp"
@@ -83,7 +84,7 @@ class Renderer final : public Services {
 
     Commander& commander() { return *commander_; }
     HostVisibleBuffer& staging() { return *staging_; }
-    const HostVisibleBuffer& params_buffer() const { return *params_buffer_; }
+    const HostVisibleBuffer& params_buffer() const { return params_buffer_->buffer(); }
     const RenderStats& stats() const { return stats_; }
     // Frames completed by run so far.
     std::uint64_t frames() const { return windows_.frames(); }
@@ -154,7 +155,7 @@ class Renderer final : public Services {
     std::vector<bool> rerecord_;
     VkViewport viewport_{};
     VkRect2D scissor_{};
-    std::optional<HostVisibleBuffer> params_buffer_;
+    std::optional<UniformRecords<RenderParams>> params_buffer_;
     DescriptorSetBundle camera_;
     CameraSet camera_set_;
     std::optional<RenderPasses> passes_;
