@@ -43,6 +43,14 @@ std::string_view type_name(toml::node_type type) {
     return "nothing";
 }
 
+// A value as the file wrote it, for errors about it.
+std::string toml_text(const toml::node& node) {
+    if (const auto* s = node.as_string()) return fmt::format("\"{}\"", s->get());
+    if (const auto* i = node.as_integer()) return fmt::format("{}", i->get());
+    if (const auto* f = node.as_floating_point()) return fmt::format("{}", f->get());
+    return std::string(type_name(node.type()));
+}
+
 std::string where(const toml::node& node) {
     const auto& begin = node.source().begin;
     return fmt::format("line {}, column {}", begin.line, begin.column);
@@ -182,6 +190,31 @@ class TableReader {
                             value, name(key), -limit, limit, where(*node)));
         }
         out = static_cast<float>(value);
+    }
+
+    // A fraction of the surface from the least to the whole, or "auto".
+    void render_scale(std::string_view key, vessik::render::RenderScale& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        if (const auto* s = node->as_string()) {
+            if (s->get() == "auto") {
+                out = {true, out.value};
+                return;
+            }
+        } else if (node->is_number()) {
+            const double value = node->is_integer()
+                                     ? static_cast<double>(*node->value<std::int64_t>())
+                                     : *node->value<double>();
+            if (value >= vessik::render::kMinRenderScale &&
+                value <= vessik::render::kMaxRenderScale) {
+                out = {false, static_cast<float>(value)};
+                return;
+            }
+        }
+        set_error(fmt::format(
+            "invalid value {} for `{}`, expected a number from {} to {} or \"auto\" ({})",
+            toml_text(*node), name(key), vessik::render::kMinRenderScale,
+            vessik::render::kMaxRenderScale, where(*node)));
     }
 
     // The `keys` table: action name -> one key name or an array of them. An
@@ -351,6 +384,7 @@ void read_renderer(TableReader in, vessik::render::Settings& s) {
     in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
     in.boolean("timing_setup", s.timing_setup);
     in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
+    in.render_scale("render_scale", s.render_scale);
 }
 
 void read_config(TableReader in, Config& c) {

@@ -34,7 +34,8 @@ namespace qnr::client {
     X(BloomStrengthUp, "bloom_strength_up", "F10")                                     \
     X(BloomCliffDown, "bloom_cliff_down", "F11")                                       \
     X(BloomCliffUp, "bloom_cliff_up", "F12")                                           \
-    X(Screenshot, "screenshot", "PrintScreen")
+    X(Screenshot, "screenshot", "PrintScreen")                                         \
+    X(RenderScaleToggle, "render_scale_toggle", "F5")
 // clang-format on
 
 enum class KeyAction : std::uint8_t {

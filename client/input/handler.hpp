@@ -49,6 +49,8 @@ class InputTarget {
     virtual void adjust_bloom_strength(bool up) = 0;
     virtual void adjust_bloom_cliff(bool up) = 0;
     virtual void request_screenshot() = 0;
+    // Between the configured resolution scale and the automatic one.
+    virtual void toggle_render_scale() = 0;
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.

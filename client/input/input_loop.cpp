@@ -21,6 +21,7 @@ class StateTarget final : public InputTarget {
     void adjust_bloom_strength(bool up) override { state_.adjust_bloom_strength(up); }
     void adjust_bloom_cliff(bool up) override { state_.adjust_bloom_cliff(up); }
     void request_screenshot() override { state_.request_screenshot(); }
+    void toggle_render_scale() override { state_.render_scale_toggles.fetch_add(1); }
     void request_shutdown() override { state_.shutdown.store(true); }
     void mark_resized() override { state_.resized.store(true); }
     void show_typed_line(std::optional<std::string_view> line) override {

@@ -122,6 +122,8 @@ class State {
     ui::Ui ui;
     RwLock<StatusRecord> status;
     RwLock<Chat> chat;
+    // Raised by the resolution-scale key; the renderer switches on each rise.
+    std::atomic<std::uint32_t> render_scale_toggles{0};
 
   private:
     std::atomic<std::uint64_t> screenshot_requests_{0};

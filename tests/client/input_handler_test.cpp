@@ -40,6 +40,7 @@ class Recorder : public InputTarget {
     }
     void adjust_bloom_cliff(bool up) override { calls.push_back(up ? "cliff up" : "cliff down"); }
     void request_screenshot() override { calls.push_back("screenshot"); }
+    void toggle_render_scale() override { calls.push_back("render scale"); }
     void request_shutdown() override { calls.push_back("shutdown"); }
     void mark_resized() override { calls.push_back("resized"); }
     void show_typed_line(std::optional<std::string_view> line) override {
@@ -131,10 +132,14 @@ TEST(EventHandler, BindingsAndModifiers) {
           release(SDLK_PRINTSCREEN), press(SDLK_PRINTSCREEN)},
          {"screenshot", "screenshot"},
          {}},
+        {"F5 switches the resolution scale once per press",
+         {press(SDLK_F5), key(SDLK_F5, true, kNone, true), release(SDLK_F5), press(SDLK_F5)},
+         {"render scale", "render scale"},
+         {}},
         {"unbound keys log their names",
-         {press(SDLK_1), press(SDLK_LSHIFT), press(SDLK_F5)},
+         {press(SDLK_1), press(SDLK_LSHIFT), press(SDLK_F6)},
          {},
-         {"TRACE KEY: Key1", "TRACE KEY: LShift", "TRACE KEY: F5"}},
+         {"TRACE KEY: Key1", "TRACE KEY: LShift", "TRACE KEY: F6"}},
         {"keys without a virtual code are ignored",
          {KeyboardInput{std::nullopt, true, kNone}, press(SDLK_KP_MEMADD)},
          {},
@@ -154,10 +159,10 @@ TEST(EventHandler, BindingsAndModifiers) {
 TEST(EventHandler, ARebindingTableMovesWalkingToOtherKeys) {
     ControlsConfig controls;
     controls.keys[qnr::client::KeyAction::WalkForward] = {SDLK_i};
-    controls.keys[qnr::client::KeyAction::Screenshot] = {SDLK_F5, SDLK_KP_MEMADD};
+    controls.keys[qnr::client::KeyAction::Screenshot] = {SDLK_F6, SDLK_KP_MEMADD};
     const Outcome r =
         run({press(SDLK_i), release(SDLK_i), press(SDLK_w), release(SDLK_w), press(SDLK_UP),
-             press(SDLK_F5), press(SDLK_KP_MEMADD), press(SDLK_PRINTSCREEN),
+             press(SDLK_F6), press(SDLK_KP_MEMADD), press(SDLK_PRINTSCREEN),
              press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
             controls);
     // A key without a virtual code serves once the table binds it.

@@ -123,6 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"key_bound_twice_in_file", "[keys]\nscreenshot = \"F1\"\nzoom_in = [\"f1\"]\n",
                 "key `F1` is bound to both `zoom_in` and `screenshot` (line 3, column 11 and "
                 "line 2, column 14)"},
+        BadCase{"render_scale_too_small", "[graphics.renderer]\nrender_scale = 0.2\n",
+                "invalid value 0.2 for `graphics.renderer.render_scale`, expected a number from "
+                "0.25 to 1 or \"auto\" (line 2"},
+        BadCase{"render_scale_above_one", "[graphics.renderer]\nrender_scale = 2\n",
+                "invalid value 2 for `graphics.renderer.render_scale`"},
+        BadCase{"render_scale_other_word", "[graphics.renderer]\nrender_scale = \"fast\"\n",
+                "invalid value \"fast\" for `graphics.renderer.render_scale`"},
+        BadCase{"render_scale_nan", "[graphics.renderer]\nrender_scale = nan\n",
+                "`graphics.renderer.render_scale`"},
+        BadCase{"render_scale_bool", "[graphics.renderer]\nrender_scale = true\n",
+                "invalid value boolean for `graphics.renderer.render_scale`"},
         BadCase{"sensitivity_string", "mouse_sensitivity = \"fast\"\n",
                 "invalid type string for `mouse_sensitivity`, expected a number (line 1"},
         BadCase{"sensitivity_infinite", "mouse_sensitivity = inf\n",
@@ -205,6 +216,7 @@ max_sampled_images = 17
 max_combined_image_samplers = 18
 timing_setup = true
 tonemapper = "Falsecolor"
+render_scale = 0.5
 [network]
 server_socket_addr = "[2001:db8::7]:6000"
 connect_on_startup = true
@@ -243,6 +255,7 @@ packet_message_buffer_size = 19
     r.max_combined_image_samplers = 18;
     r.timing_setup = true;
     r.tonemapper = vessik::render::Tonemapper::Falsecolor;
+    r.render_scale = {false, 0.5f};
     want.network.server_socket_addr = *SocketAddr::parse("[2001:db8::7]:6000");
     want.network.connect_on_startup = true;
     want.network.packet_message_buffer_size = 19;
