@@ -349,8 +349,10 @@ TEST_F(Fullscreen, AScaledSceneReadsNothingBeyondItsArea) {
         {Pass::Post, 16, 1, {8, 1}},   // the bilinear scale-up to the whole image
     };
     for (const Case& c : cases) {
-        const auto out =
-            render(p, c.pass, VK_FORMAT_R16G16B16A16_SFLOAT, c.width, c.height, c.scene);
+        // The post pass writes the swapchain's format, the blurs a float target.
+        const VkFormat format =
+            c.pass == Pass::Post ? kOutputFormat : VK_FORMAT_R16G16B16A16_SFLOAT;
+        const auto out = render(p, c.pass, format, c.width, c.height, c.scene);
         // Blurs draw only the scene's area; the post pass draws everything.
         const std::size_t drawn = c.pass == Pass::Post ? out.size() : 8;
         for (std::size_t i = 0; i < drawn; ++i) {

@@ -38,7 +38,7 @@ struct Device {
     std::function<float(float)> scene_ms;
 };
 
-struct Run {
+struct Drive {
     std::vector<float> scales;  // after each change
     std::vector<Clock::time_point> changes;
     float last_frame_ms = 0.0f;
@@ -46,8 +46,8 @@ struct Run {
 
 // Feeds `seconds` of frames, each at the cost the device gives at the
 // controller's current scale.
-Run drive(ScaleController& controller, const Device& device, double seconds) {
-    Run run;
+Drive drive(ScaleController& controller, const Device& device, double seconds) {
+    Drive run;
     auto now = Clock::time_point{} + std::chrono::hours(1);
     const auto end =
         now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -68,7 +68,7 @@ Run drive(ScaleController& controller, const Device& device, double seconds) {
 
 TEST(RenderScale, AFixedScaleNeverMoves) {
     ScaleController fixed(RenderScale{false, 0.5f});
-    const Run run = drive(fixed, {25.0f, [](float s) { return 116.0f * s * s; }}, 20.0);
+    const Drive run = drive(fixed, {25.0f, [](float s) { return 116.0f * s * s; }}, 20.0);
     EXPECT_TRUE(run.changes.empty());
     EXPECT_FLOAT_EQ(fixed.scale(), 0.5f);
 }
@@ -94,7 +94,7 @@ TEST(RenderScale, AutoSettlesWithoutSwingingAndChangesAtMostTwiceASecond) {
     };
     for (const Case& c : cases) {
         ScaleController controller(RenderScale{true, 1.0f});
-        const Run run = drive(controller, c.device, 60.0);
+        const Drive run = drive(controller, c.device, 60.0);
         for (std::size_t i = 1; i < run.changes.size(); ++i) {
             EXPECT_GE(run.changes[i] - run.changes[i - 1], milliseconds(500)) << c.name;
         }
@@ -104,7 +104,9 @@ TEST(RenderScale, AutoSettlesWithoutSwingingAndChangesAtMostTwiceASecond) {
         for (const auto& at : run.changes) EXPECT_LT(at, settled_by) << c.name;
         EXPECT_GE(controller.scale(), c.settled_min - 1e-4f) << c.name;
         EXPECT_LE(controller.scale(), c.settled_max + 1e-4f) << c.name;
-        if (c.fluid) EXPECT_LE(run.last_frame_ms, kAutoTargetMs) << c.name;
+        if (c.fluid) {
+            EXPECT_LE(run.last_frame_ms, kAutoTargetMs) << c.name;
+        }
     }
 }
 
