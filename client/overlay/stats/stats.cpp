@@ -109,7 +109,7 @@ void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
     }
 }
 
-void scale_line(float scale, bool automatic, std::string& out) {
+void scale_line_text(float scale, bool automatic, std::string& out) {
     out.clear();
     if (!automatic && scale >= 1.0f) return;
     fmt::format_to(std::back_inserter(out), "scale:      {:.2f}{}", scale,
@@ -120,7 +120,7 @@ bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
     if (given_) return false;
     if (!full_scale) {
         started_ = false;
-        slow_seconds_ = 0;
+        slow_seconds_ = 0.0;
         return false;
     }
     if (!started_) {
@@ -133,8 +133,7 @@ bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
     const double elapsed = std::chrono::duration<double>(now - second_start_).count();
     if (elapsed < 1.0) return false;
     // A frame that took several seconds counts every one of them.
-    slow_seconds_ =
-        frames_in_second_ / elapsed < kSlowFps ? slow_seconds_ + static_cast<int>(elapsed) : 0;
+    slow_seconds_ = frames_in_second_ / elapsed < kSlowFps ? slow_seconds_ + elapsed : 0.0;
     second_start_ = now;
     frames_in_second_ = 0;
     if (slow_seconds_ < kSlowSeconds) return false;
@@ -187,10 +186,19 @@ std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state, std::st
 
 void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_) return;
+    // The switch between a fixed scale and the automatic one is the
+    // player's; the automatic scale's own steps are not worth a line.
+    if (stats.render_scale_auto != shown_auto_) {
+        if (stats.render_scale_auto) {
+            QNR_LOG_INFO(kTarget, "Resolution scale: auto");
+        } else {
+            QNR_LOG_INFO(kTarget, "Resolution scale: {:.2f}", stats.render_scale);
+        }
+    }
     shown_scale_ = stats.render_scale;
     shown_auto_ = stats.render_scale_auto;
     ui::Ui& ui = state_->ui;
-    scale_line(shown_scale_, shown_auto_, scale_text_);
+    scale_line_text(shown_scale_, shown_auto_, scale_text_);
     const bool shown = !scale_text_.empty();
     if (!shown) scale_text_.assign(" ");
     ui.assign_text(scale_line_, scale_text_);
@@ -200,6 +208,7 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
                 {0.0f, 5, false}, {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
         }
         panel.reset();  // the element's lock, before the flags that have it redrawn
+        ui.invalidate_placements();
         ui.window_dirty.store(true);
         ui.text_dirty.store(true);
     }

@@ -32,7 +32,7 @@ void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>
 void status_lines(const StatusRecord& status, std::array<std::string, 3>& out);
 // The resolution-scale line, shown under the panel's others while the scale
 // is not the full one or is chosen automatically; empty otherwise.
-void scale_line(float scale, bool automatic, std::string& out);
+void scale_line_text(float scale, bool automatic, std::string& out);
 
 // Tells a player once that the scale key makes a slow frame fluid: when the
 // scene is drawn at full scale and every one of kSlowSeconds whole seconds
@@ -41,7 +41,7 @@ class SlowFrameHint {
   public:
     using Clock = std::chrono::steady_clock;
     static constexpr double kSlowFps = 20.0;
-    static constexpr int kSlowSeconds = 10;
+    static constexpr double kSlowSeconds = 10.0;
 
     // True on the one frame at which the hint is due.
     bool frame(Clock::time_point now, bool full_scale);
@@ -51,7 +51,7 @@ class SlowFrameHint {
     bool started_ = false;
     Clock::time_point second_start_{};
     int frames_in_second_ = 0;
-    int slow_seconds_ = 0;
+    double slow_seconds_ = 0.0;
 };
 
 // The chat lines of the hint; `key` is the key bound to the scale switch,

@@ -452,11 +452,6 @@ RenderStatus Renderer::update(std::uint32_t shown) {
         if (((toggles - toggles_seen_) & 1u) != 0) {
             scale_.toggle();
             scale_changed_ = true;
-            if (scale_.automatic()) {
-                QNR_LOG_INFO(kRendererTarget, "Resolution scale: auto");
-            } else {
-                QNR_LOG_INFO(kRendererTarget, "Resolution scale: {:.2f}", scale_.scale());
-            }
         }
         toggles_seen_ = toggles;
     }
