@@ -52,8 +52,8 @@ ConfigWriter::Section& ConfigWriter::section() {
     return document_->back();
 }
 
-void ConfigWriter::put(std::string_view key, std::string_view value,
-                       std::string_view comment_tail, Form form) {
+void ConfigWriter::put(std::string_view key, std::string_view value, std::string_view comment_tail,
+                       Form form) {
     std::string& body = section().body;
     fmt::format_to(std::back_inserter(body), "\n# {}{}\n{}{} = {}\n", setting_comment(name(key)),
                    comment_tail, form == Form::Commented ? "# " : "", key, value);
@@ -70,7 +70,8 @@ void ConfigWriter::key_table(std::string_view key, const KeyTable& table) {
     for (std::size_t i = 0; i < kKeyActionCount; ++i) {
         std::vector<std::string> names;
         for (KeyCode k : table.keys[i]) names.push_back(toml_string(key_display_name(k)));
-        keys.put(action_name(static_cast<KeyAction>(i)), fmt::format("[{}]", fmt::join(names, ", ")));
+        keys.put(action_name(static_cast<KeyAction>(i)),
+                 fmt::format("[{}]", fmt::join(names, ", ")));
     }
 }
 

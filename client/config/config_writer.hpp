@@ -43,9 +43,7 @@ class ConfigWriter {
 
     ConfigWriter(std::shared_ptr<Document> document, std::string path);
 
-    void boolean(std::string_view key, const bool& value) {
-        put(key, value ? "true" : "false");
-    }
+    void boolean(std::string_view key, const bool& value) { put(key, value ? "true" : "false"); }
     void string(std::string_view key, const std::string& value) { put(key, toml_string(value)); }
     template <class T>
     void unsigned_integer(std::string_view key, const T& value) {
@@ -55,7 +53,8 @@ class ConfigWriter {
     void variant(std::string_view key, const E& value,
                  const std::array<std::string_view, N>& spellings) {
         std::string choices;
-        for (std::string_view s : spellings) choices += (choices.empty() ? "" : ", ") + toml_string(s);
+        for (std::string_view s : spellings)
+            choices += (choices.empty() ? "" : ", ") + toml_string(s);
         put(key, toml_string(spellings.at(static_cast<std::size_t>(value))),
             fmt::format(" One of {}.", choices));
     }

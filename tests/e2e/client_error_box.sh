@@ -17,7 +17,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 unset QNR_NO_ERROR_BOX
 
 require_assets "$assets" shaders/galaxy.frag.spv
-require_tools Xvfb xdotool import script
+require_tools Xvfb xdotool xwininfo import script
 
 make_work_dir
 fail_logs=("*.out" "*.err" "*.log")
@@ -33,7 +33,9 @@ wait_for_box() {
     local pid=$1
     box=
     for _ in $(seq 300); do
-        box=$(xdotool search --name '^The Quennar could not start$' 2>/dev/null | head -n 1)
+        # SDL names the box in UTF-8 only, which xdotool's search passes over.
+        box=$(xwininfo -root -tree 2>/dev/null |
+            sed -n 's/^ *\(0x[0-9a-f]*\) "The Quennar could not start".*/\1/p' | head -n 1)
         [ -n "$box" ] && return 0
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1

@@ -63,7 +63,8 @@ TEST(ConfigFile, EverySettingAndTableHasAOneLineComment) {
             continue;
         }
         const std::string& above = lines[i - 1];
-        EXPECT_TRUE(above.size() > 3 && above.starts_with("# ") && above.find(" = ") == std::string::npos)
+        EXPECT_TRUE(above.size() > 3 && above.starts_with("# ") &&
+                    above.find(" = ") == std::string::npos)
             << what << " has no comment above it; add one to client/config/config_comments.cpp";
     }
     // Every key of the key table, and the settings outside it.
@@ -96,13 +97,14 @@ TEST(ConfigFile, StringsAndFloatsReadBackExactly) {
     for (const std::string value :
          {"assets", "", "with \"quotes\" and \\ back\\slashes", "tab\tnew\nline\x01\x7f",
           "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x98\x80"}) {
-        const auto config =
-            parse_config("[graphics.renderer]\nasset_path = " + toml_string(value) + "\n", no_server());
+        const auto config = parse_config(
+            "[graphics.renderer]\nasset_path = " + toml_string(value) + "\n", no_server());
         ASSERT_TRUE(config) << toml_string(value) << ": " << config.error().chained();
         EXPECT_EQ(config->graphics.renderer.asset_path, value);
     }
     for (const float value : {0.00314f, 1.0f, -0.5f, 1e-7f, 0.1f, 0.0f, 0.99999994f}) {
-        const auto config = parse_config("mouse_sensitivity = " + toml_float(value) + "\n", no_server());
+        const auto config =
+            parse_config("mouse_sensitivity = " + toml_float(value) + "\n", no_server());
         ASSERT_TRUE(config) << toml_float(value) << ": " << config.error().chained();
         EXPECT_EQ(config->controls.mouse_sensitivity, value) << toml_float(value);
     }
