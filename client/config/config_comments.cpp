@@ -57,6 +57,9 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
      "Combined image sampler descriptors the pool holds at least."},
     {"graphics.renderer.timing_setup", "Shown in the start-up dump; no other effect yet."},
     {"graphics.renderer.tonemapper", "How light is mapped to the display's range."},
+    {"graphics.renderer.render_scale",
+     "Part of the window's width and height the scene is drawn at, 0.25 to 1, or \"auto\" "
+     "to hold 30 frames a second; the UI stays sharp."},
 
     {"network", "The game server."},
     {"network.server_public_key",
@@ -88,6 +91,7 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"keys.bloom_cliff_down", "Move the bloom cliff down."},
     {"keys.bloom_cliff_up", "Move the bloom cliff up."},
     {"keys.screenshot", "Save the window as a PNG in the pictures folder."},
+    {"keys.render_scale_toggle", "Switch between the configured resolution scale and \"auto\"."},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "client/config/key_table.hpp"
 #include "client/config/socket_addr.hpp"
+#include "render/settings.hpp"
 
 namespace qnr::client {
 
@@ -75,6 +76,9 @@ class ConfigWriter {
         put(key, toml_float(value));
     }
     void key_table(std::string_view key, const KeyTable& table);
+    void render_scale(std::string_view key, const vessik::render::RenderScale& value) {
+        put(key, value.automatic ? std::string("\"auto\"") : toml_float(value.value));
+    }
 
     // The writer of a nested table, whose section is placed now.
     ConfigWriter table(std::string_view key);
