@@ -26,12 +26,16 @@ TEST(KeyList, ListsEveryActionWithItsLiveKeysThenTheFixedOnes) {
         EXPECT_NE(find_row(rows, action_name(static_cast<KeyAction>(i))), nullptr) << i;
     }
     const std::pair<const char*, const char*> expected[] = {
-        {"walk_forward", "I"},       {"turn_left", "A, Left"},
-        {"screenshot", "(none)"},    {"sky_later", "]"},
-        {"sky_earlier", "["},        {"sky_now", "\\"},
+        {"walk_forward", "I"},
+        {"turn_left", "A, Left"},
+        {"screenshot", "(none)"},
+        {"sky_later", "]"},
+        {"sky_earlier", "["},
+        {"sky_now", "\\"},
         {"mouse look", "hold the right button"},
         {"text mode", "` or /  (Return leaves)"},
-        {"full screen", "Alt+Enter"}, {"quit", "Logo+Escape"},
+        {"full screen", "Alt+Enter"},
+        {"quit", "Logo+Escape"},
         {"this list", "F1  (F1 or Escape closes)"},
     };
     for (const auto& [label, key_names] : expected) {

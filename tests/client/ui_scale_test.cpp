@@ -1,10 +1,9 @@
-#include "client/ui/scale.hpp"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "client/state/sky_clock.hpp"
+#include "client/ui/scale.hpp"
 
 namespace qnr::client {
 namespace {
@@ -16,12 +15,12 @@ TEST(UiScale, AutoFollowsTheDrawableRatioElseTheDpi) {
         float want;
     } cases[] = {
         {1.0f, std::nullopt, 1.0f},
-        {2.0f, 96.0f, 2.0f},     // a scaled Wayland desktop: its ratio wins
+        {2.0f, 96.0f, 2.0f},  // a scaled Wayland desktop: its ratio wins
         {1.5f, std::nullopt, 1.5f},
-        {1.0f, 192.0f, 2.0f},    // X11 on a 4K screen
+        {1.0f, 192.0f, 2.0f},  // X11 on a 4K screen
         {1.0f, 144.0f, 1.5f},
-        {1.0f, 110.0f, 1.25f},   // rounded to a quarter
-        {1.0f, 20.0f, 0.5f},     // kept within [0.5, 4]
+        {1.0f, 110.0f, 1.25f},  // rounded to a quarter
+        {1.0f, 20.0f, 0.5f},    // kept within [0.5, 4]
         {1.0f, 2000.0f, 4.0f},
         {8.0f, std::nullopt, 4.0f},
         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0f},

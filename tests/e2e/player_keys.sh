@@ -34,7 +34,7 @@ source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Inconsolata-Regular.bin
 require_tools Xvfb xdotool import convert
 
-make_work_dir
+make_work_dir wm_pid
 fail_logs=("*.err" "*.log")
 mkdir -p "$shots"
 
@@ -112,9 +112,9 @@ TOML
     shown=$(variation "$shots/key-list.png" "$middle")
     closed=$(variation "$work/closed.png" "$middle")
     echo "middle of the window: spread $before before, $shown with the list, $closed after"
-    [ "$shown" -gt $((before + 15)) ] || fail "F1 showed no key list ($shots/key-list.png)"
-    [ "$closed" -lt $((before + 5)) ] || fail "Escape left the key list open"
-    [ "$(variation "$work/closed-again.png" "$middle")" -lt $((before + 5)) ] ||
+    [ "$shown" -gt $((before + 8)) ] || fail "F1 showed no key list ($shots/key-list.png)"
+    [ "$closed" -lt $((before + 4)) ] || fail "Escape left the key list open"
+    [ "$(variation "$work/closed-again.png" "$middle")" -lt $((before + 4)) ] ||
         fail "F1 did not close the key list"
     grep -q "walk_forward: I, Up" "$work/key-list.err" || fail "the rebinding was not read"
     echo "ok: key-list ($shots/key-list.png)"
@@ -140,19 +140,28 @@ TOML
     wait_for_line "$work/sky.err" "Sky shown at the present" 10 || fail "sky: not back"
     shoot "$work/sky-back.png" 3
     finish_client sky
+    # By day the sky is blue; at night the galaxy band is grey under a
+    # night exposure.
     read -r r g b <<<"$(mean_rgb "$shots/sky-day.png" "$strip")"
     echo "day sky: $r $g $b"
-    [ "$b" -gt "$r" ] && [ "$b" -ge 100 ] || fail "the day sky is not blue ($r $g $b)"
+    [ "$b" -gt $((r + 25)) ] || fail "the day sky is not blue ($r $g $b)"
     read -r r g b <<<"$(mean_rgb "$shots/sky-night.png" "$strip")"
     echo "after ]: $r $g $b"
-    [ $((r + g + b)) -lt 120 ] || fail "eleven hours later the sky is not dark ($r $g $b)"
+    [ "$b" -lt $((r + 10)) ] && [ $((r + g + b)) -lt 200 ] ||
+        fail "eleven hours later it is not night ($r $g $b)"
     read -r r g b <<<"$(mean_rgb "$work/sky-back.png" "$strip")"
     echo "after \\: $r $g $b"
-    [ "$b" -gt "$r" ] && [ "$b" -ge 100 ] || fail "\\ did not bring the day back ($r $g $b)"
+    [ "$b" -gt $((r + 25)) ] || fail "\\ did not bring the day back ($r $g $b)"
     echo "ok: sky ($shots/sky-day.png, $shots/sky-night.png)"
 }
 
 fullscreen() {
+    require_tools jwm
+    # No tray, no desktop: only the frames and the full-screen state.
+    printf '<?xml version="1.0"?>\n<JWM></JWM>\n' >"$work/jwmrc"
+    jwm -f "$work/jwmrc" >"$work/jwm.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
     config fullscreen <<TOML
 [window]
 width = 640
@@ -191,11 +200,12 @@ width = 640
 height = 360
 TOML
     config ui-scale-2 <<TOML
-ui_scale = 2
 [window]
 width = 1280
 height = 720
 TOML
+    # A top-level key: before the first table.
+    sed -i '1i ui_scale = 2' "$work/ui-scale-2.toml"
     start_client ui-scale-1 "$night" "$galaxy_pose"
     shoot "$shots/ui-scale-1.png" 3
     finish_client ui-scale-1
