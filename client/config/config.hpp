@@ -83,7 +83,7 @@ struct ControlsConfig {
     bool operator==(const ControlsConfig&) const = default;
 };
 
-// The UI's sizes are the specified pixel sizes times this factor; "auto"
+// The UI's sizes are its standard pixel sizes times this factor; "auto"
 // takes the factor from the display once the window exists.
 struct UiScale {
     bool automatic = false;
