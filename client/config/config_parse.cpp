@@ -216,250 +216,245 @@ class TableReader {
             "invalid value {} for `{}`, expected a number from {} to {} or \"auto\" ({})",
             toml_text(*node), name(key), vessik::render::kMinRenderScale,
             vessik::render::kMaxRenderScale, where(*node)));
-        // A factor within [kMinUiScale, kMaxUiScale], or the string "auto".
-        void ui_scale(std::string_view key, UiScale & out) {
-            const toml::node* node = find(key);
-            if (node == nullptr) return;
-            const auto expected =
-                fmt::format("a number from {} to {} or \"auto\"", kMinUiScale, kMaxUiScale);
-            if (const auto* text = node->as_string()) {
-                if (text->get() == "auto") {
-                    out = UiScale{true, 1.0f};
-                    return;
-                }
-                return set_error(fmt::format("invalid value \"{}\" for `{}`, expected {} ({})",
-                                             text->get(), name(key), expected, where(*node)));
-            }
-            double value = 0.0;
-            if (const auto* f = node->as_floating_point()) {
-                value = f->get();
-            } else if (const auto* i = node->as_integer()) {
-                value = static_cast<double>(i->get());
-            } else {
-                return wrong_type(key, *node, expected);
-            }
-            // Written so that NaN fails too.
-            if (!(value >= kMinUiScale && value <= kMaxUiScale)) {
-                return set_error(fmt::format("invalid value {} for `{}`, expected {} ({})", value,
-                                             name(key), expected, where(*node)));
-            }
-            out = UiScale{false, static_cast<float>(value)};
-        }
-
-        // The `keys` table: action name -> one key name or an array of them. An
-        // action given replaces its default keys; the others keep theirs. A key
-        // that would trigger two actions is refused rather than silently
-        // serving one of them.
-        void key_table(std::string_view key, KeyTable & out) {
-            const toml::node* node = find(key);
-            if (node == nullptr) return;
-            const auto* table = node->as_table();
-            if (table == nullptr) return wrong_type(key, *node, "a table");
-            KeyTable merged = out;
-            // Where each action was given, for errors about the keys it holds.
-            std::array<const toml::node*, kKeyActionCount> given{};
-            for (const auto& [action_key, value] : *table) {
-                const std::string path = name(key) + "." + std::string(action_key.str());
-                const auto action = action_from_name(action_key.str());
-                if (!action) {
-                    std::string expected;
-                    for (std::size_t i = 0; i < kKeyActionCount; ++i) {
-                        expected += fmt::format("{}`{}`", i == 0 ? "" : ", ",
-                                                action_name(static_cast<KeyAction>(i)));
-                    }
-                    return set_error(
-                        fmt::format("unknown action `{}` in `{}`, expected one of {} ({})",
-                                    action_key.str(), name(key), expected, where(value)));
-                }
-                auto keys = key_list(path, value);
-                if (!keys) return;
-                merged[*action] = std::move(*keys);
-                given[static_cast<std::size_t>(*action)] = &value;
-            }
-            std::map<KeyCode, KeyAction> owner;
-            for (std::size_t i = 0; i < kKeyActionCount; ++i) {
-                const auto action = static_cast<KeyAction>(i);
-                for (KeyCode k : merged[action]) {
-                    const auto [it, inserted] = owner.emplace(k, action);
-                    if (inserted || it->second == action) continue;
-                    // Point at what the player wrote: a clash between two
-                    // defaults cannot happen, since the defaults share no key.
-                    const toml::node* first = given[static_cast<std::size_t>(it->second)];
-                    const std::string at = first == nullptr ? where(*given[i])
-                                           : given[i] == nullptr
-                                               ? where(*first)
-                                               : where(*first) + " and " + where(*given[i]);
-                    return set_error(fmt::format("key `{}` is bound to both `{}` and `{}` ({})",
-                                                 key_display_name(k), action_name(it->second),
-                                                 action_name(action), at));
-                }
-            }
-            out = std::move(merged);
-        }
-
-        bool has(std::string_view key) const {
-            return table_ != nullptr && table_->contains(key);
-        }
-
-        // A nested table; a missing one reads as empty so that its keys keep
-        // their defaults.
-        TableReader table(std::string_view key) {
-            const toml::node* node = find(key);
-            if (node == nullptr) return TableReader(nullptr, name(key), error_);
-            const auto* nested = node->as_table();
-            if (nested == nullptr) wrong_type(key, *node, "a table");
-            return TableReader(nested, name(key), error_);
-        }
-
-      private:
-        const toml::node* find(std::string_view key) const {
-            if (*error_ || table_ == nullptr) return nullptr;
-            return table_->get(key);
-        }
-
-        std::string name(std::string_view key) const {
-            return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-        }
-
-        void set_error(std::string message) {
-            if (!*error_) error_->emplace(std::move(message));
-        }
-
-        void wrong_type(std::string_view key, const toml::node& node, std::string_view expected) {
-            set_error(fmt::format("invalid type {} for `{}`, expected {} ({})",
-                                  type_name(node.type()), name(key), expected, where(node)));
-        }
-
-        template <class T>
-        std::optional<T> integer_in_range(const std::string& what, const toml::node& node) {
-            const auto* v = node.as_integer();
-            if (v == nullptr) {
-                set_error(fmt::format("invalid type {} for `{}`, expected an integer ({})",
-                                      type_name(node.type()), what, where(node)));
-                return std::nullopt;
-            }
-            const std::int64_t value = v->get();
-            // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
-            if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
-                set_error(
-                    fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
-                                value, what, std::numeric_limits<T>::max(), where(node)));
-                return std::nullopt;
-            }
-            return static_cast<T>(value);
-        }
-
-        std::optional<std::vector<KeyCode>> key_list(const std::string& path,
-                                                     const toml::node& value) {
-            std::vector<const toml::node*> names;
-            if (value.is_string()) {
-                names.push_back(&value);
-            } else if (const auto* array = value.as_array()) {
-                for (const toml::node& element : *array) names.push_back(&element);
-            } else {
-                set_error(
-                    fmt::format("invalid type {} for `{}`, expected a key name or an array of "
-                                "key names ({})",
-                                type_name(value.type()), path, where(value)));
-                return std::nullopt;
-            }
-            std::vector<KeyCode> keys;
-            for (const toml::node* element : names) {
-                const auto* text = element->as_string();
-                if (text == nullptr) {
-                    set_error(
-                        fmt::format("invalid type {} for a key of `{}`, expected a key name ({})",
-                                    type_name(element->type()), path, where(*element)));
-                    return std::nullopt;
-                }
-                const auto code = key_from_name(text->get());
-                if (!code) {
-                    set_error(fmt::format("unknown key name `{}` for `{}` ({})", text->get(), path,
-                                          where(*element)));
-                    return std::nullopt;
-                }
-                if (key_reserved(*code)) {
-                    set_error(fmt::format("key `{}` for `{}` is reserved for {} ({})", text->get(),
-                                          path, reserved_key_use(*code), where(*element)));
-                    return std::nullopt;
-                }
-                // The same key twice for one action is harmless; keep it once.
-                if (std::find(keys.begin(), keys.end(), *code) == keys.end()) keys.push_back(*code);
-            }
-            return keys;
-        }
-
-        const toml::table* table_;
-        std::string path_;
-        std::optional<Error>* error_;
-    };
-
-    // The list of settings, walked by the parser (In = TableReader) and by the
-    // file writer (In = ConfigWriter), which is why both are templates.
-    template <class In>
-    void read_renderer(In in, vessik::render::Settings& s) {
-        in.string("app_name", s.app_name);
-        in.unsigned_integer("major_version", s.major_version);
-        in.unsigned_integer("minor_version", s.minor_version);
-        in.unsigned_integer("patch_version", s.patch_version);
-        in.string("asset_path", s.asset_path);
-        in.boolean("vulkan_debug_output", s.vulkan_debug_output);
-        in.variant("vulkan_log_level", s.vulkan_log_level, vessik::render::kVulkanLogLevelKeys);
-        in.string_array("vulkan_layers", s.vulkan_layers);
-        in.unsigned_integer("fps_cap", s.fps_cap);
-        in.boolean("reversed_depth_buffer", s.reversed_depth_buffer);
-        in.unsigned_integer("width", s.width);
-        in.unsigned_integer("height", s.height);
-        in.unsigned_integer("display_luminance", s.display_luminance);
-        in.unsigned_integer("gpu_memory_required", s.gpu_memory_required);
-        in.unsigned_integer("max_descriptor_sets", s.max_descriptor_sets);
-        in.unsigned_integer("max_uniform_buffers", s.max_uniform_buffers);
-        in.unsigned_integer("max_uniform_texel_buffers", s.max_uniform_texel_buffers);
-        in.unsigned_integer("max_dynamic_uniform_buffers", s.max_dynamic_uniform_buffers);
-        in.unsigned_integer("max_samplers", s.max_samplers);
-        in.unsigned_integer("max_sampled_images", s.max_sampled_images);
-        in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
-        in.boolean("timing_setup", s.timing_setup);
-        in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
-        in.render_scale("render_scale", s.render_scale);
     }
 
-    template <class In>
-    void read_config(In in, Config& c) {
-        in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
-        in.boolean("code_log_fileline", c.code_log_fileline);
-        in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
-        // A radian per pixel already turns the view round at a flick; far beyond
-        // it a single motion would overflow the walker's angles.
-        in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
-        in.ui_scale("ui_scale", c.ui_scale);
-
-        auto window = in.table("window");
-        window.boolean("fullscreen", c.window.fullscreen);
-        window.unsigned_integer("width", c.window.width);
-        window.unsigned_integer("height", c.window.height);
-        window.unsigned_integer("screen_number", c.window.screen_number);
-
-        auto graphics = in.table("graphics");
-        read_renderer(graphics.table("renderer"), c.graphics.renderer);
-        graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
-        graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
-
-        auto network = in.table("network");
-        network.byte_array("server_public_key", c.network.server_public_key);
-        network.socket_addr("server_socket_addr", c.network.server_socket_addr);
-        network.boolean("connect_on_startup", c.network.connect_on_startup);
-        network.unsigned_integer("packet_message_buffer_size",
-                                 c.network.packet_message_buffer_size);
-        network.byte_array("handshake_key", c.network.handshake_key);
-
-        in.key_table("keys", c.controls.keys);
+    // A factor within [kMinUiScale, kMaxUiScale], or the string "auto".
+    void ui_scale(std::string_view key, UiScale& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto expected =
+            fmt::format("a number from {} to {} or \"auto\"", kMinUiScale, kMaxUiScale);
+        if (const auto* text = node->as_string()) {
+            if (text->get() == "auto") {
+                out = UiScale{true, 1.0f};
+                return;
+            }
+            return set_error(fmt::format("invalid value \"{}\" for `{}`, expected {} ({})",
+                                         text->get(), name(key), expected, where(*node)));
+        }
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else {
+            return wrong_type(key, *node, expected);
+        }
+        // Written so that NaN fails too.
+        if (!(value >= kMinUiScale && value <= kMaxUiScale)) {
+            return set_error(fmt::format("invalid value {} for `{}`, expected {} ({})", value,
+                                         name(key), expected, where(*node)));
+        }
+        out = UiScale{false, static_cast<float>(value)};
     }
+
+    // The `keys` table: action name -> one key name or an array of them. An
+    // action given replaces its default keys; the others keep theirs. A key
+    // that would trigger two actions is refused rather than silently
+    // serving one of them.
+    void key_table(std::string_view key, KeyTable& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* table = node->as_table();
+        if (table == nullptr) return wrong_type(key, *node, "a table");
+        KeyTable merged = out;
+        // Where each action was given, for errors about the keys it holds.
+        std::array<const toml::node*, kKeyActionCount> given{};
+        for (const auto& [action_key, value] : *table) {
+            const std::string path = name(key) + "." + std::string(action_key.str());
+            const auto action = action_from_name(action_key.str());
+            if (!action) {
+                std::string expected;
+                for (std::size_t i = 0; i < kKeyActionCount; ++i) {
+                    expected += fmt::format("{}`{}`", i == 0 ? "" : ", ",
+                                            action_name(static_cast<KeyAction>(i)));
+                }
+                return set_error(fmt::format("unknown action `{}` in `{}`, expected one of {} ({})",
+                                             action_key.str(), name(key), expected, where(value)));
+            }
+            auto keys = key_list(path, value);
+            if (!keys) return;
+            merged[*action] = std::move(*keys);
+            given[static_cast<std::size_t>(*action)] = &value;
+        }
+        std::map<KeyCode, KeyAction> owner;
+        for (std::size_t i = 0; i < kKeyActionCount; ++i) {
+            const auto action = static_cast<KeyAction>(i);
+            for (KeyCode k : merged[action]) {
+                const auto [it, inserted] = owner.emplace(k, action);
+                if (inserted || it->second == action) continue;
+                // Point at what the player wrote: a clash between two
+                // defaults cannot happen, since the defaults share no key.
+                const toml::node* first = given[static_cast<std::size_t>(it->second)];
+                const std::string at = first == nullptr ? where(*given[i])
+                                       : given[i] == nullptr
+                                           ? where(*first)
+                                           : where(*first) + " and " + where(*given[i]);
+                return set_error(fmt::format("key `{}` is bound to both `{}` and `{}` ({})",
+                                             key_display_name(k), action_name(it->second),
+                                             action_name(action), at));
+            }
+        }
+        out = std::move(merged);
+    }
+
+    bool has(std::string_view key) const { return table_ != nullptr && table_->contains(key); }
+
+    // A nested table; a missing one reads as empty so that its keys keep
+    // their defaults.
+    TableReader table(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return TableReader(nullptr, name(key), error_);
+        const auto* nested = node->as_table();
+        if (nested == nullptr) wrong_type(key, *node, "a table");
+        return TableReader(nested, name(key), error_);
+    }
+
+  private:
+    const toml::node* find(std::string_view key) const {
+        if (*error_ || table_ == nullptr) return nullptr;
+        return table_->get(key);
+    }
+
+    std::string name(std::string_view key) const {
+        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    }
+
+    void set_error(std::string message) {
+        if (!*error_) error_->emplace(std::move(message));
+    }
+
+    void wrong_type(std::string_view key, const toml::node& node, std::string_view expected) {
+        set_error(fmt::format("invalid type {} for `{}`, expected {} ({})", type_name(node.type()),
+                              name(key), expected, where(node)));
+    }
+
+    template <class T>
+    std::optional<T> integer_in_range(const std::string& what, const toml::node& node) {
+        const auto* v = node.as_integer();
+        if (v == nullptr) {
+            set_error(fmt::format("invalid type {} for `{}`, expected an integer ({})",
+                                  type_name(node.type()), what, where(node)));
+            return std::nullopt;
+        }
+        const std::int64_t value = v->get();
+        // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
+        if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
+            set_error(
+                fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
+                            value, what, std::numeric_limits<T>::max(), where(node)));
+            return std::nullopt;
+        }
+        return static_cast<T>(value);
+    }
+
+    std::optional<std::vector<KeyCode>> key_list(const std::string& path, const toml::node& value) {
+        std::vector<const toml::node*> names;
+        if (value.is_string()) {
+            names.push_back(&value);
+        } else if (const auto* array = value.as_array()) {
+            for (const toml::node& element : *array) names.push_back(&element);
+        } else {
+            set_error(
+                fmt::format("invalid type {} for `{}`, expected a key name or an array of "
+                            "key names ({})",
+                            type_name(value.type()), path, where(value)));
+            return std::nullopt;
+        }
+        std::vector<KeyCode> keys;
+        for (const toml::node* element : names) {
+            const auto* text = element->as_string();
+            if (text == nullptr) {
+                set_error(fmt::format("invalid type {} for a key of `{}`, expected a key name ({})",
+                                      type_name(element->type()), path, where(*element)));
+                return std::nullopt;
+            }
+            const auto code = key_from_name(text->get());
+            if (!code) {
+                set_error(fmt::format("unknown key name `{}` for `{}` ({})", text->get(), path,
+                                      where(*element)));
+                return std::nullopt;
+            }
+            if (key_reserved(*code)) {
+                set_error(fmt::format("key `{}` for `{}` is reserved for {} ({})", text->get(),
+                                      path, reserved_key_use(*code), where(*element)));
+                return std::nullopt;
+            }
+            // The same key twice for one action is harmless; keep it once.
+            if (std::find(keys.begin(), keys.end(), *code) == keys.end()) keys.push_back(*code);
+        }
+        return keys;
+    }
+
+    const toml::table* table_;
+    std::string path_;
+    std::optional<Error>* error_;
+};
+
+// The list of settings, walked by the parser (In = TableReader) and by the
+// file writer (In = ConfigWriter), which is why both are templates.
+template <class In>
+void read_renderer(In in, vessik::render::Settings& s) {
+    in.string("app_name", s.app_name);
+    in.unsigned_integer("major_version", s.major_version);
+    in.unsigned_integer("minor_version", s.minor_version);
+    in.unsigned_integer("patch_version", s.patch_version);
+    in.string("asset_path", s.asset_path);
+    in.boolean("vulkan_debug_output", s.vulkan_debug_output);
+    in.variant("vulkan_log_level", s.vulkan_log_level, vessik::render::kVulkanLogLevelKeys);
+    in.string_array("vulkan_layers", s.vulkan_layers);
+    in.unsigned_integer("fps_cap", s.fps_cap);
+    in.boolean("reversed_depth_buffer", s.reversed_depth_buffer);
+    in.unsigned_integer("width", s.width);
+    in.unsigned_integer("height", s.height);
+    in.unsigned_integer("display_luminance", s.display_luminance);
+    in.unsigned_integer("gpu_memory_required", s.gpu_memory_required);
+    in.unsigned_integer("max_descriptor_sets", s.max_descriptor_sets);
+    in.unsigned_integer("max_uniform_buffers", s.max_uniform_buffers);
+    in.unsigned_integer("max_uniform_texel_buffers", s.max_uniform_texel_buffers);
+    in.unsigned_integer("max_dynamic_uniform_buffers", s.max_dynamic_uniform_buffers);
+    in.unsigned_integer("max_samplers", s.max_samplers);
+    in.unsigned_integer("max_sampled_images", s.max_sampled_images);
+    in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
+    in.boolean("timing_setup", s.timing_setup);
+    in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
+    in.render_scale("render_scale", s.render_scale);
+}
+
+template <class In>
+void read_config(In in, Config& c) {
+    in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
+    in.boolean("code_log_fileline", c.code_log_fileline);
+    in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
+    // A radian per pixel already turns the view round at a flick; far beyond
+    // it a single motion would overflow the walker's angles.
+    in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
+    in.ui_scale("ui_scale", c.ui_scale);
+
+    auto window = in.table("window");
+    window.boolean("fullscreen", c.window.fullscreen);
+    window.unsigned_integer("width", c.window.width);
+    window.unsigned_integer("height", c.window.height);
+    window.unsigned_integer("screen_number", c.window.screen_number);
+
+    auto graphics = in.table("graphics");
+    read_renderer(graphics.table("renderer"), c.graphics.renderer);
+    graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
+    graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
+
+    auto network = in.table("network");
+    network.byte_array("server_public_key", c.network.server_public_key);
+    network.socket_addr("server_socket_addr", c.network.server_socket_addr);
+    network.boolean("connect_on_startup", c.network.connect_on_startup);
+    network.unsigned_integer("packet_message_buffer_size", c.network.packet_message_buffer_size);
+    network.byte_array("handshake_key", c.network.handshake_key);
+
+    in.key_table("keys", c.controls.keys);
+}
 
 }  // namespace
 
-Result<Config>
-parse_config(std::string_view text, const HostResolver& resolve) {
+Result<Config> parse_config(std::string_view text, const HostResolver& resolve) {
     constexpr std::string_view kFailed = "Failed to interpret configfile as TOML";
     // Our deepest key has three components; this leaves room for any
     // reasonable unknown key and stays far below what overflows the stack.
