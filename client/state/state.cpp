@@ -164,7 +164,11 @@ void State::tick() {
         auto st = status.write();
         st->white = white(s->orbit_sim, s->force_exposure, now);
         st->ambient = ambient(s->orbit_sim, now);
-        st->date_text = s->orbit_sim.date_string(now);
+        if (s->orbit_synced) {
+            st->date_text = s->orbit_sim.date_string(now);
+        } else {
+            st->date_text = kCalendarWaiting;
+        }
     }
     const Pose pose = current_pose();
     // The walker stands on the ground; the eyes are above it (up is -y).

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include <algorithm>
+
 #include "client/window/window_events.hpp"
 #include "common/log.hpp"
 
@@ -84,8 +86,13 @@ void EventLoop::capture_pointer(bool on) {
 Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;
-    int w = static_cast<int>(std::min(options.width, kMaxWindowWidth));
-    int h = static_cast<int>(std::min(options.height, kMaxWindowHeight));
+    int w = static_cast<int>(std::clamp(options.width, kMinWindowWidth, kMaxWindowWidth));
+    int h = static_cast<int>(std::clamp(options.height, kMinWindowHeight, kMaxWindowHeight));
+    if (!options.fullscreen &&
+        (options.width < kMinWindowWidth || options.height < kMinWindowHeight)) {
+        QNR_LOG_INFO(kTarget, "Window of {}x{} raised to {}x{}, the least the UI fits in",
+                     options.width, options.height, w, h);
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) {
         const int displays = SDL_GetNumVideoDisplays();
@@ -115,6 +122,10 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
     if (window == nullptr) return fail("Failed to create the window", sdl_error());
     SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
                              static_cast<int>(kMaxWindowHeight));
+    // Below this the title runs into the banner and the panel covers the
+    // chat. The window manager enforces it on the player's resizes.
+    SDL_SetWindowMinimumSize(window, static_cast<int>(kMinWindowWidth),
+                             static_cast<int>(kMinWindowHeight));
     std::shared_ptr<Window> built(new Window(window, vulkan));
     SDL_SetWindowData(window, kWindowDataName, built.get());
     return built;
