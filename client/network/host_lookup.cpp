@@ -19,7 +19,8 @@ struct HostLookup::Shared {
 
 Result<std::unique_ptr<HostLookup>> HostLookup::create(HostLookupFn lookup) {
     UniqueFd fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!fd.valid()) return fail("Failed to create the host lookup's event", os_error_from_errno(errno));
+    if (!fd.valid())
+        return fail("Failed to create the host lookup's event", os_error_from_errno(errno));
     auto shared = std::make_shared<Shared>();
     shared->ready = std::move(fd);
     return std::unique_ptr<HostLookup>(new HostLookup(std::move(lookup), std::move(shared)));

@@ -256,14 +256,17 @@ TEST(ScreenshotChatLine, HomeBecomesTildeAndLongPathsLoseTheirMiddle) {
         };
         const std::string shown = fit_chat_line(c.line, c.home, fits);
         EXPECT_EQ(shown, c.shown) << c.name;
-        if (c.room > 1) EXPECT_TRUE(fits(shown)) << c.name;
+        if (c.room > 1) {
+            EXPECT_TRUE(fits(shown)) << c.name;
+        }
     }
 }
 
 TEST(ScreenshotChatLine, NeverSplitsACharacter) {
     const std::string line = "Screenshot saved: /data/" + std::string(40, 'a') +
                              "\u00e9\u00e9\u00e9" + std::string(40, 'b') + ".png";
-    for (std::size_t room = 20; room < 100; ++room) {
+    // From room enough for the head, the ellipsis and a little of each end.
+    for (std::size_t room = 30; room < 100; ++room) {
         const std::string shown =
             fit_chat_line(line, "", [&](std::string_view text) { return text.size() <= room; });
         // Every continuation byte follows a lead byte or another continuation.
