@@ -28,6 +28,12 @@ constexpr auto kReportEvery = std::chrono::seconds(60);
 // not compared with it.
 constexpr std::uint64_t kDriftSteps = 64;
 
+// Whether the n-th time something goes on is a time to say so again: the
+// 3rd, 6th, 12th, 24th ... so that a long wait is not a wall of chat lines.
+bool now_and_then(std::uint64_t n) {
+    return n >= 3 && n % 3 == 0 && std::has_single_bit(n / 3);
+}
+
 using messages::Packet;
 using vessik::net::PROTOCOL_MAGIC;
 using vessik::net::PROTOCOL_VERSION;
@@ -286,9 +292,9 @@ NetworkSystem::Step NetworkSystem::on_time() {
 
 void NetworkSystem::tell_unanswered() {
     if (answered_) return;
-    // After the first few tries, then ever more rarely: 3, 6, 12, 24 ...
+    // After the first few tries, then ever more rarely.
     const std::size_t tried = link_.init_attempts();
-    if (tried < 3 || tried % 3 != 0 || !std::has_single_bit(tried / 3)) return;
+    if (!now_and_then(tried)) return;
     QNR_LOG_WARN(kTarget, "The server at {} has not answered {} Init(s)", address_text_, tried);
     state_->add_chat_line(
         fmt::format("Server {} has not answered yet (tried {} times)", address_text_, tried));
@@ -299,8 +305,10 @@ void NetworkSystem::tell_wrong_key() {
                   "The server at {} does not hold the key in server_public_key: its InitAck "
                   "failed the challenge",
                   address_text_);
-    if (told_wrong_key_) return;
-    told_wrong_key_ = true;
+    // At once, then after 3, 6, 12 ... refusals: the first words may come
+    // before the welcome lines, which push them out of the chat's view.
+    const std::uint64_t n = ++wrong_key_answers_;
+    if (n != 1 && !now_and_then(n)) return;
     // Short lines: the chat is narrow and cuts long ones off.
     for (const std::string& line :
          {fmt::format("The server at {} does not hold the key", address_text_),
@@ -513,7 +521,7 @@ NetworkSystem::Step NetworkSystem::accept_init_ack(const messages::InitAckPacket
         rejoined ? "Reconnected to" : "Connected to", address_text_, link_.init_attempts(),
         std::chrono::duration_cast<std::chrono::milliseconds>(now - handshake_started_).count());
     link_.on_session(now);
-    told_wrong_key_ = false;
+    wrong_key_answers_ = 0;
     state_->add_chat_line(rejoined ? "Reconnected" : "Connected");
     if (rejoined) state_->set_link_lost(false);
     if (auto ok = send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet");

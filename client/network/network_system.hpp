@@ -129,7 +129,7 @@ class NetworkSystem {
     Step send_init();
     // Seals and sends on the socket; a socket error loses the packet only.
     Step transmit(const messages::Packet& packet);
-    // The chat lines for an InitAck that fails the challenge.
+    // The chat lines for an InitAck that fails the challenge, now and then.
     void tell_wrong_key();
     // The chat line after the first unanswered Inits, and less often later.
     void tell_unanswered();
@@ -162,8 +162,8 @@ class NetworkSystem {
     Clock::time_point handshake_started_;
     // Some InitAck came in this handshake, whichever key signed it.
     bool answered_ = false;
-    // The chat has said that the server's key is another.
-    bool told_wrong_key_ = false;
+    // InitAcks under another key since the last session, for the chat.
+    std::uint64_t wrong_key_answers_ = 0;
     Counters counters_;
     Counters reported_;
     Clock::time_point last_report_;

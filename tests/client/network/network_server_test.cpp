@@ -412,28 +412,28 @@ TEST_F(AgainstServer, AServerWithAnotherKeyIsNamedAndOneWithTheRightKeyIsThenJoi
         "in server_public_key ([network] in the config file).",
         "qnr-server prints its key as \"server_public_key = [...]\"",
         "when it first starts; copy that line. Trying again."};
-    // Every Init is answered under the wrong key; the chat says so once.
     const auto refusals = [&] {
         std::size_t n = 0;
         for (const auto& line : log.lines())
             n += line.message.find("failed the challenge") != std::string::npos;
         return n;
     };
-    ASSERT_TRUE(eventually([&] { return refusals() >= 1; }));
-    std::this_thread::sleep_for(800ms);
+    // Every Init is answered under the wrong key; the chat says so at the
+    // first answer and the third (then the 6th, at 3 s, the 12th ...).
+    ASSERT_TRUE(eventually([&] { return refusals() >= 4; }));
     EXPECT_FALSE(client.finished());
     EXPECT_FALSE(client.state->shutdown.load());
-    EXPECT_GE(refusals(), 2u);
-    EXPECT_EQ(chat_without_thumps(*client.state), told);
+    std::vector<std::string> twice = told;
+    twice.insert(twice.end(), told.begin() + 1, told.end());
+    EXPECT_EQ(chat_without_thumps(*client.state), twice);
 
     // The server comes back on the same port with the key the client holds.
     stop_server();
     options_.key_file = other_key;
     start_server();
     ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
-    std::vector<std::string> joined = told;
-    joined.push_back("Connected");
-    EXPECT_EQ(chat_without_thumps(*client.state), joined);
+    twice.push_back("Connected");
+    EXPECT_EQ(chat_without_thumps(*client.state), twice);
 }
 
 TEST_F(AgainstServer, NoAnswerIsToldAfterThreeTriesThenMoreRarely) {
