@@ -138,7 +138,11 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         "network", [system = std::shared_ptr<NetworkSystem>(std::move(*network)), network_failed] {
             if (auto ran = system->run(); !ran) {
                 network_failed->store(true);
-                report_error(ran.error().context("Network system failed"));
+                const Error failed = ran.error().context("Network system failed");
+                report_error(failed);
+                // Seen by nobody otherwise when the game was started from a
+                // menu: the window closes and standard error goes nowhere.
+                note_startup_failure(failed);
             }
         });
 

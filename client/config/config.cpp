@@ -153,12 +153,13 @@ Result<Config> load_config_file(const std::filesystem::path& path, const HostRes
     // open, which reports it instead of silently using defaults.
     // The file's path sits between the two messages, so that a player with
     // files in several places knows which one to mend.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string named = (ec ? path : absolute).string();
     const auto text = read_config_file(path);
-    if (!text) return fail("Failed to load config file", Error(path.string(), text.error()));
+    if (!text) return fail("Failed to load config file", Error(named, text.error()));
     auto config = parse_config(*text, resolve);
-    if (!config) {
-        return fail("Failed to load config file", Error(path.string(), std::move(config.error())));
-    }
+    if (!config) return fail("Failed to load config file", Error(named, std::move(config.error())));
     return config;
 }
 
