@@ -185,12 +185,9 @@ void State::tick() {
         // The calendar counts the days the simulation has passed through, so
         // it stays at the present and names the offset beside it. Before the
         // first checkpoint the built-in state lies years back: no clock.
-        if (s->orbit_synced) {
-            st->date_text = s->orbit_sim.date_string(now);
-            if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
-        } else {
-            st->date_text = kCalendarWaiting;
-        }
+        st->date_text =
+            s->orbit_synced ? s->orbit_sim.date_string(now) : std::string(kCalendarWaiting);
+        if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
     }
     const Pose pose = current_pose();
     // The walker stands on the ground; the eyes are above it (up is -y).
