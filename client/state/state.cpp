@@ -101,6 +101,7 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       walker(started_at),
       camera(config.window.width, config.window.height),
       sky(Sky{std::move(sim), false, config.graphics.force_exposure}),
+      sky_sync(sky, frames_presented),
       terrain(std::move(heights)),
       ui(std::move(fonts)),
       chat(ui) {}
@@ -155,10 +156,7 @@ void State::adjust_blur(bool up) {
 
 void State::tick() {
     const orbit::WallTime now = sky_now();
-    {
-        auto s = sky.write();
-        if (s->orbit_synced) s->orbit_sim.catch_up(now);
-    }
+    sky_sync.tick(now);
     {
         auto s = sky.read();
         auto st = status.write();
