@@ -11,6 +11,7 @@
 #include "client/asset_dir.hpp"
 #include "client/command_line.hpp"
 #include "client/config/config.hpp"
+#include "client/error_box.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/input/input_loop.hpp"
 #include "client/network/app_state_access.hpp"
@@ -84,6 +85,9 @@ struct ChildThreads {
 }  // namespace
 
 Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe& probe) {
+    // First of all, so that even a configuration that cannot be read leaves
+    // its report in the file.
+    const auto run_log = keep_run_log();
     Result<Config> loaded = load(argc, argv);
     if (!loaded) return fail("Couldn't load config file", std::move(loaded.error()));
     Config config = std::move(*loaded);
@@ -107,6 +111,8 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         return fail("Failed to initialize logger", std::move(status.error()));
     }
     log_startup(*shared_config);
+    if (!run_log)
+        QNR_LOG_WARN(kLogTarget, "No log file for this run: {}", run_log.error().chained());
     if (assets_moved) {
         QNR_LOG_INFO(kLogTarget, "No directory \"{}\" here: assets from {}", configured_assets,
                      shared_config->graphics.renderer.asset_path);
@@ -199,17 +205,30 @@ int client_main(int argc, const char* const* argv, const MainThreadProbe& probe)
     // process before it can tell the server it is leaving.
     std::signal(SIGPIPE, SIG_IGN);
     if (const auto answered = answer_command_line(argc, argv, stdout, stderr)) return *answered;
+    int exit_status = 1;
     try {
         const Result<int> status = run_client(argc, argv, probe);
-        if (status) return *status;
-        const std::string text = "Error: " + status.error().report() + "\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        return 1;
+        if (status) {
+            exit_status = *status;
+        } else {
+            const std::string text = "Error: " + status.error().report() + "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            log::write_log_file(text);
+            note_startup_failure(status.error());
+        }
     } catch (...) {
         // Before any other thread started: nothing to wind down.
         run_fatal_hook("main", std::current_exception());
         return kExitFatalOnMain;
     }
+    // Once every window of ours is gone, so that the box stands alone.
+    if (const auto failure = take_startup_failure(); failure && error_box_wanted()) {
+        std::error_code ec;
+        const std::filesystem::path log_file = run_log_path();
+        show_error_box(error_box_text(
+            *failure, std::filesystem::exists(log_file, ec) ? log_file : std::filesystem::path()));
+    }
+    return exit_status;
 }
 
 }  // namespace qnr::client

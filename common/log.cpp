@@ -1,6 +1,10 @@
 #include "common/log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -41,9 +45,49 @@ void recompute_max_level() {
 // Set by the first write to standard error that fails.
 std::atomic<bool> g_stderr_failed{false};
 
+// The kept log file; -1 for none. Appended with one write per line, so the
+// lines of several threads do not interleave.
+std::atomic<int> g_log_fd{-1};
+
 }  // namespace
 
+Status keep_log_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail("Failed to make the log's folder", os_error(ec));
+    std::filesystem::path previous = path;
+    previous += ".1";
+    if (::rename(path.c_str(), previous.c_str()) != 0 && errno != ENOENT) {
+        return fail("Failed to keep the previous log", os_error_from_errno(errno));
+    }
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail("Failed to open the log file", os_error_from_errno(errno));
+    // A descriptor replaced here may still be in a write on another thread;
+    // it stays open, which costs one descriptor per switch (tests only).
+    g_log_fd.store(fd);
+    return {};
+}
+
+void write_log_file(std::string_view text) {
+    const int fd = g_log_fd.load(std::memory_order_relaxed);
+    if (fd < 0) return;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A full disk must not end the game: the copy stops, standard
+            // error goes on.
+            int expected = fd;
+            g_log_fd.compare_exchange_strong(expected, -1);
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 void write_stderr(std::string_view text) {
+    write_log_file(text);
     // Once standard error is gone there is nowhere to report anything: the
     // first failure is fatal for the thread that wrote, and later lines are
     // dropped. Otherwise every thread that logs would die in turn, among them

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,9 +85,24 @@ inline bool level_active(Level level) {
 void dispatch(Level level, std::string_view target, const char* file, std::uint32_t line,
               std::string_view message);
 
-// Writes text to standard error. The first failed write panics with "Error
-// writing to stderr"; after it nothing more is written (or raised).
+// Writes text to standard error, and to the log file when one is kept. The
+// first failed write to standard error panics with "Error writing to
+// stderr"; after it nothing more is written there (or raised), while the
+// log file still gets every line.
 void write_stderr(std::string_view text);
+
+// From now on everything write_stderr writes also goes to the file at
+// `path` (its folder made when missing): a program started from a desktop
+// menu has its standard error thrown away, and the file is where a player
+// finds out what happened. The file of the previous run is kept beside it
+// as `path`.1. The file is never closed, like the logger; a later call
+// switches to another file.
+Status keep_log_file(const std::filesystem::path& path);
+
+// Writes text to the log file alone, for text that reaches standard error
+// by another way (the default fatal hook). Nothing when no file is kept; a
+// failed write stops the copying quietly, since the game runs on without it.
+void write_log_file(std::string_view text);
 
 // Receives every record, whatever its target, while alive. Lets tests see the
 // libraries' debug lines that the installed logger filters out.

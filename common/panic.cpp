@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/log.hpp"
+
 namespace qnr {
 
 namespace {
@@ -15,8 +17,12 @@ std::string describe(const std::string& message, const std::source_location& loc
 }
 
 void default_hook(const std::string& thread_name, const std::string& what) {
-    std::fprintf(stderr, "thread '%s' panicked at %s\n", thread_name.c_str(), what.c_str());
+    const std::string line = "thread '" + thread_name + "' panicked at " + what + "\n";
+    // Straight to the stream, not through the logger's writer: a failed write
+    // to standard error is itself a panic, and this may be its report.
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+    log::write_log_file(line);
 }
 
 // The hook and its lock are never destroyed: a thread that outlives main

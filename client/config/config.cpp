@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/unique_fd.hpp"
+#include "common/xdg_dirs.hpp"
 #include "record/record.hpp"
 
 namespace qnr::client {
@@ -71,13 +72,24 @@ Config default_config(const HostResolver& resolve) {
     return config;
 }
 
+std::filesystem::path user_config_path() {
+    const std::filesystem::path dir = qnr::xdg_game_dir("XDG_CONFIG_HOME", ".config");
+    return dir.empty() ? dir : dir / "qnr.toml";
+}
+
 std::filesystem::path choose_config_path(int argc, const char* const* argv) {
     if (argc >= 2 && argv[1] != nullptr) return argv[1];
     if (const char* env = std::getenv("QNR_CONFIG_FILE");
         env != nullptr && vessik::record::valid_utf8(env)) {
         return env;
     }
-    return "./qnr.toml";
+    // Anything of that name here counts, even one that cannot be read: the
+    // player put it there, and its error says more than the other file would.
+    const std::filesystem::path here = "./qnr.toml";
+    struct stat st {};
+    if (::lstat(here.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return here;
+    std::filesystem::path user = user_config_path();
+    return user.empty() ? here : user;
 }
 
 namespace {
@@ -140,6 +152,41 @@ Result<Config> load_config_file(const std::filesystem::path& path, const HostRes
 
 Result<Config> load(int argc, const char* const* argv, const HostResolver& resolve) {
     return load_config_file(choose_config_path(argc, argv), resolve);
+}
+
+Status write_default_config(const std::filesystem::path& path) {
+    const std::string text = default_config_text();
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail("Failed to make the configuration's folder", os_error(ec));
+    // O_EXCL refuses an existing file, a dangling link included, in the same
+    // step that creates the new one: nothing a player wrote is overwritten.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            return fail("The file is already there; it is left as it is", os_error_from_errno(err));
+        }
+        return fail("Failed to create the file", os_error_from_errno(err));
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            // Half a file would be read as the whole of the settings later.
+            ::unlink(path.c_str());
+            return fail("Failed to write the file", os_error_from_errno(err));
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd.release()) != 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        return fail("Failed to write the file", os_error_from_errno(err));
+    }
+    return {};
 }
 
 }  // namespace qnr::client

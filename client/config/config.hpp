@@ -113,7 +113,13 @@ Config default_config(const HostResolver& resolve = resolve_with_system);
 Result<Config> parse_config(std::string_view text,
                             const HostResolver& resolve = resolve_with_system);
 
-// The first argument, else $QNR_CONFIG_FILE (when valid UTF-8), else "./qnr.toml".
+// Where desktop programs keep their settings: $XDG_CONFIG_HOME/quennar/qnr.toml,
+// else ~/.config/quennar/qnr.toml; empty when there is no home to start from.
+std::filesystem::path user_config_path();
+
+// The first argument, else $QNR_CONFIG_FILE (when valid UTF-8), else
+// "./qnr.toml" when there is something of that name, else user_config_path()
+// (or "./qnr.toml" without a home).
 std::filesystem::path choose_config_path(int argc, const char* const* argv);
 
 // Reads the file at `path`; nothing there means the defaults. Errors read
@@ -124,6 +130,16 @@ Result<Config> load_config_file(const std::filesystem::path& path,
 // Chooses the file from the command line and environment and loads it.
 Result<Config> load(int argc, const char* const* argv,
                     const HostResolver& resolve = resolve_with_system);
+
+// Every setting with its default and a one-line comment, as a TOML file that
+// reads back to the defaults. It is written through the same list of
+// settings the parser reads, so the two cannot drift apart.
+std::string default_config_text();
+
+// Writes default_config_text() to a new file at `path`, making its folder
+// when missing. An existing file (or link) is never replaced: that is
+// refused with EEXIST as the cause's code.
+Status write_default_config(const std::filesystem::path& path);
 
 // The text block start-up logs after "Config:\r\n", one "\n"-terminated line
 // per item. Neither key of the network table is ever shown.

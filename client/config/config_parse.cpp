@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "client/config/config.hpp"
+#include "client/config/config_writer.hpp"
 #include "client/config/toml_depth.hpp"
 
 namespace qnr::client {
@@ -327,7 +328,10 @@ class TableReader {
     std::optional<Error>* error_;
 };
 
-void read_renderer(TableReader in, vessik::render::Settings& s) {
+// The list of settings, walked by the parser (In = TableReader) and by the
+// file writer (In = ConfigWriter), which is why both are templates.
+template <class In>
+void read_renderer(In in, vessik::render::Settings& s) {
     in.string("app_name", s.app_name);
     in.unsigned_integer("major_version", s.major_version);
     in.unsigned_integer("minor_version", s.minor_version);
@@ -353,7 +357,8 @@ void read_renderer(TableReader in, vessik::render::Settings& s) {
     in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
 }
 
-void read_config(TableReader in, Config& c) {
+template <class In>
+void read_config(In in, Config& c) {
     in.variant("code_log_level", c.code_log_level, kCodeLogLevelKeys);
     in.boolean("code_log_fileline", c.code_log_fileline);
     in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
@@ -361,18 +366,18 @@ void read_config(TableReader in, Config& c) {
     // it a single motion would overflow the walker's angles.
     in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
 
-    TableReader window = in.table("window");
+    auto window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);
     window.unsigned_integer("width", c.window.width);
     window.unsigned_integer("height", c.window.height);
     window.unsigned_integer("screen_number", c.window.screen_number);
 
-    TableReader graphics = in.table("graphics");
+    auto graphics = in.table("graphics");
     read_renderer(graphics.table("renderer"), c.graphics.renderer);
     graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
     graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
 
-    TableReader network = in.table("network");
+    auto network = in.table("network");
     network.byte_array("server_public_key", c.network.server_public_key);
     network.socket_addr("server_socket_addr", c.network.server_socket_addr);
     network.boolean("connect_on_startup", c.network.connect_on_startup);
@@ -415,6 +420,15 @@ Result<Config> parse_config(std::string_view text, const HostResolver& resolve) 
         config.network.server_socket_addr = default_server_addr(resolve);
     }
     return config;
+}
+
+std::string default_config_text() {
+    // Config{} rather than default_config(): the server's address is written
+    // as a comment, so nothing needs looking up.
+    Config defaults;
+    auto document = std::make_shared<ConfigWriter::Document>();
+    read_config(ConfigWriter(document, ""), defaults);
+    return ConfigWriter::text(*document);
 }
 
 }  // namespace qnr::client

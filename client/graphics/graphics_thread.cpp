@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "client/error_box.hpp"
 #include "client/graphics/frame_log.hpp"
 #include "client/overlay/screenshot/screenshot_gfx.hpp"
 #include "client/overlay/stats/stats.hpp"
@@ -216,12 +217,14 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
                   std::shared_ptr<Window> window) {
     auto renderer = setup_graphics(*config, state, *window);
     if (!renderer) {
-        if (is_vulkan_initialization_failure(renderer.error())) {
-            report_error(renderer.error().context(
-                "Vulkan initialization (of something) failed. This is fatal."));
-        } else {
-            report_error(renderer.error().context("Graphics system failed"));
-        }
+        const Error reported =
+            is_vulkan_initialization_failure(renderer.error())
+                ? renderer.error().context(
+                      "Vulkan initialization (of something) failed. This is fatal.")
+                : renderer.error().context("Graphics system failed");
+        report_error(reported);
+        // Nothing was ever drawn: the player must learn why.
+        note_startup_failure(reported);
         state->shutdown.store(true);
         return;
     }

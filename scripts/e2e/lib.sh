@@ -1,6 +1,11 @@
 # Shared pieces of scripts/run and the end-to-end tests; source it.
 # Needs: Xvfb, xdotool. Functions set globals named in their comments.
 
+# A client that fails to start shows a message box when its standard error is
+# not a terminal, and waits for a person to close it; these scripts read its
+# standard error instead. A test of the box itself unsets it.
+export QNR_NO_ERROR_BOX=1
+
 # Ends a test that cannot run here (no assets, no tool, no validation layer)
 # with the skip status 77 and the reason. Under CI (CI set and not empty) it
 # fails instead: a CI run that drew nothing must never pass.

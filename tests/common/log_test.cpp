@@ -6,10 +6,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "common/panic.hpp"
 #include "common/unique_fd.hpp"
+#include "common/xdg_dirs.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -152,6 +157,62 @@ int write_to_closed_stderr() {
 TEST(LoggerDeathTest, AClosedStderrIsOneFatalErrorThenSilence) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(write_to_closed_stderr()), ::testing::ExitedWithCode(0), "");
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LogFile, GetsWhatStderrGetsAndKeepsThePreviousRun) {
+    const qnr::test::TempDir dir("qnr-log-file");
+    const auto path = dir.path() / "state" / "quennar" / "client.log";
+    ASSERT_TRUE(qnr::log::keep_log_file(path));
+    qnr::log::write_stderr("first run\n");
+    qnr::log::write_log_file("file only\n");
+    EXPECT_EQ(file_text(path), "first run\nfile only\n");
+
+    ASSERT_TRUE(qnr::log::keep_log_file(path));
+    qnr::log::write_stderr("second run\n");
+    EXPECT_EQ(file_text(path), "second run\n");
+    EXPECT_EQ(file_text(path.string() + ".1"), "first run\nfile only\n");
+
+    // The run before the previous one goes.
+    ASSERT_TRUE(qnr::log::keep_log_file(path));
+    EXPECT_EQ(file_text(path), "");
+    EXPECT_EQ(file_text(path.string() + ".1"), "second run\n");
+}
+
+TEST(LogFile, AFolderThatCannotBeMadeIsAnError) {
+    const qnr::test::TempDir dir("qnr-log-file");
+    std::ofstream(dir.path() / "file") << "x";
+    const auto kept = qnr::log::keep_log_file(dir.path() / "file" / "client.log");
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().message(), "Failed to make the log's folder");
+}
+
+TEST(XdgDirs, AbsoluteVariableElseBelowHomeElseNothing) {
+    struct Case {
+        const char* value;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/xdg/state", "/home/ada", "/xdg/state"},
+        {"relative/state", "/home/ada", "/home/ada/.local/state"},
+        {"", "/home/ada", "/home/ada/.local/state"},
+        {nullptr, "/home/ada", "/home/ada/.local/state"},
+        {"/xdg/state", "", "/xdg/state"},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qnr::xdg_base_dir(c.value, c.home, ".local/state"),
+                  std::filesystem::path(c.expected))
+            << (c.value ? c.value : "(unset)") << " with home " << c.home;
+    }
+    // Without HOME the password database knows this user's home.
+    EXPECT_FALSE(qnr::home_dir(nullptr).empty());
+    EXPECT_EQ(qnr::home_dir("/home/ada"), std::filesystem::path("/home/ada"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: both programs, the assets, a
-# desktop entry that desktop-file-validate accepts and the icon at every
-# size. The installed client, started from another directory with no asset
+# desktop entry that desktop-file-validate accepts, the icon at every size,
+# and AppStream metadata that `appstreamcli validate --no-net` accepts, whose
+# newest release is the client's version. What scripts/run builds is enough
+# for the install. The installed client, started from another directory with no asset
 # directory configured, finds the installed assets beside its executable and
 # presents frames under the validation layer, then quits on Logo+Escape. A
 # client with no assets anywhere names every directory it tried.
@@ -12,7 +14,7 @@ build=$(realpath "$1")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 require_assets "$build/assets" fonts/Gudea-Regular.bin buffers/sample_terrain.raw.zst
-require_tools Xvfb xdotool identify desktop-file-validate
+require_tools Xvfb xdotool identify desktop-file-validate appstreamcli ninja
 
 make_work_dir
 fail_logs=("*.out" "*.err" validation.log)
@@ -38,7 +40,32 @@ for size in 64 128 256; do
     [ "$(identify -format '%m %wx%h' "$png")" = "PNG ${size}x$size" ] ||
         fail "$png is not a ${size}x$size PNG: $(identify "$png")"
 done
+metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)
+[ "$(echo "$metainfo" | wc -w)" -eq 1 ] || fail "expected one metainfo file, found: $metainfo"
+id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+[ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || fail "$metainfo is not named after its id $id"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.out" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream.out")"
+for element in summary description screenshot content_rating releases; do
+    grep -q "<$element[ >/]" "$metainfo" || fail "the metainfo has no <$element>"
+done
+grep -qF "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $(basename "$desktop")"
+newest=$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+version=$("$prefix/bin/qnr-client" --version | sed -n 's/^qnr-client \([0-9.]*\)-.*/\1/p')
+[ -n "$version" ] && [ "$newest" = "$version" ] ||
+    fail "the newest release in the metainfo is '$newest', the client is '$version'"
 echo "ok: installed"
+
+# Everything the install copies is built by the targets scripts/run builds:
+# ninja lists every command they need, built or not.
+run_targets=$(sed -n 's/^cmake --build build .*--target \(.*\)$/\1/p' "$(dirname "$0")/../../scripts/run")
+[ -n "$run_targets" ] || fail "could not read the targets of scripts/run"
+# shellcheck disable=SC2086 # a list of targets
+ninja -C "$build" -t commands $run_targets >"$work/run-commands.out" 2>"$work/run-commands.err" ||
+    fail "ninja does not know the targets of scripts/run: $run_targets"
+grep -q -- "--icons" "$work/run-commands.out" || fail "scripts/run ($run_targets) does not draw the icons"
+echo "ok: scripts/run builds what the install needs"
 
 # No asset_path: the default "assets" is not there from this directory.
 elsewhere="$work/elsewhere"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/config/config.hpp"
@@ -90,19 +91,79 @@ TEST_F(ConfigLoad, FailuresNameTheirStep) {
     EXPECT_EQ(chain(broken.error()).at(1), "Failed to interpret configfile as TOML");
 }
 
-TEST_F(ConfigLoad, FileIsChosenByArgumentThenEnvironmentThenDefault) {
+// Runs in a scratch current directory with HOME and XDG_CONFIG_HOME of the
+// test's choosing, all put back afterwards.
+class ConfigChoice : public ConfigLoad {
+  protected:
+    void SetUp() override {
+        ConfigLoad::SetUp();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        cwd_ = fs::current_path();
+        fs::create_directory(dir_.path() / "here");
+        fs::current_path(dir_.path() / "here");
+    }
+    void TearDown() override {
+        fs::current_path(cwd_);
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        ConfigLoad::TearDown();
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    fs::path cwd_;
+};
+
+TEST_F(ConfigChoice, ArgumentThenEnvironmentThenHereThenTheUserFolder) {
     const char* no_args[] = {"qnr-client", nullptr};
+    const char* with_arg[] = {"qnr-client", "/from/arg.toml", nullptr};
+    setenv("HOME", "/home/ada", 1);
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    EXPECT_EQ(choose_config_path(1, no_args), fs::path("/xdg/quennar/qnr.toml"));
+    EXPECT_EQ(user_config_path(), fs::path("/xdg/quennar/qnr.toml"));
+
+    // A relative or empty XDG_CONFIG_HOME is ignored, as the base directory
+    // rules ask.
+    for (const char* ignored : {"xdg", ""}) {
+        setenv("XDG_CONFIG_HOME", ignored, 1);
+        EXPECT_EQ(choose_config_path(1, no_args), fs::path("/home/ada/.config/quennar/qnr.toml"))
+            << "XDG_CONFIG_HOME=" << ignored;
+    }
+
+    // Anything named qnr.toml here, even a dangling link, comes first.
+    fs::create_symlink("/nowhere/at/all", "qnr.toml");
     EXPECT_EQ(choose_config_path(1, no_args), fs::path("./qnr.toml"));
 
     setenv("QNR_CONFIG_FILE", "/from/env.toml", 1);
     EXPECT_EQ(choose_config_path(1, no_args), fs::path("/from/env.toml"));
-
-    const char* with_arg[] = {"qnr-client", "/from/arg.toml", nullptr};
     EXPECT_EQ(choose_config_path(2, with_arg), fs::path("/from/arg.toml"));
 
     // A variable that is not text counts as unset.
     setenv("QNR_CONFIG_FILE", "/bad\xff.toml", 1);
     EXPECT_EQ(choose_config_path(1, no_args), fs::path("./qnr.toml"));
+}
+
+TEST_F(ConfigChoice, TheUserFolderIsReadWhenNothingIsHere) {
+    setenv("HOME", (dir_.path() / "home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(write_default_config(user_config_path()));
+    // The written file is the player's to edit.
+    std::string text = default_config_text();
+    const auto at = text.find("screen_number = 0\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 17, "screen_number = 3");
+    std::ofstream(user_config_path(), std::ios::trunc) << text;
+    const char* no_args[] = {"qnr-client", nullptr};
+    const auto config = load(1, no_args, no_server());
+    ASSERT_TRUE(config) << config.error().report();
+    EXPECT_EQ(config->window.screen_number, 3u);
 }
 
 TEST_F(ConfigLoad, MissingArgumentFileBeatsTheEnvironment) {

@@ -1,0 +1,102 @@
+// What --write-config says about each setting, one line each. A setting
+// without a line here fails the configuration tests, which name it.
+
+#include <utility>
+
+#include "client/config/config_writer.hpp"
+
+namespace qnr::client {
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kComments[] = {
+    {"code_log_level", "How much the client logs to standard error and its log file."},
+    {"code_log_fileline", "Start each log line with its module, source file and line."},
+    {"code_log_detailed_errors", "Shown in the start-up dump; no other effect yet."},
+    {"mouse_sensitivity",
+     "Radians of turn or tilt per pixel while the right mouse button is held, -1 to 1 "
+     "(negative inverts)."},
+
+    {"window", "The game's window."},
+    {"window.fullscreen", "Start in full screen."},
+    {"window.width", "Width of the window in pixels, when not in full screen."},
+    {"window.height", "Height of the window in pixels, when not in full screen."},
+    {"window.screen_number", "The monitor used in full screen, counted from 0."},
+
+    {"graphics", "The picture."},
+    {"graphics.star_pixelation", "How stars are drawn."},
+    {"graphics.force_exposure", "Hold the exposure at night or day levels, or follow the sky."},
+
+    {"graphics.renderer", "The renderer."},
+    {"graphics.renderer.app_name", "Replaced by the client's own name."},
+    {"graphics.renderer.major_version", "Replaced by the client's version."},
+    {"graphics.renderer.minor_version", "Replaced by the client's version."},
+    {"graphics.renderer.patch_version", "Replaced by the client's version."},
+    {"graphics.renderer.asset_path",
+     "The asset folder; a relative one that is not there is looked for beside the program."},
+    {"graphics.renderer.vulkan_debug_output", "Install the Vulkan debug-report callback."},
+    {"graphics.renderer.vulkan_log_level", "The least severe Vulkan report that is logged."},
+    {"graphics.renderer.vulkan_layers", "Vulkan instance layers to enable, by name."},
+    {"graphics.renderer.fps_cap", "Frames per second at most; 0 for no cap."},
+    {"graphics.renderer.reversed_depth_buffer", "Keep depth reversed (far is 0) for precision."},
+    {"graphics.renderer.width", "Swapchain width when the window system leaves it open."},
+    {"graphics.renderer.height", "Swapchain height when the window system leaves it open."},
+    {"graphics.renderer.display_luminance",
+     "The display's peak luminance in cd/m², for tonemapping."},
+    {"graphics.renderer.gpu_memory_required",
+     "Least device-local memory a GPU must have, in bytes."},
+    {"graphics.renderer.max_descriptor_sets", "Descriptor sets the pool holds at least."},
+    {"graphics.renderer.max_uniform_buffers",
+     "Uniform buffer descriptors the pool holds at least."},
+    {"graphics.renderer.max_uniform_texel_buffers",
+     "Uniform texel buffer descriptors the pool holds at least."},
+    {"graphics.renderer.max_dynamic_uniform_buffers",
+     "Dynamic uniform buffer descriptors the pool holds at least."},
+    {"graphics.renderer.max_samplers", "Sampler descriptors the pool holds at least."},
+    {"graphics.renderer.max_sampled_images", "Sampled image descriptors the pool holds at least."},
+    {"graphics.renderer.max_combined_image_samplers",
+     "Combined image sampler descriptors the pool holds at least."},
+    {"graphics.renderer.timing_setup", "Shown in the start-up dump; no other effect yet."},
+    {"graphics.renderer.tonemapper", "How light is mapped to the display's range."},
+
+    {"network", "The game server."},
+    {"network.server_public_key",
+     "The server's Ed25519 public key, 32 integers 0-255; left out, the official server's."},
+    {"network.server_socket_addr",
+     "The server, \"a.b.c.d:port\" or \"[ipv6]:port\"; left out, game.quennar.example:5555 "
+     "looked up at start-up (127.0.0.1:5555 when that fails)."},
+    {"network.connect_on_startup", "Shown in the start-up dump; no other effect yet."},
+    {"network.packet_message_buffer_size", "Shown in the start-up dump; no other effect yet."},
+    {"network.handshake_key", "The protocol's handshake key, 16 integers 0-255."},
+
+    {"keys",
+     "Keys of each action, as SDL names them (\"W\", \"PageUp\", \"F3\"); [] unbinds one. "
+     "Logo+Escape, Grave and Slash are fixed."},
+    {"keys.walk_forward", "Walk forward."},
+    {"keys.walk_backward", "Walk backward."},
+    {"keys.turn_left", "Turn left."},
+    {"keys.turn_right", "Turn right."},
+    {"keys.strafe_left", "Step to the left."},
+    {"keys.strafe_right", "Step to the right."},
+    {"keys.tilt_up", "Look up."},
+    {"keys.tilt_down", "Look down."},
+    {"keys.zoom_out", "Widen the view."},
+    {"keys.zoom_in", "Narrow the view."},
+    {"keys.blur_down", "Less bloom blur."},
+    {"keys.blur_up", "More bloom blur."},
+    {"keys.bloom_strength_down", "Weaker bloom."},
+    {"keys.bloom_strength_up", "Stronger bloom."},
+    {"keys.bloom_cliff_down", "Move the bloom cliff down."},
+    {"keys.bloom_cliff_up", "Move the bloom cliff up."},
+    {"keys.screenshot", "Save the window as a PNG in the pictures folder."},
+};
+
+}  // namespace
+
+std::string_view setting_comment(std::string_view path) {
+    for (const auto& [key, comment] : kComments) {
+        if (key == path) return comment;
+    }
+    return {};
+}
+
+}  // namespace qnr::client
