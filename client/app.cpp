@@ -18,6 +18,7 @@
 #include "client/network/network_system.hpp"
 #include "client/startup.hpp"
 #include "client/state/state.hpp"
+#include "client/ui/scale.hpp"
 #include "client/version.hpp"
 #include "client/window/window.hpp"
 #include "common/log.hpp"
@@ -162,6 +163,11 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
             return fail("Failed to build window", std::move(built.error()));
         }
         window = std::move(*built);
+        // Before the graphics thread lays anything out.
+        const float scale = ui::ui_scale_for(shared_config->ui_scale, window->drawable_ratio(),
+                                             window->display_dpi());
+        state->ui.set_scale(scale);
+        QNR_LOG_INFO(kLogTarget, "UI scale {}", scale);
 
         // The thread gets a copy of the window handle: the window must be
         // destroyed here, on the main thread, after the graphics thread has

@@ -61,7 +61,7 @@ void add_welcome_lines(State& state) {
     for (const char* line :
          {"Welcome to the Quennar", " [WIN]+[ESC] exits.",
           " Use WASDQE keys to move. PgUp/PgDown tilts camera.", " F3/F4 zoom  F7/F8 blur",
-          " F9/F10 bloom strength, F11/F12 bloom cliff"}) {
+          " F9/F10 bloom strength, F11/F12 bloom cliff", "F1 shows every key"}) {
         chat->add_line(state.ui, line);
     }
 }

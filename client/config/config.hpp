@@ -83,10 +83,22 @@ struct ControlsConfig {
     bool operator==(const ControlsConfig&) const = default;
 };
 
+// The UI's sizes are its standard pixel sizes times this factor; "auto"
+// takes the factor from the display once the window exists.
+struct UiScale {
+    bool automatic = false;
+    float factor = 1.0f;
+
+    bool operator==(const UiScale&) const = default;
+};
+inline constexpr float kMinUiScale = 0.5f;
+inline constexpr float kMaxUiScale = 4.0f;
+
 struct Config {
     CodeLogLevel code_log_level = CodeLogLevel::Warn;
     bool code_log_fileline = true;
     bool code_log_detailed_errors = false;
+    UiScale ui_scale;
     WindowConfig window;
     GraphicsConfig graphics;
     NetworkConfig network;

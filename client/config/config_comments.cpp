@@ -15,6 +15,9 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"mouse_sensitivity",
      "Radians of turn or tilt per pixel while the right mouse button is held, -1 to 1 "
      "(negative inverts)."},
+    {"ui_scale",
+     "Size of the text, the chat, the panels and the windows against the standard sizes, "
+     "0.5 to 4, or \"auto\" to follow the display."},
 
     {"window", "The game's window."},
     {"window.fullscreen", "Start in full screen."},
@@ -70,7 +73,7 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
 
     {"keys",
      "Keys of each action, as SDL names them (\"W\", \"PageUp\", \"F3\"); [] unbinds one. "
-     "Logo+Escape, Grave and Slash are fixed."},
+     "Logo+Escape, Grave, Slash, F1 and Alt+Enter are fixed."},
     {"keys.walk_forward", "Walk forward."},
     {"keys.walk_backward", "Walk backward."},
     {"keys.turn_left", "Turn left."},
@@ -88,6 +91,9 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"keys.bloom_cliff_down", "Move the bloom cliff down."},
     {"keys.bloom_cliff_up", "Move the bloom cliff up."},
     {"keys.screenshot", "Save the window as a PNG in the pictures folder."},
+    {"keys.sky_later", "Show the sky an hour of the planet's day later."},
+    {"keys.sky_earlier", "Show the sky an hour of the planet's day earlier."},
+    {"keys.sky_now", "Show the sky of the present again."},
 };
 
 }  // namespace

@@ -83,6 +83,11 @@ std::string dump_config(const Config& c) {
     line("packet message buffer size", c.network.packet_message_buffer_size);
 
     top("mouse_sensitivity", c.controls.mouse_sensitivity);
+    if (c.ui_scale.automatic) {
+        top("ui_scale", "auto");
+    } else {
+        top("ui_scale", c.ui_scale.factor);
+    }
     out += "  keys:\n";
     for (std::size_t i = 0; i < kKeyActionCount; ++i) {
         const auto action = static_cast<KeyAction>(i);

@@ -185,6 +185,36 @@ class TableReader {
         out = static_cast<float>(value);
     }
 
+    // A factor within [kMinUiScale, kMaxUiScale], or the string "auto".
+    void ui_scale(std::string_view key, UiScale& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto expected =
+            fmt::format("a number from {} to {} or \"auto\"", kMinUiScale, kMaxUiScale);
+        if (const auto* text = node->as_string()) {
+            if (text->get() == "auto") {
+                out = UiScale{true, 1.0f};
+                return;
+            }
+            return set_error(fmt::format("invalid value \"{}\" for `{}`, expected {} ({})",
+                                         text->get(), name(key), expected, where(*node)));
+        }
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else {
+            return wrong_type(key, *node, expected);
+        }
+        // Written so that NaN fails too.
+        if (!(value >= kMinUiScale && value <= kMaxUiScale)) {
+            return set_error(fmt::format("invalid value {} for `{}`, expected {} ({})", value,
+                                         name(key), expected, where(*node)));
+        }
+        out = UiScale{false, static_cast<float>(value)};
+    }
+
     // The `keys` table: action name -> one key name or an array of them. An
     // action given replaces its default keys; the others keep theirs. A key
     // that would trigger two actions is refused rather than silently
@@ -313,8 +343,8 @@ class TableReader {
                 return std::nullopt;
             }
             if (key_reserved(*code)) {
-                set_error(fmt::format("key `{}` for `{}` is reserved for text mode ({})",
-                                      text->get(), path, where(*element)));
+                set_error(fmt::format("key `{}` for `{}` is reserved for {} ({})", text->get(),
+                                      path, reserved_key_use(*code), where(*element)));
                 return std::nullopt;
             }
             // The same key twice for one action is harmless; keep it once.
@@ -365,6 +395,7 @@ void read_config(In in, Config& c) {
     // A radian per pixel already turns the view round at a flick; far beyond
     // it a single motion would overflow the walker's angles.
     in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
+    in.ui_scale("ui_scale", c.ui_scale);
 
     auto window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);

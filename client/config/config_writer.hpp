@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/config/config.hpp"
 #include "client/config/key_table.hpp"
 #include "client/config/socket_addr.hpp"
 
@@ -73,6 +74,9 @@ class ConfigWriter {
     void finite_float(std::string_view key, const float& value,
                       double /*limit*/ = std::numeric_limits<float>::max()) {
         put(key, toml_float(value));
+    }
+    void ui_scale(std::string_view key, const UiScale& value) {
+        put(key, value.automatic ? toml_string("auto") : toml_float(value.factor));
     }
     void key_table(std::string_view key, const KeyTable& table);
 

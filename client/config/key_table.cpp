@@ -50,7 +50,11 @@ std::string key_display_name(KeyCode key) {
 }
 
 bool key_reserved(KeyCode key) {
-    return key == SDLK_BACKQUOTE || key == SDLK_SLASH;
+    return key == SDLK_BACKQUOTE || key == SDLK_SLASH || key == SDLK_F1;
+}
+
+std::string_view reserved_key_use(KeyCode key) {
+    return key == SDLK_F1 ? "the key list" : "text mode";
 }
 
 KeyTable KeyTable::defaults() {

@@ -5,7 +5,8 @@
 // and documents call a key.
 //
 // Not in the table, on purpose: logo+Escape (the quit that always works),
-// and Grave and Slash, which enter text mode and must stay reachable.
+// Grave and Slash, which enter text mode, and F1, which lists every key: all
+// of them must stay reachable whatever a player binds.
 
 #include <array>
 #include <cstdint>
@@ -34,7 +35,10 @@ namespace qnr::client {
     X(BloomStrengthUp, "bloom_strength_up", "F10")                                     \
     X(BloomCliffDown, "bloom_cliff_down", "F11")                                       \
     X(BloomCliffUp, "bloom_cliff_up", "F12")                                           \
-    X(Screenshot, "screenshot", "PrintScreen")
+    X(Screenshot, "screenshot", "PrintScreen")                                         \
+    X(SkyLater, "sky_later", "]")                                                      \
+    X(SkyEarlier, "sky_earlier", "[")                                                  \
+    X(SkyNow, "sky_now", "\\")
 // clang-format on
 
 enum class KeyAction : std::uint8_t {
@@ -62,8 +66,10 @@ std::optional<KeyCode> key_from_name(std::string_view name);
 // SDL's name of the key, as the dump shows it.
 std::string key_display_name(KeyCode key);
 
-// Keys that configuration may not bind: they enter text mode.
+// Keys that configuration may not bind: they enter text mode or list the
+// keys. The reason, for the error, names what the key is kept for.
 bool key_reserved(KeyCode key);
+std::string_view reserved_key_use(KeyCode key);
 
 struct KeyTable {
     // Per action, in KeyAction order, the keys that trigger it.

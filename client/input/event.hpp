@@ -72,6 +72,9 @@ class EventSource {
     // Hides the pointer and reports its motion without limit (mouse look),
     // or gives it back. Sources without a pointer ignore it.
     virtual void capture_pointer(bool on) { (void)on; }
+    // Puts the window that has the keyboard in full screen on its monitor,
+    // or back to its size before. Sources without a window ignore it.
+    virtual void toggle_fullscreen() {}
 };
 
 }  // namespace qnr::client::input

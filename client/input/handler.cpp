@@ -122,6 +122,13 @@ void EventHandler::on_press(const KeyboardInput& input) {
     const auto action = controls_.keys.action_for(input.code);
     if (!input.key && !action) return;
     const Modifiers& mods = input.modifiers;
+    // Alt+Enter is the one chord with a meaning, as in most desktop games;
+    // a held Enter would flip the window back and forth.
+    if (mods.alt && !mods.ctrl && !mods.logo &&
+        (input.key == VirtualKey::Return || input.key == VirtualKey::NumpadEnter)) {
+        if (!input.repeat) target_.toggle_fullscreen();
+        return;
+    }
     // Shift is deliberately not looked at: Shift+W still walks.
     if (mods.ctrl || mods.alt || mods.logo) {
         if (input.key) QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
@@ -134,6 +141,13 @@ void EventHandler::on_press(const KeyboardInput& input) {
             break;
         case VirtualKey::Slash:
             enter_text_mode(2);
+            break;
+        case VirtualKey::F1:
+            if (!input.repeat) set_key_list(!key_list_shown_);
+            break;
+        case VirtualKey::Escape:
+            QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
+            set_key_list(false);
             break;
         default:
             QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
@@ -175,6 +189,15 @@ void EventHandler::on_action(KeyAction action, bool repeat) {
             // One picture per press, however long the key is held.
             if (!repeat) target_.request_screenshot();
             break;
+        case KeyAction::SkyLater:
+            target_.shift_sky(1);
+            break;
+        case KeyAction::SkyEarlier:
+            target_.shift_sky(-1);
+            break;
+        case KeyAction::SkyNow:
+            target_.sky_to_now();
+            break;
         default:
             break;
     }
@@ -201,6 +224,12 @@ void EventHandler::on_motion(const MouseMotion& motion) {
     // Moving right turns right (yaw falls); moving up (dy < 0) tilts up.
     const float s = controls_.mouse_sensitivity;
     target_.look(-static_cast<float>(motion.dx) * s, -static_cast<float>(motion.dy) * s);
+}
+
+void EventHandler::set_key_list(bool on) {
+    if (key_list_shown_ == on) return;
+    key_list_shown_ = on;
+    target_.show_key_list(on);
 }
 
 void EventHandler::set_looking(bool on) {

@@ -1,8 +1,9 @@
 #pragma once
 // Turns window events into changes of the shared state: the key table's
-// actions, the logo+Escape quit, resizes, close requests, mouse look while
-// the right button is held, and the text modes in which the key table is off
-// and typed characters go to the chat's prompt line.
+// actions, the logo+Escape quit, F1's key list (closed by F1 or Escape),
+// Alt+Enter's full screen, resizes, close requests, mouse look while the
+// right button is held, and the text modes in which the key table is off and
+// typed characters go to the chat's prompt line.
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,13 @@ class InputTarget {
     virtual void adjust_bloom_strength(bool up) = 0;
     virtual void adjust_bloom_cliff(bool up) = 0;
     virtual void request_screenshot() = 0;
+    // Moves the drawn sky by hours of the planet's day; sky_to_now undoes it.
+    virtual void shift_sky(std::int32_t hours) = 0;
+    virtual void sky_to_now() = 0;
+    // Full screen on the window's monitor, or back to the size it had.
+    virtual void toggle_fullscreen() = 0;
+    // The panel that lists every key, over the scene.
+    virtual void show_key_list(bool on) = 0;
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.
@@ -66,6 +74,7 @@ class EventHandler {
     std::uint8_t text_mode() const { return text_mode_; }
     // The pointer is captured for mouse look.
     bool looking() const { return looking_; }
+    bool key_list_shown() const { return key_list_shown_; }
 
   private:
     void on_character(char32_t c);
@@ -78,6 +87,7 @@ class EventHandler {
     void enter_text_mode(std::uint8_t mode);
     void leave_text_mode();
     void set_looking(bool on);
+    void set_key_list(bool on);
 
     InputTarget& target_;
     const ControlsConfig controls_;
@@ -87,6 +97,7 @@ class EventHandler {
     // press; it belongs to the key, not to the line.
     char32_t echo_ = 0;
     bool looking_ = false;
+    bool key_list_shown_ = false;
 };
 
 }  // namespace qnr::client::input

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "client/input/handler.hpp"
+#include "client/key_list.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client::input {
@@ -11,7 +12,8 @@ namespace {
 
 class StateTarget final : public InputTarget {
   public:
-    StateTarget(State& state, EventSource& events) : state_(state), events_(events) {}
+    StateTarget(State& state, EventSource& events, const KeyTable& keys)
+        : state_(state), events_(events), keys_(keys) {}
     void set_key(std::uint8_t bit, bool down) override { state_.set_key(bit, down); }
     void release_walk_keys() override { state_.release_walk_keys(); }
     void look(float yaw_delta, float pitch_delta) override { state_.look(yaw_delta, pitch_delta); }
@@ -21,6 +23,18 @@ class StateTarget final : public InputTarget {
     void adjust_bloom_strength(bool up) override { state_.adjust_bloom_strength(up); }
     void adjust_bloom_cliff(bool up) override { state_.adjust_bloom_cliff(up); }
     void request_screenshot() override { state_.request_screenshot(); }
+    void shift_sky(std::int32_t hours) override { state_.shift_sky(hours); }
+    void sky_to_now() override { state_.sky_to_now(); }
+    void toggle_fullscreen() override { events_.toggle_fullscreen(); }
+    void show_key_list(bool on) override {
+        // Made on first use, so that it is added after every panel of
+        // start-up and the graphics thread and lies in front of them.
+        if (!key_list_) {
+            if (!on) return;
+            key_list_.emplace(state_.ui, keys_);
+        }
+        key_list_->show(state_.ui, on);
+    }
     void request_shutdown() override { state_.shutdown.store(true); }
     void mark_resized() override { state_.resized.store(true); }
     void show_typed_line(std::optional<std::string_view> line) override {
@@ -30,12 +44,14 @@ class StateTarget final : public InputTarget {
   private:
     State& state_;
     EventSource& events_;
+    const KeyTable& keys_;
+    std::optional<KeyList> key_list_;
 };
 
 }  // namespace
 
 Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls) {
-    StateTarget target(state, events);
+    StateTarget target(state, events, controls.keys);
     EventHandler handler(target, controls);
     const auto handle = [&](const WindowEvent& e) { handler.handle(e); };
     for (;;) {

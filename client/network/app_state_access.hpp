@@ -29,7 +29,7 @@ class AppStateAccess final : public NetworkStateAccess {
         return {sky->orbit_sim, sky->orbit_synced};
     }
     void synchronize_sky(orbit::OrbitSim sim) override {
-        state_->sky_sync.offer(std::move(sim), state_->sky_now());
+        state_->sky_sync.offer(std::move(sim), state_->sky_clock.now());
     }
     void add_chat_line(std::string line) override {
         auto chat = state_->chat.write();

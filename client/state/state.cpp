@@ -154,15 +154,36 @@ void State::adjust_blur(bool up) {
     tuning->blur = nudge(tuning->blur, up);
 }
 
+void State::shift_sky(std::int32_t hours) {
+    std::int32_t value = sky_offset_hours_.load();
+    std::int32_t moved;
+    do {
+        moved = std::clamp(value + hours, -kMaxSkyOffsetHours, kMaxSkyOffsetHours);
+    } while (!sky_offset_hours_.compare_exchange_weak(value, moved));
+    QNR_LOG_INFO(kTarget, "Sky shown at {}", moved == 0 ? "the present" : sky_offset_text(moved));
+}
+
+void State::sky_to_now() {
+    sky_offset_hours_.store(0);
+    QNR_LOG_INFO(kTarget, "Sky shown at the present");
+}
+
 void State::tick() {
-    const orbit::WallTime now = sky_now();
+    // The simulation follows the sky clock itself, as the server's does;
+    // only what is shown of it takes the sky keys' offset.
+    const orbit::WallTime now = sky_clock.now();
+    const std::int32_t offset = sky_offset_hours();
+    const orbit::WallTime shown = now + sky_offset_duration(offset);
     sky_sync.tick(now);
     {
         auto s = sky.read();
         auto st = status.write();
-        st->white = white(s->orbit_sim, s->force_exposure, now);
-        st->ambient = ambient(s->orbit_sim, now);
+        st->white = white(s->orbit_sim, s->force_exposure, shown);
+        st->ambient = ambient(s->orbit_sim, shown);
+        // The calendar counts the days the simulation has passed through, so
+        // it stays at the present and names the offset beside it.
         st->date_text = s->orbit_sim.date_string(now);
+        if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
     }
     const Pose pose = current_pose();
     // The walker stands on the ground; the eyes are above it (up is -y).

@@ -94,13 +94,23 @@ class State {
     void request_screenshot() { screenshot_requests_.fetch_add(1); }
     bool take_screenshot_request() { return screenshot_requests_.exchange(0) != 0; }
 
+    // The sky keys: the drawn sky moves by hours of the planet's day, or
+    // back to the present. Only the instant the sky is asked for moves; the
+    // simulation stays in step with the server.
+    void shift_sky(std::int32_t hours);
+    void sky_to_now();
+    std::int32_t sky_offset_hours() const { return sky_offset_hours_.load(); }
+
     // The pose the camera should show now; the walker record is unchanged.
     Pose current_pose() const;
     // How far above the walker's ground position the camera looks from.
     static constexpr float kEyeHeight = 1.7f;
     float terrain_height_at(float x, float z) const;
-    // The instant every sky query of this client is made for.
-    orbit::WallTime sky_now() const { return sky_clock.now(); }
+    // The instant every sky query of this client is made for: the sky clock
+    // moved by the sky keys' offset.
+    orbit::WallTime sky_now() const {
+        return sky_clock.now() + sky_offset_duration(sky_offset_hours());
+    }
 
     const Clock::time_point started_at;
     const SkyClock sky_clock;
@@ -123,6 +133,7 @@ class State {
 
   private:
     std::atomic<std::uint64_t> screenshot_requests_{0};
+    std::atomic<std::int32_t> sky_offset_hours_{0};
 
     State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,
           orbit::OrbitSim sim, TerrainHeights terrain, SkyClock sky_clock);

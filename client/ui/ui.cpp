@@ -123,11 +123,37 @@ std::vector<UiPlacement> Ui::placements(float width, float height) {
     return out;
 }
 
+void Ui::set_scale(float scale) {
+    scale_.store(scale, std::memory_order_release);
+    invalidate_placements();
+    window_dirty.store(true);
+    image_dirty.store(true);
+    text_dirty.store(true);
+}
+
+bool Ui::set_hidden(std::uint64_t id, bool hidden) {
+    auto entry = find(id);
+    if (!entry) return false;
+    {
+        std::unique_lock lock(entry->lock);
+        if (entry->hidden == hidden) return true;
+        entry->hidden = hidden;
+    }
+    // Any kind may sit under the element: every drawing plug-in re-records.
+    invalidate_placements();
+    window_dirty.store(true);
+    image_dirty.store(true);
+    text_dirty.store(true);
+    return true;
+}
+
 void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
     const std::uint64_t generation = generation_.load(std::memory_order_acquire);
+    const float scale = this->scale();
     {
         std::shared_lock lock(cache_lock_);
-        if (cache_.generation == generation && cache_.width == width && cache_.height == height) {
+        if (cache_.generation == generation && cache_.width == width && cache_.height == height &&
+            cache_.scale == scale) {
             out = cache_.list;
             return;
         }
@@ -141,12 +167,22 @@ void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
     walk_pending_.clear();
     std::uint64_t counter = 0;
     for (std::uint64_t root : walk_roots_)
-        counter = walk(root, {0.0f, 0.0f, width, height}, counter, out, walk_pending_);
+        counter =
+            walk(root, {0.0f, 0.0f, width / scale, height / scale}, counter, out, walk_pending_);
+    if (scale != 1.0f) {
+        for (UiPlacement& p : out) {
+            p.x *= scale;
+            p.y *= scale;
+            p.width *= scale;
+            p.height *= scale;
+        }
+    }
 
     std::unique_lock lock(cache_lock_);
     cache_.generation = generation;
     cache_.width = width;
     cache_.height = height;
+    cache_.scale = scale;
     cache_.list = out;
 }
 
@@ -161,6 +197,8 @@ std::uint64_t Ui::walk(std::uint64_t id, const Rect& parent, std::uint64_t count
     const std::size_t first = pending.size();
     {
         std::shared_lock lock(entry->lock);
+        // Its order number is not drawn either: what follows keeps its depth.
+        if (entry->hidden) return counter;
         if (const auto* w = std::get_if<Window>(&entry->element)) {
             rect = layout(w->rect, parent);
             opacity = w->opacity;

@@ -32,6 +32,8 @@ class Ui {
         mutable std::shared_mutex lock;
         UiElement element;
         std::vector<std::uint64_t> children;
+        // A hidden element and its descendants have no placement.
+        bool hidden = false;
     };
 
   public:
@@ -88,6 +90,19 @@ class Ui {
     std::optional<ElementMut> get_mut(std::uint64_t id);
     std::vector<std::uint64_t> children(std::uint64_t id) const;
 
+    // Takes an element with everything under it off the screen, or puts it
+    // back; elements are never removed, so a panel that comes and goes is
+    // hidden in between. False when id is absent.
+    bool set_hidden(std::uint64_t id, bool hidden);
+
+    // The UI's size factor: every placement is laid out for the window
+    // divided by it and then multiplied by it, so that the UI of a window
+    // scaled by f is the UI of the smaller window, scaled by f. Text sizes,
+    // pen offsets and image tiles are the drawing plug-ins' to multiply.
+    // Set at start-up, before anything is drawn.
+    void set_scale(float scale);
+    float scale() const { return scale_.load(std::memory_order_acquire); }
+
     // Makes the next placements() recompute.
     void invalidate_placements() { generation_.fetch_add(1, std::memory_order_acq_rel); }
     bool placements_valid() const;
@@ -115,6 +130,7 @@ class Ui {
     std::vector<std::uint64_t> roots_;
 
     std::atomic<std::uint64_t> next_id_{1};
+    std::atomic<float> scale_{1.0f};
 
     // The tree's generation: bumped by every change that can move a placement.
     // A cached list is valid only for the generation it was computed from, so
@@ -125,6 +141,7 @@ class Ui {
         std::uint64_t generation = 0;  // 0: never computed
         float width = 0.0f;
         float height = 0.0f;
+        float scale = 1.0f;
         std::vector<UiPlacement> list;
     };
     mutable std::shared_mutex cache_lock_;

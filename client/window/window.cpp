@@ -81,12 +81,22 @@ void EventLoop::capture_pointer(bool on) {
         QNR_LOG_WARN(kTarget, "Pointer capture unavailable: {}", SDL_GetError());
 }
 
+void EventLoop::toggle_fullscreen() {
+    SDL_Window* raw = SDL_GetKeyboardFocus();
+    void* ours = raw != nullptr ? SDL_GetWindowData(raw, kWindowDataName) : nullptr;
+    if (ours != nullptr) static_cast<Window*>(ours)->toggle_fullscreen();
+}
+
 Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;
     int w = static_cast<int>(std::min(options.width, kMaxWindowWidth));
     int h = static_cast<int>(std::min(options.height, kMaxWindowHeight));
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    const int windowed_w = std::max(w, 1);
+    const int windowed_h = std::max(h, 1);
+    // A scaled desktop then gives us its real pixels instead of a blurry
+    // enlargement; the renderer draws at the drawable's size.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) {
         const int displays = SDL_GetNumVideoDisplays();
         SDL_Rect bounds;
@@ -115,13 +125,58 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
     if (window == nullptr) return fail("Failed to create the window", sdl_error());
     SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
                              static_cast<int>(kMaxWindowHeight));
-    std::shared_ptr<Window> built(new Window(window, vulkan));
+    std::shared_ptr<Window> built(new Window(window, vulkan, windowed_w, windowed_h));
     SDL_SetWindowData(window, kWindowDataName, built.get());
     return built;
 }
 
 Window::~Window() {
     SDL_DestroyWindow(window_);
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::toggle_fullscreen() {
+    if (!fullscreen()) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w > 0 && h > 0) {
+            windowed_width_ = w;
+            windowed_height_ = h;
+        }
+        // The desktop's mode on the window's own monitor: no mode switch,
+        // and the monitor is the one the player sees the window on.
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            QNR_LOG_WARN(kTarget, "Full screen unavailable: {}", SDL_GetError());
+            return;
+        }
+        QNR_LOG_INFO(kTarget, "Full screen on display {}", SDL_GetWindowDisplayIndex(window_));
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+        QNR_LOG_WARN(kTarget, "Leaving full screen failed: {}", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+    QNR_LOG_INFO(kTarget, "Windowed at {} x {}", windowed_width_, windowed_height_);
+}
+
+float Window::drawable_ratio() const {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_Vulkan_GetDrawableSize(window_, &dw, &dh);
+    if (w <= 0 || dw <= 0) return 1.0f;
+    return static_cast<float>(dw) / static_cast<float>(w);
+}
+
+std::optional<float> Window::display_dpi() const {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    float dpi = 0.0f;
+    if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f))
+        return std::nullopt;
+    return dpi;
 }
 
 std::uint32_t Window::width() const {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class EventLoop final : public input::EventSource {
     void poll(const std::function<void(const input::WindowEvent&)>& handler) override;
     // SDL's relative mouse mode: the pointer hidden and held in the window.
     void capture_pointer(bool on) override;
+    // Toggles the window that has the keyboard focus (ours, since only our
+    // windows deliver keys to this loop).
+    void toggle_fullscreen() override;
 
   private:
     EventLoop() = default;
@@ -78,6 +82,19 @@ class Window final : public vessik::render::Window {
     std::uint32_t width() const;
     std::uint32_t height() const;
 
+    // Full screen on the monitor the window is on (the desktop's mode, no
+    // mode change), or back to the size the window had before; a window
+    // that started in full screen goes back to the configured size. Main
+    // thread only.
+    void toggle_fullscreen();
+    bool fullscreen() const;
+
+    // What the display says about its scale: drawable pixels per window
+    // unit (above 1 where the window system scales, as scaled Wayland
+    // desktops do), and the display's DPI when SDL knows it. Main thread.
+    float drawable_ratio() const;
+    std::optional<float> display_dpi() const;
+
     std::expected<std::vector<std::string>, std::string> instance_extensions() const override;
     std::expected<VkSurfaceKHR, std::string> create_surface(
         VkInstance instance, PFN_vkGetInstanceProcAddr get_instance_proc_addr) override;
@@ -92,9 +109,16 @@ class Window final : public vessik::render::Window {
     void window_event(std::uint8_t sdl_window_event);
 
   private:
-    Window(SDL_Window* window, bool vulkan) : window_(window), vulkan_(vulkan) {}
+    Window(SDL_Window* window, bool vulkan, int windowed_width, int windowed_height)
+        : window_(window),
+          vulkan_(vulkan),
+          windowed_width_(windowed_width),
+          windowed_height_(windowed_height) {}
     SDL_Window* window_;
     bool vulkan_;
+    // The size to go back to from full screen (main thread only).
+    int windowed_width_;
+    int windowed_height_;
     std::atomic<bool> visible_{true};
     std::mutex changed_mutex_;
     std::condition_variable changed_;

@@ -40,6 +40,10 @@ class Recorder : public InputTarget {
     }
     void adjust_bloom_cliff(bool up) override { calls.push_back(up ? "cliff up" : "cliff down"); }
     void request_screenshot() override { calls.push_back("screenshot"); }
+    void shift_sky(std::int32_t hours) override { calls.push_back("sky " + std::to_string(hours)); }
+    void sky_to_now() override { calls.push_back("sky now"); }
+    void toggle_fullscreen() override { calls.push_back("fullscreen"); }
+    void show_key_list(bool on) override { calls.push_back(on ? "key list" : "no key list"); }
     void request_shutdown() override { calls.push_back("shutdown"); }
     void mark_resized() override { calls.push_back("resized"); }
     void show_typed_line(std::optional<std::string_view> line) override {
@@ -143,6 +147,35 @@ TEST(EventHandler, BindingsAndModifiers) {
          {Resized{800, 600}, Resized{640, 480}, CloseRequested{}, Ignored{}},
          {"resized", "resized", "shutdown"},
          {}},
+        {"sky keys move the sky an hour per press, repeats included",
+         {press(SDLK_RIGHTBRACKET), key(SDLK_RIGHTBRACKET, true, kNone, true),
+          press(SDLK_LEFTBRACKET), press(SDLK_BACKSLASH), release(SDLK_BACKSLASH)},
+         {"sky 1", "sky 1", "sky -1", "sky now"},
+         {}},
+        {"F1 opens and closes the key list; a held F1 does not flicker",
+         {press(SDLK_F1), key(SDLK_F1, true, kNone, true), release(SDLK_F1), press(SDLK_F1)},
+         {"key list", "no key list"},
+         {}},
+        {"Escape closes the key list, and only it",
+         {press(SDLK_F1), press(SDLK_ESCAPE), press(SDLK_ESCAPE)},
+         {"key list", "no key list"},
+         {"TRACE KEY: Escape", "TRACE KEY: Escape"}},
+        {"logo+Escape quits with the key list open",
+         {press(SDLK_F1), press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
+         {"key list", "shutdown"},
+         {"TRACE KEY: Escape"}},
+        {"Alt+Enter toggles full screen once per press, keypad Enter too",
+         {press(SDLK_RETURN, kAlt), key(SDLK_RETURN, true, kAlt, true), release(SDLK_RETURN, kAlt),
+          press(SDLK_KP_ENTER, kAlt)},
+         {"fullscreen", "fullscreen"},
+         {}},
+        {"other chords with Enter or F1 stay ignored",
+         {press(SDLK_RETURN, {false, true, true, false}), press(SDLK_RETURN, kCtrl),
+          press(SDLK_RETURN, {false, false, true, true}), press(SDLK_F1, kAlt),
+          press(SDLK_RIGHTBRACKET, kCtrl), press(SDLK_RETURN)},
+         {},
+         {"TRACE KEY: Return", "TRACE KEY: Return", "TRACE KEY: Return", "TRACE KEY: F1",
+          "TRACE KEY: RBracket", "TRACE KEY: Return"}},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.events);
@@ -165,6 +198,13 @@ TEST(EventHandler, ARebindingTableMovesWalkingToOtherKeys) {
               (Calls{"set_key 0 down", "set_key 0 up", "screenshot", "screenshot", "shutdown"}));
     EXPECT_EQ(r.logs,
               (Calls{"TRACE KEY: W", "TRACE KEY: Up", "TRACE KEY: Snapshot", "TRACE KEY: Escape"}));
+}
+
+TEST(EventHandler, TextModeLeavesF1AndAltEnterAlone) {
+    const Outcome r = run({press(SDLK_BACKQUOTE), typed(U'`'), press(SDLK_F1),
+                           press(SDLK_RETURN, kAlt), press(SDLK_RIGHTBRACKET), typed(U'\r')});
+    EXPECT_EQ(r.calls, (Calls{"release walk keys"}));
+    EXPECT_EQ(r.text_mode, 0);
 }
 
 TEST(EventHandler, TextModeReleasesEveryWalkKeyAndShowsTheTypedLine) {

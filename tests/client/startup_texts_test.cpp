@@ -50,12 +50,14 @@ TEST(StartupTexts, WelcomeLinesFillTheChatBottomUp) {
     auto state = assets.make_state();
     add_welcome_lines(*state);
     auto chat = state->chat.read();
-    EXPECT_EQ(chat->count(), 15u);
+    EXPECT_EQ(chat->count(), 16u);
     EXPECT_EQ(text(state->ui, chat->lines()[0]).text, "Welcome to the Quennar");
-    const auto& last = text(state->ui, chat->lines()[4]);
-    EXPECT_EQ(last.text, " F9/F10 bloom strength, F11/F12 bloom cliff");
+    EXPECT_EQ(text(state->ui, chat->lines()[4]).text,
+              " F9/F10 bloom strength, F11/F12 bloom cliff");
+    const auto& last = text(state->ui, chat->lines()[5]);
+    EXPECT_EQ(last.text, "F1 shows every key");
     EXPECT_EQ(last.y_px, -5);
-    EXPECT_EQ(text(state->ui, chat->lines()[0]).y_px, -5 - 15 * 4);
+    EXPECT_EQ(text(state->ui, chat->lines()[0]).y_px, -5 - 15 * 5);
 }
 
 TEST(FatalHook, SetsShutdownThenRunsThePreviousHook) {

@@ -170,4 +170,39 @@ TEST(State, TickLeavesAnUnsyncedSkyAndMovesTheCamera) {
     EXPECT_EQ(state->walker.read()->pose.z, 0.0f);  // the record moves on key events only
 }
 
+TEST(State, SkyKeysMoveOnlyTheShownInstantAndTheCalendarNamesTheOffset) {
+    ::setenv("QNR_SKY_TIME", "1575159380", 1);
+    StateAssets assets;
+    auto state = assets.make_state();
+    ::unsetenv("QNR_SKY_TIME");
+    const auto pinned = state->sky_clock.now();
+    state->tick();
+    const std::string date = state->status.read()->date_text;
+    const float ambient_now = state->status.read()->ambient;
+
+    state->shift_sky(1);
+    state->shift_sky(5);
+    EXPECT_EQ(state->sky_offset_hours(), 6);
+    EXPECT_EQ(state->sky_now() - pinned, std::chrono::seconds(900));
+    state->tick();
+    EXPECT_EQ(state->status.read()->date_text, date + "  +6 h");
+    EXPECT_NE(state->status.read()->ambient, ambient_now);
+    // The simulation itself is where it was: only what is shown moved.
+    EXPECT_EQ(state->sky_clock.now(), pinned);
+
+    state->shift_sky(-9);
+    state->tick();
+    EXPECT_EQ(state->status.read()->date_text, date + "  -3 h");
+    state->sky_to_now();
+    state->tick();
+    EXPECT_EQ(state->sky_now(), pinned);
+    EXPECT_EQ(state->status.read()->date_text, date);
+    EXPECT_EQ(state->status.read()->ambient, ambient_now);
+
+    state->shift_sky(5000);
+    EXPECT_EQ(state->sky_offset_hours(), kMaxSkyOffsetHours);
+    state->shift_sky(-3 * kMaxSkyOffsetHours);
+    EXPECT_EQ(state->sky_offset_hours(), -kMaxSkyOffsetHours);
+}
+
 }  // namespace

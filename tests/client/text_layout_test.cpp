@@ -249,5 +249,31 @@ TEST_F(TextLayoutTest, TextInAWindowUsesTheWindowsViewportAndIsNearerThanIt) {
     EXPECT_EQ(layout.vertices[0].style & 0xFF, 64u);
 }
 
+TEST_F(TextLayoutTest, AtTwiceTheScaleTwiceTheWindowHasTheSameFractions) {
+    // Pen offsets, sizes and the field margin grow with the scale; as
+    // fractions of a viewport twice the size the glyphs stay where they were.
+    ui::Ui scaled{qnr::test::small_fonts()};
+    for (ui::Ui* u : {&ui, &scaled}) {
+        ui::Text t = text("aa", 16);
+        t.x_px = 7;
+        t.y_px = -9;
+        t.y_from_end = true;
+        u->add(t, std::nullopt);
+    }
+    scaled.set_scale(2.0f);
+    const TextLayout one = layout_text(ui, fonts, 320.0f, 180.0f);
+    const TextLayout two = layout_text(scaled, fonts, 640.0f, 360.0f);
+    ASSERT_EQ(one.vertices.size(), 12u);
+    ASSERT_EQ(two.vertices.size(), one.vertices.size());
+    for (std::size_t i = 0; i < one.vertices.size(); ++i) {
+        EXPECT_EQ(two.vertices[i].position, one.vertices[i].position) << i;
+        EXPECT_EQ(two.vertices[i].atlas, one.vertices[i].atlas) << i;
+    }
+    // Margin 2 at glyph scale 0.8, then 1.6: 16 and 32 tenths of a pixel.
+    EXPECT_EQ(one.vertices[0].style >> 24, 16u);
+    EXPECT_EQ(two.vertices[0].style >> 24, 32u);
+    EXPECT_EQ(two.draws[0], (TextDraw{1, 0, 12, 0.0f, 0.0f, 640.0f, 360.0f}));
+}
+
 }  // namespace
 }  // namespace qnr::client

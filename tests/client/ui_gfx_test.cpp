@@ -94,6 +94,13 @@ TEST(UiElements, ImageTileAndAreaAreFractionsOfTheElementsViewport) {
               (std::array<float, 4>{458.0f / 470, 138.0f / 150, 12.0f / 470, 12.0f / 150}));
     EXPECT_EQ(at_corner.area, at_corner.tile);
     EXPECT_EQ(at_corner.opacity, 0.5f);
+
+    // At UI scale 2 the frame's tiles are 24 pixels in a window twice the
+    // size: the same fractions.
+    const ImagePush scaled =
+        image_push(edge, ui::UiPlacement{9, 2, 12, 1128, 940, 300, 1.0f}, 2.0f);
+    EXPECT_EQ(scaled.tile, push.tile);
+    EXPECT_EQ(scaled.area, push.area);
 }
 
 }  // namespace

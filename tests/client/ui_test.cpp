@@ -161,6 +161,71 @@ TEST(Ui, PlacementCacheFollowsSizeAndTreeButNotText) {
     EXPECT_EQ(ui.placements(100, 100).size(), 3u);
 }
 
+TEST(Ui, AHiddenSubtreeHasNoPlacementsAndLeavesTheOrdersOfOthers) {
+    Ui ui(small_fonts());
+    const auto first = *ui.add(full_window(), std::nullopt);
+    const auto panel = *ui.add(full_window(), std::nullopt);
+    const auto inner = *ui.add(text("a"), panel);
+    const auto last = *ui.add(full_window(), std::nullopt);
+    const auto shown = ui.placements(100, 100);
+    ASSERT_EQ(shown.size(), 4u);
+
+    for (auto* flag : {&ui.text_dirty, &ui.window_dirty, &ui.image_dirty}) flag->store(false);
+    ASSERT_TRUE(ui.set_hidden(panel, true));
+    EXPECT_FALSE(ui.placements_valid());
+    EXPECT_TRUE(ui.text_dirty && ui.window_dirty && ui.image_dirty);
+    const auto hidden = ui.placements(100, 100);
+    EXPECT_EQ(hidden, (std::vector<UiPlacement>{{first, 1, 0, 0, 100, 100, 1.0f},
+                                                {last, 2, 0, 0, 100, 100, 1.0f}}));
+
+    // A hidden child goes alone; its parent stays.
+    ASSERT_TRUE(ui.set_hidden(panel, false));
+    ASSERT_TRUE(ui.set_hidden(inner, true));
+    EXPECT_EQ(ui.placements(100, 100).size(), 3u);
+    ASSERT_TRUE(ui.set_hidden(inner, false));
+    EXPECT_EQ(ui.placements(100, 100), shown);
+    EXPECT_FALSE(ui.set_hidden(999, true));
+}
+
+TEST(Ui, AScaledWindowShowsTheUiOfTheSmallerWindowEnlarged) {
+    // The chat's and the statistics panel's rectangles, a framed child and a
+    // centred one: at scale 2, 2560 x 1440 is 1280 x 720 at scale 1, doubled.
+    const auto build = [](Ui& ui) {
+        const auto chat = *ui.add(
+            window({StartLength{{0, 6, false}, {0, 470}}, EndLength{{0, -6, true}, {0, 150}}}),
+            std::nullopt);
+        ui.add(window({Between{{0, 12, false}, {0, -12, true}},
+                       Between{{0, 12, false}, {0, -12, true}}}),
+               chat);
+        ui.add(window({EndLength{{0, -5, true}, {0, 167}}, StartLength{{0, 5, false}, {0, 255}}}),
+               std::nullopt);
+        ui.add(window({StartLength{{0.5f, -201, false}, {0, 403}},
+                       StartLength{{0.5f, -150, false}, {0, 301}}}),
+               std::nullopt);
+    };
+    Ui one(small_fonts());
+    build(one);
+    Ui two(small_fonts());
+    build(two);
+    const auto cached = two.placements(2560, 1440);
+    for (auto* flag : {&two.text_dirty, &two.window_dirty, &two.image_dirty}) flag->store(false);
+    two.set_scale(2.0f);
+    EXPECT_TRUE(two.text_dirty && two.window_dirty && two.image_dirty);
+
+    auto want = one.placements(1280, 720);
+    for (UiPlacement& p : want) {
+        p.x *= 2;
+        p.y *= 2;
+        p.width *= 2;
+        p.height *= 2;
+    }
+    const auto scaled = two.placements(2560, 1440);
+    EXPECT_EQ(scaled, want);
+    EXPECT_NE(scaled, cached);
+    // The chat keeps its corner: 12 pixels from the left, 12 from the bottom.
+    EXPECT_EQ(scaled[1], (UiPlacement{1, 1, 12, 1128, 940, 300, 1.0f}));
+}
+
 TEST(Ui, LoadFontsNamesTheFailingFileAndStep) {
     qnr::test::TempDir dir("ui-fonts");
     auto missing = load_ui_fonts(dir.path());

@@ -51,6 +51,11 @@ for element in summary description screenshot content_rating releases; do
 done
 grep -qF "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $(basename "$desktop")"
+# The screenshot is the README's picture, with the README's words for it.
+readme="$(dirname "$0")/../../README.md"
+alt=$(sed -n 's|^!\[\(.*\)\](docs/screenshot.png)$|\1|p' "$readme")
+[ -n "$alt" ] || fail "the README shows no docs/screenshot.png"
+grep -qF "<caption>$alt</caption>" "$metainfo" || fail "the metainfo's screenshot is not captioned '$alt'"
 newest=$(sed -n 's|^ *<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
 version=$("$prefix/bin/qnr-client" --version | sed -n 's/^qnr-client \([0-9.]*\)-.*/\1/p')
 [ -n "$version" ] && [ "$newest" = "$version" ] ||

@@ -93,6 +93,8 @@ void layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height, 
     out.draws.clear();
     out.dropped_glyphs = 0;
     ui.placements(width, height, placements);
+    // Sizes and pen offsets are in the UI's unscaled pixels.
+    const float k = ui.scale();
     for (const ui::UiPlacement& placement : placements) {
         auto element = ui.get(placement.id);
         if (!element) continue;
@@ -115,12 +117,12 @@ void layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height, 
             continue;
         }
         const FontAtlas& atlas = fonts[text->font];
-        const float s = static_cast<float>(text->size) / atlas.line_height;
+        const float s = static_cast<float>(text->size) * k / atlas.line_height;
         const float m = atlas.margin * s;
         float pen_x =
-            text->x_rel * w + (text->x_from_end ? w : 0.0f) + static_cast<float>(text->x_px);
+            text->x_rel * w + (text->x_from_end ? w : 0.0f) + static_cast<float>(text->x_px) * k;
         const float pen_y =
-            text->y_rel * h + (text->y_from_end ? h : 0.0f) + static_cast<float>(text->y_px);
+            text->y_rel * h + (text->y_from_end ? h : 0.0f) + static_cast<float>(text->y_px) * k;
         const std::uint32_t style = glyph_style(*text, placement.opacity, atlas.margin, s);
 
         const std::string_view chars = text->text;

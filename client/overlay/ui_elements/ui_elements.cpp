@@ -54,9 +54,11 @@ WindowPush window_push(const ui::Window& window) {
     return WindowPush{window.colour};
 }
 
-ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement) {
-    const float w = placement.width;
-    const float h = placement.height;
+ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement, float scale) {
+    // Laid out at the unscaled size: as fractions, the same as the scaled
+    // pixels would give.
+    const float w = placement.width / scale;
+    const float h = placement.height / scale;
     const ui::Rect parent{0.0f, 0.0f, w, h};
     ImagePush push;
     push.source = image.source;
@@ -172,9 +174,10 @@ void UiImageGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,
                                &set_.set, 0, nullptr);
+    const float scale = state_->ui.scale();
     record_elements<ui::Image>(fn, cmd, state_->ui, viewport_,
                                [&](const ui::Image& image, const ui::UiPlacement& placement) {
-                                   const ImagePush push = image_push(image, placement);
+                                   const ImagePush push = image_push(image, placement, scale);
                                    fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
                                                          VK_SHADER_STAGE_VERTEX_BIT, 0,
                                                          sizeof(push), &push);

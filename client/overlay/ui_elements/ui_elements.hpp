@@ -33,7 +33,8 @@ struct ImagePush {
 static_assert(sizeof(ImagePush) == 52);
 
 WindowPush window_push(const ui::Window& window);
-ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement);
+// `scale` is the UI's: the tile and area pixels grow with it.
+ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement, float scale = 1.0f);
 
 class WindowGfx final : public vessik::render::Plugin {
   public:

@@ -54,6 +54,7 @@ const char* const kDefaultDump =
     "    connect on startup: false\n"
     "    packet message buffer size: 16\n"
     "  mouse_sensitivity: 0.00314\n"
+    "  ui_scale: 1\n"
     "  keys:\n"
     "    walk_forward: W, Up\n"
     "    walk_backward: S, Down\n"
@@ -71,7 +72,10 @@ const char* const kDefaultDump =
     "    bloom_strength_up: F10\n"
     "    bloom_cliff_down: F11\n"
     "    bloom_cliff_up: F12\n"
-    "    screenshot: PrintScreen\n";
+    "    screenshot: PrintScreen\n"
+    "    sky_later: ]\n"
+    "    sky_earlier: [\n"
+    "    sky_now: \\\n";
 
 Config parsed(const std::string& text) {
     auto config = parse_config(text, no_server());
@@ -108,13 +112,13 @@ TEST(ConfigDump, FullscreenLeavesOutTheWindowSize) {
 
 TEST(ConfigDump, LayersAndVariantsAndIpv6) {
     const std::string dump = dump_config(
-        parsed("code_log_level = \"debug\"\n"
+        parsed("code_log_level = \"debug\"\nui_scale = \"auto\"\n"
                "[graphics]\nstar_pixelation = \"SinglePixel\"\nforce_exposure = \"Day\"\n"
                "[graphics.renderer]\nvulkan_layers = [\"VK_LAYER_A\", \"VK_LAYER_B\"]\n"
                "vulkan_log_level = \"debug\"\ntonemapper = \"Reinhard\"\n"
                "[network]\nserver_socket_addr = \"[::1]:6000\"\n"));
     for (const char* line :
-         {"  code_log_level: Debug\n", "    Star Pixelation: SinglePixel\n",
+         {"  code_log_level: Debug\n", "  ui_scale: auto\n", "    Star Pixelation: SinglePixel\n",
           "    Force Exposure: Day\n",
           "    Vulkan log layers:\n      VK_LAYER_A\n      VK_LAYER_B\n    Reversed depth",
           "    Vulkan log level: Debug\n", "    Tone mapper: Reinhard\n",

@@ -120,9 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "key ``` for `keys.screenshot` is reserved for text mode (line 2"},
         BadCase{"key_bound_twice_with_default", "[keys]\nstrafe_left = \"a\"\n",
                 "key `A` is bound to both `turn_left` and `strafe_left` (line 2, column 15)"},
-        BadCase{"key_bound_twice_in_file", "[keys]\nscreenshot = \"F1\"\nzoom_in = [\"f1\"]\n",
-                "key `F1` is bound to both `zoom_in` and `screenshot` (line 3, column 11 and "
+        BadCase{"key_for_key_list", "[keys]\nzoom_in = [\"F2\", \"f1\"]\n",
+                "key `f1` for `keys.zoom_in` is reserved for the key list (line 2"},
+        BadCase{"key_bound_twice_in_file", "[keys]\nscreenshot = \"F2\"\nzoom_in = [\"f2\"]\n",
+                "key `F2` is bound to both `zoom_in` and `screenshot` (line 3, column 11 and "
                 "line 2, column 14)"},
+        BadCase{"ui_scale_below", "ui_scale = 0.49\n",
+                "invalid value 0.49 for `ui_scale`, expected a number from 0.5 to 4 or \"auto\" "
+                "(line 1"},
+        BadCase{"ui_scale_above", "ui_scale = 5\n", "invalid value 5 for `ui_scale`"},
+        BadCase{"ui_scale_nan", "ui_scale = nan\n", "invalid value nan for `ui_scale`"},
+        BadCase{"ui_scale_word", "ui_scale = \"Auto\"\n",
+                "invalid value \"Auto\" for `ui_scale`, expected a number"},
+        BadCase{"ui_scale_bool", "ui_scale = true\n",
+                "invalid type boolean for `ui_scale`, expected a number from 0.5 to 4 or "
+                "\"auto\""},
         BadCase{"sensitivity_string", "mouse_sensitivity = \"fast\"\n",
                 "invalid type string for `mouse_sensitivity`, expected a number (line 1"},
         BadCase{"sensitivity_infinite", "mouse_sensitivity = inf\n",
@@ -279,6 +291,21 @@ TEST(ConfigParse, TheKeyTableReplacesOnlyTheActionsItNames) {
               -1.0f);
 }
 
+TEST(ConfigParse, UiScaleIsAFactorOrAuto) {
+    struct Case {
+        const char* text;
+        UiScale want;
+    };
+    for (const Case& c :
+         {Case{"", {false, 1.0f}}, Case{"ui_scale = 0.5\n", {false, 0.5f}},
+          Case{"ui_scale = 4\n", {false, 4.0f}}, Case{"ui_scale = 1.25\n", {false, 1.25f}},
+          Case{"ui_scale = \"auto\"\n", {true, 1.0f}}}) {
+        const auto config = parse_config(c.text, no_server());
+        ASSERT_TRUE(config) << c.text << config.error().chained();
+        EXPECT_EQ(config->ui_scale, c.want) << c.text;
+    }
+}
+
 TEST(ConfigParse, DefaultKeysAreTheProgramsOwn) {
     const KeyTable keys = KeyTable::defaults();
     EXPECT_EQ(keys[KeyAction::WalkForward], (std::vector<KeyCode>{'w', code_of("Up")}));
@@ -287,6 +314,10 @@ TEST(ConfigParse, DefaultKeysAreTheProgramsOwn) {
     EXPECT_EQ(keys.action_for('e'), KeyAction::StrafeRight);
     EXPECT_EQ(keys.action_for(0), std::nullopt);
     EXPECT_EQ(keys.action_for('`'), std::nullopt);
+    EXPECT_EQ(keys.action_for(']'), KeyAction::SkyLater);
+    EXPECT_EQ(keys.action_for('['), KeyAction::SkyEarlier);
+    EXPECT_EQ(keys.action_for('\\'), KeyAction::SkyNow);
+    EXPECT_EQ(keys.action_for(code_of("F1")), std::nullopt);
 }
 
 TEST(ConfigParse, DefaultsHoldTheBuiltInKeys) {
