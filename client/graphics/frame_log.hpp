@@ -4,8 +4,9 @@
 // allocations made meanwhile, in the counting build) and each swapchain
 // re-creation, and the device memory the renderer holds whenever it changes:
 // frame rate, pass times and GPU memory can be read from any run, and the
-// frame benchmark reads them.
+// frame benchmark reads them. It also counts the presented frames.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -20,11 +21,15 @@ double ms_since_process_start();
 
 class FrameLog final : public vessik::render::Plugin {
   public:
+    // `presented` counts every presented frame, for other threads to read.
+    explicit FrameLog(std::atomic<std::uint64_t>& presented) : presented_(presented) {}
+
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
 
   private:
+    std::atomic<std::uint64_t>& presented_;
     bool first_frame_logged_ = false;
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;

@@ -63,22 +63,22 @@ SocketAddr from_sockaddr(const sockaddr_storage& storage) {
     return out;
 }
 
-// How far the local simulation was from a checkpoint, in metres: the largest
-// distance between a body's two positions, once both stand at the same step.
-// Nothing when their steps lie too far apart to compare cheaply.
-std::optional<double> drift(const orbit::OrbitSim& local,
-                            const messages::OrbitsimCheckpoint& checkpoint) {
-    const std::uint64_t apart = local.step_count() > checkpoint.step
-                                    ? local.step_count() - checkpoint.step
-                                    : checkpoint.step - local.step_count();
+// How far the local simulation was from the one a checkpoint made of it, in
+// metres: the largest distance between a body's two positions, once both
+// stand at the same step. Nothing when their steps lie too far apart to
+// compare cheaply.
+std::optional<double> drift(const orbit::OrbitSim& local, const orbit::OrbitSim& checkpointed,
+                            std::size_t listed) {
+    const std::uint64_t apart = local.step_count() > checkpointed.step_count()
+                                    ? local.step_count() - checkpointed.step_count()
+                                    : checkpointed.step_count() - local.step_count();
     if (apart > kDriftSteps) return std::nullopt;
     orbit::OrbitSim ours = local;
-    orbit::OrbitSim theirs = local;
-    if (!theirs.apply_checkpoint(checkpoint)) return std::nullopt;
+    orbit::OrbitSim theirs = checkpointed;
     while (ours.step_count() < theirs.step_count()) ours.step();
     while (theirs.step_count() < ours.step_count()) theirs.step();
     double largest = 0.0;
-    for (std::size_t i = 0; i < checkpoint.position_meters.size(); ++i) {
+    for (std::size_t i = 0; i < listed; ++i) {
         const double d = orbit::length(ours.get_body(i).position - theirs.get_body(i).position);
         largest = std::max(largest, d);
     }
@@ -539,23 +539,23 @@ NetworkSystem::Step NetworkSystem::apply_checkpoint(const messages::OrbitsimChec
                       data.position_meters.size(), data.velocity_mps.size());
         return Flow::Continue;
     }
-    const bool compare = log::level_active(log::Level::Debug);
-    state_->with_sky([&](orbit::OrbitSim& sim, bool& orbit_synced) {
-        const std::uint64_t local_step = sim.step_count();
-        const std::optional<double> off = compare && orbit_synced ? drift(sim, data) : std::nullopt;
-        // A checkpoint the simulation refuses is logged by it and leaves the
-        // sky as it was.
-        if (!sim.apply_checkpoint(data)) return;
-        orbit_synced = true;
-        ++counters_.checkpoints_applied;
-        QNR_LOG_INFO(kTarget, "Synchronized orbit sim");
-        if (off) {
-            QNR_LOG_DEBUG(kTarget,
-                          "Checkpoint at step {}: the local simulation, at step {}, was {:.3f} m "
-                          "off",
-                          data.step, local_step, *off);
-        }
-    });
+    // Judged and applied on a copy, away from the sky's lock. A checkpoint
+    // the simulation refuses (one it could not step, say) is logged by it,
+    // once, and leaves the sky as it was.
+    const SkySnapshot sky = state_->sky();
+    orbit::OrbitSim next = sky.sim;
+    if (!next.apply_checkpoint(data)) return Flow::Continue;
+    const std::optional<double> off = log::level_active(log::Level::Debug) && sky.synced
+                                          ? drift(sky.sim, next, data.position_meters.size())
+                                          : std::nullopt;
+    state_->synchronize_sky(std::move(next));
+    ++counters_.checkpoints_applied;
+    QNR_LOG_INFO(kTarget, "Synchronized orbit sim");
+    if (off) {
+        QNR_LOG_DEBUG(kTarget,
+                      "Checkpoint at step {}: the local simulation, at step {}, was {:.3f} m off",
+                      data.step, sky.sim.step_count(), *off);
+    }
     return Flow::Continue;
 }
 

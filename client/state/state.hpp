@@ -17,6 +17,7 @@
 #include "client/network/packet_sender.hpp"
 #include "client/state/camera.hpp"
 #include "client/state/sky_clock.hpp"
+#include "client/state/sky_sync.hpp"
 #include "client/state/walker.hpp"
 #include "client/ui/ui.hpp"
 #include "common/error.hpp"
@@ -25,14 +26,6 @@
 #include "orbit/orbitsim/orbit_sim.hpp"
 
 namespace qnr::client {
-
-struct Sky {
-    orbit::OrbitSim orbit_sim;
-    // Set once the network system has applied the first checkpoint; only a
-    // synchronised simulation is advanced.
-    bool orbit_synced = false;
-    ForceExposure force_exposure = ForceExposure::None;
-};
 
 // Tuned by the function keys; each stays in [0, 1].
 struct RenderTuning {
@@ -99,8 +92,9 @@ class State {
     void adjust_bloom_strength(bool up);
     void adjust_bloom_cliff(bool up);
     void adjust_blur(bool up);
-    // Once per input-loop iteration: advances a synchronised sky, refreshes
-    // the status values, and moves the camera to the walker's pose.
+    // Once per input-loop iteration: advances a synchronised sky (a long way
+    // only on a copy, see SkySync), refreshes the status values, and moves
+    // the camera to the walker's pose.
     void tick();
 
     // The screenshot key asks; the renderer takes the request after a frame
@@ -135,6 +129,10 @@ class State {
     RwLock<Walker> walker;
     RwLock<Camera> camera;
     RwLock<Sky> sky;
+    // Counted by the graphics thread after each present.
+    std::atomic<std::uint64_t> frames_presented{0};
+    // Checkpoints go into the sky through it.
+    SkySync sky_sync;
     const TerrainHeights terrain;
     RwLock<RenderTuning> render_tuning;
     ui::Ui ui;

@@ -53,9 +53,15 @@ class TestState final : public qnr::client::NetworkStateAccess {
         link_lost_ = lost;
         if (lost) server_sync_ms_ = 999999;
     }
-    void with_sky(const std::function<void(qnr::orbit::OrbitSim&, bool&)>& fn) override {
+    qnr::client::SkySnapshot sky() override {
+        std::shared_lock lock(sky_mutex_);
+        return {sim_, orbit_synced_};
+    }
+    // Taken at once: the catch-up of a stale one is the state's business.
+    void synchronize_sky(qnr::orbit::OrbitSim sim) override {
         std::unique_lock lock(sky_mutex_);
-        fn(sim_, orbit_synced_);
+        sim_ = std::move(sim);
+        orbit_synced_ = true;
     }
     void add_chat_line(std::string line) override {
         std::unique_lock lock(chat_mutex_);
