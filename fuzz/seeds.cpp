@@ -160,6 +160,32 @@ handshake_key = [113, 110, 114, 45, 104, 97, 110, 100, 115, 104, 97, 107, 101, 4
     write_text(dir / "minimal.toml", "[network]\nserver_socket_addr = \"127.0.0.1:5555\"\n");
 }
 
+// Terrain files of a few dozen bytes each that take the loader's every path.
+// The generated terrain (some 460 KB) is no seed: the fuzzer would make
+// inputs of its size, each written out and decoded, at a few hundred a
+// second, and it reaches no code that these do not.
+void terrain_seeds(const fs::path& dir) {
+    const Bytes flat(qnr::client::kTerrainBytes, 0);
+    write(dir / "flat.raw.zst", qnr::zstd::compress(flat));
+    // Heights that vary, so the walk above interpolates between different
+    // samples.
+    Bytes ramp(qnr::client::kTerrainBytes);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i / 1026);
+    write(dir / "ramp.raw.zst", qnr::zstd::compress(ramp));
+    // Two frames, and a skippable frame before them.
+    const std::size_t half = flat.size() / 2;
+    Bytes frames = qnr::zstd::compress(std::span(flat).first(half));
+    const Bytes second = qnr::zstd::compress(std::span(flat).subspan(half));
+    frames.insert(frames.end(), second.begin(), second.end());
+    write(dir / "two_frames.raw.zst", frames);
+    Bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 4, 0, 0, 0, 'q', 'n', 'r', '!'};
+    skippable.insert(skippable.end(), frames.begin(), frames.end());
+    write(dir / "skippable_first.raw.zst", skippable);
+    // One byte short and one byte over the size the loader takes.
+    write(dir / "short.raw.zst", qnr::zstd::compress(std::span(flat).first(flat.size() - 1)));
+    write(dir / "long.raw.zst", qnr::zstd::compress(Bytes(flat.size() + 1, 0)));
+}
+
 // Copies of the generated assets, small enough to fuzz quickly.
 void asset_seeds(const fs::path& out, const fs::path& assets) {
     std::size_t copied = 0;
@@ -176,7 +202,6 @@ void asset_seeds(const fs::path& out, const fs::path& assets) {
         if (entry.path().extension() == ".bin")
             copy(entry.path(), out / "font_atlas" / entry.path().filename());
     }
-    copy(assets / "buffers" / "sample_terrain.raw.zst", out / "terrain" / "sample_terrain.raw.zst");
     // The first stars of the catalogue: the whole one is slow to run each time.
     if (auto bytes = qnr::client::read_data_file(assets / qnr::client::kStarVerticesFile)) {
         auto stars = qnr::client::decode_data<std::vector<qnr::client::StarVertex>>(
@@ -218,10 +243,7 @@ int main(int argc, char** argv) {
         return b;
     }());
     dds_seeds(out / "dds");
-    // A flat terrain compresses to a few dozen bytes: small inputs that load
-    // keep the terrain target fast (the generated one is some 460 KB).
-    write(out / "terrain" / "flat.raw.zst",
-          qnr::zstd::compress(Bytes(qnr::client::kTerrainBytes, 0)));
+    terrain_seeds(out / "terrain");
     config_seeds(out / "config");
     if (argc >= 3 && fs::is_directory(argv[2])) {
         asset_seeds(out, argv[2]);

@@ -21,8 +21,12 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
 
     {"window", "The game's window."},
     {"window.fullscreen", "Start in full screen."},
-    {"window.width", "Width of the window in pixels, when not in full screen."},
-    {"window.height", "Height of the window in pixels, when not in full screen."},
+    {"window.width",
+     "Width of the window in pixels, when not in full screen; from 1, and below 640 the window "
+     "opens at 640."},
+    {"window.height",
+     "Height of the window in pixels, when not in full screen; from 1, and below 360 the window "
+     "opens at 360."},
     {"window.screen_number", "The monitor used in full screen, counted from 0."},
 
     {"graphics", "The picture."},
@@ -68,7 +72,8 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"network.server_public_key",
      "The server's Ed25519 public key, 32 integers 0-255; left out, the official server's."},
     {"network.server_socket_addr",
-     "The server, \"a.b.c.d:port\" or \"[ipv6]:port\"; left out, game.quennar.example:5555 "
+     "The server, \"a.b.c.d:port\", \"[ipv6]:port\" or \"name:port\" (looked up at each "
+     "connection); left out, game.quennar.example:5555 "
      "looked up at start-up (127.0.0.1:5555 when that fails)."},
     {"network.connect_on_startup", "Shown in the start-up dump; no other effect yet."},
     {"network.packet_message_buffer_size", "Shown in the start-up dump; no other effect yet."},

@@ -91,6 +91,14 @@ class TableReader {
         }
     }
 
+    // The same, with 0 refused: a size of nothing is a mistake, not a choice.
+    template <class T>
+    void positive_integer(std::string_view key, T& out) {
+        if (const toml::node* node = find(key)) {
+            if (auto value = integer_in_range<T>(name(key), *node, 1)) out = *value;
+        }
+    }
+
     template <class E, std::size_t N>
     void variant(std::string_view key, E& out, const std::array<std::string_view, N>& spellings) {
         const toml::node* node = find(key);
@@ -153,16 +161,18 @@ class TableReader {
         out = values;
     }
 
-    void socket_addr(std::string_view key, SocketAddr& out) {
+    void socket_addr(std::string_view key, ServerAddress& out) {
         const toml::node* node = find(key);
         if (node == nullptr) return;
         const auto* v = node->as_string();
         if (v == nullptr) return wrong_type(key, *node, "a socket address string");
-        if (auto addr = SocketAddr::parse(v->get())) {
+        if (auto addr = ServerAddress::parse(v->get())) {
             out = *addr;
         } else {
-            set_error(fmt::format("invalid socket address `{}` for `{}` ({})", v->get(), name(key),
-                                  where(*node)));
+            set_error(
+                fmt::format("invalid socket address `{}` for `{}`, expected "
+                            "\"a.b.c.d:port\", \"[ipv6]:port\" or \"name:port\" ({})",
+                            v->get(), name(key), where(*node)));
         }
     }
 
@@ -330,7 +340,8 @@ class TableReader {
     }
 
     template <class T>
-    std::optional<T> integer_in_range(const std::string& what, const toml::node& node) {
+    std::optional<T> integer_in_range(const std::string& what, const toml::node& node,
+                                      std::int64_t least = 0) {
         const auto* v = node.as_integer();
         if (v == nullptr) {
             set_error(fmt::format("invalid type {} for `{}`, expected an integer ({})",
@@ -339,10 +350,10 @@ class TableReader {
         }
         const std::int64_t value = v->get();
         // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
-        if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
+        if (value < least || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
             set_error(
-                fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
-                            value, what, std::numeric_limits<T>::max(), where(node)));
+                fmt::format("invalid value {} for `{}`, expected an integer from {} to {} ({})",
+                            value, what, least, std::numeric_limits<T>::max(), where(node)));
             return std::nullopt;
         }
         return static_cast<T>(value);
@@ -433,8 +444,8 @@ void read_config(In in, Config& c) {
 
     auto window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);
-    window.unsigned_integer("width", c.window.width);
-    window.unsigned_integer("height", c.window.height);
+    window.positive_integer("width", c.window.width);
+    window.positive_integer("height", c.window.height);
     window.unsigned_integer("screen_number", c.window.screen_number);
 
     auto graphics = in.table("graphics");

@@ -51,6 +51,10 @@ class ConfigWriter {
     void unsigned_integer(std::string_view key, const T& value) {
         put(key, fmt::format("{}", value));
     }
+    template <class T>
+    void positive_integer(std::string_view key, const T& value) {
+        unsigned_integer(key, value);
+    }
     template <class E, std::size_t N>
     void variant(std::string_view key, const E& value,
                  const std::array<std::string_view, N>& spellings) {
@@ -69,7 +73,7 @@ class ConfigWriter {
     }
     // Left as a comment: the default is looked up at start-up, and writing
     // down today's answer would pin it.
-    void socket_addr(std::string_view key, const SocketAddr& value) {
+    void socket_addr(std::string_view key, const ServerAddress& value) {
         put(key, toml_string(value.to_string()), {}, Form::Commented);
     }
     void finite_float(std::string_view key, const float& value,

@@ -1,12 +1,13 @@
 #pragma once
 // Writes to the log at debug level when the first frame was presented, the
-// renderer's figures for every window it publishes and for every window of
-// 600 frames (with the heap allocations made meanwhile, in the counting
-// build) and each swapchain
-// re-creation, and the device memory the renderer holds whenever it changes:
-// frame rate, pass times and GPU memory can be read from any run, and the
-// frame benchmark reads them.
+// renderer's figures for every window it publishes (with the scale they were
+// drawn at) and for every window of 600 frames (with the heap allocations
+// made meanwhile, in the counting build), each swapchain re-creation, and
+// the device memory the renderer holds whenever it changes: frame rate,
+// pass times and GPU memory can be read from any run, and the frame
+// benchmark reads them. It also counts the presented frames.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,11 +22,15 @@ double ms_since_process_start();
 
 class FrameLog final : public vessik::render::Plugin {
   public:
+    // `presented` counts every presented frame, for other threads to read.
+    explicit FrameLog(std::atomic<std::uint64_t>& presented) : presented_(presented) {}
+
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
 
   private:
+    std::atomic<std::uint64_t>& presented_;
     // One line per published short window, with the scale it was drawn at.
     void log_short_window(const vessik::render::RenderStats& stats);
 

@@ -231,7 +231,7 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
         state->shutdown.store(true);
         return;
     }
-    (*renderer)->plug(std::make_shared<FrameLog>());
+    (*renderer)->plug(std::make_shared<FrameLog>(state->frames_presented));
     QNR_LOG_TRACE(kTarget, "Graphics set-up complete; running the frame loop.");
     auto ran = (*renderer)->run();
     QNR_LOG_DEBUG(kTarget, "Frame loop ended after {} frames", (*renderer)->frames());

@@ -22,11 +22,14 @@ class AppStateAccess final : public NetworkStateAccess {
     void set_link_lost(bool lost) override {
         auto status = state_->status.write();
         status->server_lost = lost;
-        if (lost) status->server_sync_ms = 999999;
+        if (lost) status->server_sync_ms = kServerSyncUnknown;
     }
-    void with_sky(const std::function<void(orbit::OrbitSim&, bool&)>& fn) override {
-        auto sky = state_->sky.write();
-        fn(sky->orbit_sim, sky->orbit_synced);
+    SkySnapshot sky() override {
+        auto sky = state_->sky.read();
+        return {sky->orbit_sim, sky->orbit_synced};
+    }
+    void synchronize_sky(orbit::OrbitSim sim) override {
+        state_->sky_sync.offer(std::move(sim), state_->sky_clock.now());
     }
     void add_chat_line(std::string line) override {
         auto chat = state_->chat.write();

@@ -1,9 +1,9 @@
 #pragma once
 // What the network system touches of the shared state, and nothing more: the
 // shutdown flag, the random source, the packet queue, the clock-sync width
-// and the lost-link mark under the status lock, the orbit simulation under
-// the sky lock, and the chat. The application's State provides it; tests provide a small one
-// without a window, fonts or terrain.
+// and the lost-link mark under the status lock, the orbit simulation (a copy
+// out, a new one in), and the chat. The application's State provides it;
+// tests provide a small one without a window, fonts or terrain.
 //
 // Each with_* call holds the named record's write lock for the duration of
 // the callback, so that the network system follows the lock order the rest
@@ -20,6 +20,12 @@
 
 namespace qnr::client {
 
+struct SkySnapshot {
+    orbit::OrbitSim sim;
+    // Whether a checkpoint has synchronised it yet.
+    bool synced = false;
+};
+
 class NetworkStateAccess {
   public:
     virtual ~NetworkStateAccess() = default;
@@ -30,10 +36,13 @@ class NetworkStateAccess {
     // status.server_sync_ms, write-locked.
     virtual void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) = 0;
     // status.server_lost, write-locked; a lost link also forgets the sync
-    // width (999999), which belonged to the Remote given up.
+    // width, which belonged to the Remote given up.
     virtual void set_link_lost(bool lost) = 0;
-    // sky.orbit_sim and sky.orbit_synced, write-locked.
-    virtual void with_sky(const std::function<void(orbit::OrbitSim&, bool& orbit_synced)>& fn) = 0;
+    // A copy of the simulation being drawn, taken under the sky's lock.
+    virtual SkySnapshot sky() = 0;
+    // A simulation with a checkpoint applied, to become the sky: at once, or
+    // after a catch-up that never holds the sky's lock for long.
+    virtual void synchronize_sky(orbit::OrbitSim sim) = 0;
     // Adds one line under the chat's write lock.
     virtual void add_chat_line(std::string line) = 0;
 };

@@ -101,6 +101,7 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       walker(started_at),
       camera(config.window.width, config.window.height),
       sky(Sky{std::move(sim), false, config.graphics.force_exposure}),
+      sky_sync(sky, frames_presented),
       terrain(std::move(heights)),
       ui(std::move(fonts)),
       chat(ui) {}
@@ -173,18 +174,17 @@ void State::tick() {
     const orbit::WallTime now = sky_clock.now();
     const std::int32_t offset = sky_offset_hours();
     const orbit::WallTime shown = now + sky_offset_duration(offset);
-    {
-        auto s = sky.write();
-        if (s->orbit_synced) s->orbit_sim.catch_up(now);
-    }
+    sky_sync.tick(now);
     {
         auto s = sky.read();
         auto st = status.write();
         st->white = white(s->orbit_sim, s->force_exposure, shown);
         st->ambient = ambient(s->orbit_sim, shown);
         // The calendar counts the days the simulation has passed through, so
-        // it stays at the present and names the offset beside it.
-        st->date_text = s->orbit_sim.date_string(now);
+        // it stays at the present and names the offset beside it. Before the
+        // first checkpoint the built-in state lies years back: no clock.
+        st->date_text =
+            s->orbit_synced ? s->orbit_sim.date_string(now) : std::string(kCalendarWaiting);
         if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
     }
     const Pose pose = current_pose();

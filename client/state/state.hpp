@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/chat.hpp"
 #include "client/config/config.hpp"
@@ -16,6 +17,7 @@
 #include "client/network/packet_sender.hpp"
 #include "client/state/camera.hpp"
 #include "client/state/sky_clock.hpp"
+#include "client/state/sky_sync.hpp"
 #include "client/state/walker.hpp"
 #include "client/ui/ui.hpp"
 #include "common/error.hpp"
@@ -25,14 +27,6 @@
 
 namespace qnr::client {
 
-struct Sky {
-    orbit::OrbitSim orbit_sim;
-    // Set once the network system has applied the first checkpoint; only a
-    // synchronised simulation is advanced.
-    bool orbit_synced = false;
-    ForceExposure force_exposure = ForceExposure::None;
-};
-
 // Tuned by the function keys; each stays in [0, 1].
 struct RenderTuning {
     float bloom_strength = 0.6f;
@@ -40,14 +34,21 @@ struct RenderTuning {
     float blur = 0.0f;
 };
 
+// The clock-sync width before the server's answers have fixed it.
+inline constexpr std::int32_t kServerSyncUnknown = 999999;
+// The calendar line before the first checkpoint: the built-in state lies
+// years behind the present, and its clock would be nonsense.
+inline constexpr std::string_view kCalendarWaiting = "waiting for the server";
+
 // What the statistics overlay shows (the state's status record; named apart
 // from qnr::Status, the result type).
 struct StatusRecord {
     std::string date_text;
     float white = 0.0f;
     float ambient = 0.0f;
-    // Width of the network clock-sync window; 999999 until both bounds are known.
-    std::int32_t server_sync_ms = 999999;
+    // Width of the network clock-sync window; kServerSyncUnknown until both
+    // bounds are known.
+    std::int32_t server_sync_ms = kServerSyncUnknown;
     // The server stopped answering; set until a new handshake succeeds.
     bool server_lost = false;
 };
@@ -91,8 +92,9 @@ class State {
     void adjust_bloom_strength(bool up);
     void adjust_bloom_cliff(bool up);
     void adjust_blur(bool up);
-    // Once per input-loop iteration: advances a synchronised sky, refreshes
-    // the status values, and moves the camera to the walker's pose.
+    // Once per input-loop iteration: advances a synchronised sky (a long way
+    // only on a copy, see SkySync), refreshes the status values, and moves
+    // the camera to the walker's pose.
     void tick();
 
     // The screenshot key asks; the renderer takes the request after a frame
@@ -127,6 +129,10 @@ class State {
     RwLock<Walker> walker;
     RwLock<Camera> camera;
     RwLock<Sky> sky;
+    // Counted by the graphics thread after each present.
+    std::atomic<std::uint64_t> frames_presented{0};
+    // Checkpoints go into the sky through it.
+    SkySync sky_sync;
     const TerrainHeights terrain;
     RwLock<RenderTuning> render_tuning;
     ui::Ui ui;

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <expected>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "common/log.hpp"
 #include "common/panic.hpp"
@@ -21,6 +23,38 @@ constexpr float kLuminousEfficacyReference = 683.0f;
 
 bool finite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Without overflow where the squares would.
+double norm(const Vec3& v) {
+    return std::hypot(v.x, v.y, v.z);
+}
+
+// Why the simulator could not step these bodies, if it could not.
+std::expected<void, std::string> check_steppable(const Bodies& bodies) {
+    for (const Body& body : bodies) {
+        // Written so that a comparison with NaN fails too.
+        if (!(norm(body.position) <= kMaxPositionMeters)) {
+            return std::unexpected(fmt::format("{} at {:.3g} m from the origin, beyond {:.3g} m",
+                                               body.name, norm(body.position), kMaxPositionMeters));
+        }
+        if (!(norm(body.velocity) <= kMaxSpeedMps)) {
+            return std::unexpected(fmt::format("{} moving at {:.3g} m/s, faster than light",
+                                               body.name, norm(body.velocity)));
+        }
+    }
+    for (std::size_t i = 0; i < kBodyCount; ++i) {
+        for (std::size_t j = i + 1; j < kBodyCount; ++j) {
+            const double apart = length(bodies[j].position - bodies[i].position);
+            const double touching = bodies[i].radius + bodies[j].radius;
+            if (!(apart >= touching)) {
+                return std::unexpected(fmt::format(
+                    "{} and {} {:.3g} m apart, closer than their radii allow ({:.3g} m)",
+                    bodies[i].name, bodies[j].name, apart, touching));
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -71,13 +105,19 @@ qnr::Status OrbitSim::apply_checkpoint(const OrbitsimCheckpoint& checkpoint) {
     for (const Vec3& v : checkpoint.velocity_mps) all_finite = all_finite && finite(v);
     if (!all_finite) return reject("a number that is not finite");
 
-    t0_albedna_rotation_ = checkpoint.t0_albedna_rotation;
+    // Judged on the state the checkpoint leaves, since bodies it does not
+    // list keep their places.
+    Bodies next = bodies_;
     for (std::size_t i = 0; i < checkpoint.position_meters.size(); ++i) {
-        bodies_[i].position = checkpoint.position_meters[i];
+        next[i].position = checkpoint.position_meters[i];
     }
     for (std::size_t i = 0; i < checkpoint.velocity_mps.size(); ++i) {
-        bodies_[i].velocity = checkpoint.velocity_mps[i];
+        next[i].velocity = checkpoint.velocity_mps[i];
     }
+    if (auto steppable = check_steppable(next); !steppable) return reject(steppable.error());
+
+    t0_albedna_rotation_ = checkpoint.t0_albedna_rotation;
+    bodies_ = std::move(next);
     step_ = checkpoint.step;
     lap_data_ = checkpoint.lap_data;
     return {};

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,22 @@ namespace qnr::orbit {
 // that lies above the horizon: the circular segment's share of the disc, the disc
 // taken as flat.
 double visible_disc_fraction(double e, double r);
+
+// The bounds of a state the simulator can step. Bodies that touch (closer
+// than the sum of their radii) pull on each other without limit, and at a
+// single point the forces are 0/0; bodies far beyond any orbit of the system,
+// or faster than light, run the sums out of the range of a double within a
+// few steps. Either way the sky turns into NaNs.
+inline constexpr double kMaxPositionMeters = 1e15;  // some 6700 au
+inline constexpr double kMaxSpeedMps = 299'792'458.0;
+
+// Whether a catch-up logs the calendar line of each new day it passes.
+enum class CalendarLines { Logged, Quiet };
+
+struct CatchUpLimits {
+    std::uint64_t max_steps = std::numeric_limits<std::uint64_t>::max();
+    CalendarLines calendar_lines = CalendarLines::Logged;
+};
 
 class OrbitSim {
   public:
@@ -56,16 +73,22 @@ class OrbitSim {
     // One time step. A step depends on the state alone, never on the wall
     // clock, so the client and the server compute the same bits.
     void step();
-    // Steps until the simulated time reaches the game time of now. The
-    // result is the bits of as many single steps; only cheaper.
-    void catch_up(WallTime now);
+    // Steps until the simulated time reaches the game time of now, or until
+    // limits.max_steps steps were taken; true when it reached now. The
+    // result is the bits of as many single steps, whatever the slices; only
+    // cheaper.
+    bool catch_up(WallTime now, CatchUpLimits limits = {});
+    // The steps catch_up(now) would take; 0 when the simulation is current
+    // or ahead of the clock.
+    std::uint64_t steps_behind(WallTime now) const;
 
     // --- checkpoints ---
 
     // Replaces positions, velocities, step, rotation phase and calendar. A
-    // checkpoint with more than four positions or velocities, or with a
-    // number that is not finite, is rejected whole (logged at error level)
-    // and changes nothing.
+    // checkpoint with more than four positions or velocities, with a number
+    // that is not finite, or whose bodies (those it leaves out included)
+    // could not be stepped (see kMaxPositionMeters), is rejected whole
+    // (logged at error level) and changes nothing.
     qnr::Status apply_checkpoint(const OrbitsimCheckpoint& checkpoint);
     // The current state as a checkpoint, all four bodies included.
     OrbitsimCheckpoint checkpoint() const;
@@ -101,7 +124,8 @@ class OrbitSim {
     CalendarAngles calendar_angles() const;
     // Advances the calendar over one step and logs the calendar line on a
     // new day or year.
-    void update_calendar(CalendarAngles before, CalendarAngles after);
+    void update_calendar(CalendarAngles before, CalendarAngles after,
+                         CalendarLines lines = CalendarLines::Logged);
     // Simulated seconds since the last step, truncated (0 when the
     // simulation is ahead of the clock).
     std::uint32_t elapsed_seconds(WallTime now) const;

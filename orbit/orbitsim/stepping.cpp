@@ -58,9 +58,12 @@ void OrbitSim::log_calendar_line() const {
                  format_date_time(game_date_time(state_time())));
 }
 
-void OrbitSim::update_calendar(CalendarAngles before, CalendarAngles after) {
+void OrbitSim::update_calendar(CalendarAngles before, CalendarAngles after, CalendarLines lines) {
     const auto step_seconds = static_cast<std::uint32_t>(time_step_ms_ / 1000.0);
-    if (advance_calendar(lap_data_, before, after, step_seconds).log_line()) log_calendar_line();
+    if (advance_calendar(lap_data_, before, after, step_seconds).log_line() &&
+        lines == CalendarLines::Logged) {
+        log_calendar_line();
+    }
 }
 
 void OrbitSim::step() {
@@ -73,14 +76,31 @@ void OrbitSim::step() {
     update_calendar(before, after);
 }
 
-void OrbitSim::catch_up(WallTime now) {
+std::uint64_t OrbitSim::steps_behind(WallTime now) const {
+    // catch_up steps while g > (step + 1) * dt, so it stops at ceil(g / dt) - 1.
+    const double steps = game_time(now) / dt();
+    if (!(steps > 1.0)) return 0;
+    constexpr double kLast = 18446744073709549568.0;  // the largest double below 2^64
+    const std::uint64_t target = steps > kLast ? std::numeric_limits<std::uint64_t>::max()
+                                               : static_cast<std::uint64_t>(std::ceil(steps)) - 1;
+    return target > step_ ? target - step_ : 0;
+}
+
+bool OrbitSim::catch_up(WallTime now, CatchUpLimits limits) {
     const double g = game_time(now);
     const double dt_s = dt();
     auto behind = [&] {
         return step_ != std::numeric_limits<std::uint64_t>::max() &&
                g > static_cast<double>(step_ + 1) * dt_s;
     };
-    if (!behind()) return;
+    // Every slice starts from an exact day angle, so slices of any size
+    // reach the bits of one long catch-up.
+    const std::uint64_t last_step =
+        limits.max_steps > std::numeric_limits<std::uint64_t>::max() - step_
+            ? std::numeric_limits<std::uint64_t>::max()
+            : step_ + limits.max_steps;
+    const bool log_lines = limits.calendar_lines == CalendarLines::Logged;
+    if (step_ == last_step || !behind()) return !behind();
 
     const Quat tilt_now = tilt();
     const Body& planet = bodies_[kAlbedna];
@@ -117,7 +137,7 @@ void OrbitSim::catch_up(WallTime now) {
     double anchor_day = day_before;
     std::uint64_t anchor_step = step_;
 
-    while (behind()) {
+    while (step_ < last_step && behind()) {
         semi_implicit_euler_step(bodies_, dt_s);
         step_ += 1;
         const double year_after = year_angle();
@@ -131,14 +151,16 @@ void OrbitSim::catch_up(WallTime now) {
 
         if (day_far) {
             if (advance_calendar_within_day(lap_data_, year_before, year_after, step_seconds)
-                    .log_line()) {
+                    .log_line() &&
+                log_lines) {
                 log_calendar_line();
             }
             day_before_known = false;
         } else {
             if (!day_before_known) day_before = day_angle(planet_before, step_ - 1, tilt_now);
             const double day_after = day_angle(planet.position, step_, tilt_now);
-            update_calendar({year_before, day_before}, {year_after, day_after});
+            update_calendar({year_before, day_before}, {year_after, day_after},
+                            limits.calendar_lines);
             day_before = day_after;
             day_before_known = true;
             anchor_day = day_after;
@@ -147,6 +169,7 @@ void OrbitSim::catch_up(WallTime now) {
         year_before = year_after;
         planet_before = planet.position;
     }
+    return !behind();
 }
 
 }  // namespace qnr::orbit

@@ -49,10 +49,13 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
     StatusRecord status;
     status.white = 1.5f;
     status.ambient = 0.0001234f;
-    status.server_sync_ms = 999999;
+    status.server_sync_ms = 1234;
     EXPECT_EQ(status_lines(status),
               (std::array<std::string, 3>{"white:      1.5000", "ambient:    0.000123",
-                                          "svr sync:   999999ms"}));
+                                          "svr sync:   1234ms"}));
+    // No width yet: the server has not answered twice.
+    status.server_sync_ms = kServerSyncUnknown;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   waiting");
     status.server_sync_ms = -42;
     EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
     status.server_lost = true;
@@ -118,7 +121,7 @@ TEST_F(StatsGfxTest, RewritesTheTextsOncePerPublication) {
     EXPECT_EQ(text_of(stats->lines()[11]), "frame:        16.67");
     EXPECT_EQ(text_of(stats->lines()[12]), "white:      100.0000");
     EXPECT_EQ(text_of(stats->lines()[13]), "ambient:    0.500000");
-    EXPECT_EQ(text_of(stats->lines()[14]), "svr sync:   999999ms");
+    EXPECT_EQ(text_of(stats->lines()[14]), "svr sync:   waiting");
     EXPECT_EQ(text_of(stats->calendar()), "Year 3, day 12");
 
     // The same publication again touches nothing.

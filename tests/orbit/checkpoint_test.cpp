@@ -152,15 +152,15 @@ TEST(Checkpoint, PartialCheckpointMovesOnlyTheListedBodies) {
 
     OrbitsimCheckpoint partial;
     partial.t0_albedna_rotation = 1.5;
-    partial.position_meters = {{1, 2, 3}, {4, 5, 6}};
+    partial.position_meters = {{1e11, 2, 3}, {-4e11, 5, 6}};
     partial.velocity_mps = {{7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}};
     partial.step = 42;
     partial.lap_data = {1, 2, 3, 4};
     ASSERT_TRUE(sim.apply_checkpoint(partial));
 
     const OrbitsimCheckpoint after = sim.checkpoint();
-    EXPECT_EQ(after.position_meters[0], (Vec3{1, 2, 3}));
-    EXPECT_EQ(after.position_meters[1], (Vec3{4, 5, 6}));
+    EXPECT_EQ(after.position_meters[0], (Vec3{1e11, 2, 3}));
+    EXPECT_EQ(after.position_meters[1], (Vec3{-4e11, 5, 6}));
     EXPECT_EQ(after.position_meters[2], before.position_meters[2]);
     EXPECT_EQ(after.position_meters[3], before.position_meters[3]);
     EXPECT_EQ(after.velocity_mps, partial.velocity_mps);
@@ -201,6 +201,25 @@ TEST(Checkpoint, InvalidCheckpointIsRejectedWholeAndLogged) {
         {"NaN position", with([](auto& c) { c.position_meters[3].y = std::nan(""); }),
          "not finite"},
         {"infinite phase", with([](auto& c) { c.t0_albedna_rotation = INFINITY; }), "not finite"},
+        // Finite, but the forces between bodies at one point are 0/0.
+        {"bodies at one point", with([](auto& c) {
+             c.position_meters.assign(4, {1e11, 0, 0});
+         }),
+         "Songi and Sarbi 0 m apart"},
+        {"planet inside its neighbour", with([](auto& c) {
+             c.position_meters[3] = c.position_meters[2] + Vec3{8e6, 0, 0};
+         }),
+         "Albedna and Nebutia 8e+06 m apart, closer than their radii allow (8.81e+06 m)"},
+        // A partial checkpoint is judged with the bodies it leaves in place.
+        {"moved onto a body it does not list", with([](auto& c) {
+             const Vec3 sarbi = c.position_meters[1];
+             c.position_meters = {sarbi};
+         }),
+         "Songi and Sarbi 0 m apart"},
+        {"far beyond any orbit", with([](auto& c) { c.position_meters[3].x = 1e300; }),
+         "Nebutia at 1e+300 m from the origin"},
+        {"faster than light", with([](auto& c) { c.velocity_mps[0].z = -3e8; }),
+         "Songi moving at 3e+08 m/s, faster than light"},
     };
     for (const Case& c : cases) {
         errors.clear();

@@ -91,6 +91,38 @@ TEST(OrbitSim, CatchUpMatchesSingleStepsBitForBit) {
     EXPECT_EQ(a.lap_data().abs_day, 1118u + 111u);
 }
 
+TEST(OrbitSim, ACatchUpInQuietSlicesReachesTheBitsOfOneCatchUp) {
+    // The client walks a stale checkpoint up to the clock a slice at a time,
+    // without a calendar line per day; it must end where one catch-up ends.
+    std::vector<std::string> lines;
+    log::ScopedCapture capture([&](const log::Record& r) {
+        if (r.level == log::Level::Info) lines.emplace_back(r.message);
+    });
+    OrbitSim whole = OrbitSim::with_default_checkpoint();
+    OrbitSim sliced = whole;
+    const std::uint64_t start = whole.step_count();
+    const std::uint64_t steps = 20 * 2880 + 17;
+    const WallTime now = at_step(start + steps) + std::chrono::milliseconds(300);
+    EXPECT_EQ(sliced.steps_behind(now), steps);
+
+    EXPECT_TRUE(whole.catch_up(now));
+    EXPECT_GE(lines.size(), 20u);
+    lines.clear();
+    std::uint64_t slices = 0;
+    for (bool done = false; !done; ++slices) {
+        done = sliced.catch_up(now, {997, CalendarLines::Quiet});
+    }
+    EXPECT_EQ(slices, (steps + 996) / 997);
+    EXPECT_EQ(sliced.checkpoint(), whole.checkpoint());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(sliced.steps_behind(now), 0u);
+
+    // Ahead of the clock there is nothing to do, in any slice.
+    EXPECT_EQ(sliced.steps_behind(at_step(start)), 0u);
+    EXPECT_TRUE(sliced.catch_up(at_step(start), {0}));
+    EXPECT_EQ(sliced.checkpoint(), whole.checkpoint());
+}
+
 TEST(OrbitSim, DayAngleIsTheLiteralPlanetMatrixProduct) {
     // Steps take the surface point from the rotation columns alone; that
     // must be the bits of the full planet-matrix product at every position

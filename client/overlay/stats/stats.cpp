@@ -104,6 +104,8 @@ void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
     fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
     if (status.server_lost) {
         out[2].assign("svr sync:   lost");
+    } else if (status.server_sync_ms == kServerSyncUnknown) {
+        out[2].assign("svr sync:   waiting");
     } else {
         fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
     }

@@ -53,9 +53,15 @@ class TestState final : public qnr::client::NetworkStateAccess {
         link_lost_ = lost;
         if (lost) server_sync_ms_ = 999999;
     }
-    void with_sky(const std::function<void(qnr::orbit::OrbitSim&, bool&)>& fn) override {
+    qnr::client::SkySnapshot sky() override {
+        std::shared_lock lock(sky_mutex_);
+        return {sim_, orbit_synced_};
+    }
+    // Taken at once: the catch-up of a stale one is the state's business.
+    void synchronize_sky(qnr::orbit::OrbitSim sim) override {
         std::unique_lock lock(sky_mutex_);
-        fn(sim_, orbit_synced_);
+        sim_ = std::move(sim);
+        orbit_synced_ = true;
     }
     void add_chat_line(std::string line) override {
         std::unique_lock lock(chat_mutex_);
@@ -125,10 +131,14 @@ class RunningClient {
   public:
     RunningClient(std::uint16_t port, const vessik::net::Key32& server_key,
                   qnr::client::LinkTiming timing = {})
+        : RunningClient(config_for(port, server_key), std::move(timing)) {}
+    // Any configuration; a server given by name is looked up with `lookup`.
+    explicit RunningClient(const qnr::client::Config& config, qnr::client::LinkTiming timing = {},
+                           qnr::client::HostLookupFn lookup = qnr::client::lookup_host)
         : state(std::make_shared<TestState>()) {
-        auto created = qnr::client::NetworkSystem::create(
-            std::make_shared<const qnr::client::Config>(config_for(port, server_key)), state,
-            std::move(timing));
+        auto created =
+            qnr::client::NetworkSystem::create(std::make_shared<const qnr::client::Config>(config),
+                                               state, std::move(timing), std::move(lookup));
         if (!created) throw std::runtime_error(created.error().chained());
         system_ = std::move(*created);
         thread_ = std::thread([this] {

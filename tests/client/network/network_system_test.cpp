@@ -1,7 +1,11 @@
 // The network system against a scripted server: every frame the client sends
 // is seen, and the server sends exactly what each case needs.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "network_fixture.hpp"
 
@@ -83,19 +87,80 @@ TEST_F(NetworkSystemTest, HeartbeatsAreAnsweredAtOnceAndEchoedTenSecondsLater) {
     EXPECT_FALSE(server.receive_raw(300ms));
 }
 
-TEST_F(NetworkSystemTest, ACheckpointSynchronizesTheSimulation) {
+TEST_F(NetworkSystemTest, CheckpointsAreAppliedWholeOrRefusedWholeWithOneError) {
+    // What a server that signs its checkpoints but fills them badly can send.
+    // Whatever can be stepped is the server's word and is taken as it is (a
+    // stale one is then caught up by the sky); what cannot be stepped would
+    // turn the sky into NaNs and is refused, leaving the sky as it was.
     connect();
-    qnr::messages::OrbitsimCheckpoint checkpoint;
-    checkpoint.t0_albedna_rotation = 1.5;
-    checkpoint.position_meters = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-    checkpoint.velocity_mps = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
-    checkpoint.step = 4'000'000;
-    checkpoint.lap_data = {11, 1200, 3, 40};
-    server.send(Packet(qnr::messages::OrbitSimPacket{checkpoint}));
-    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
-    EXPECT_EQ(client.state->sim_checkpoint(), checkpoint);
-    const auto info = log.messages("qnr_client::network", Level::Info);
-    EXPECT_EQ(std::count(info.begin(), info.end(), "Synchronized orbit sim"), 1);
+    const qnr::messages::OrbitsimCheckpoint genuine =
+        qnr::orbit::OrbitSim::with_default_checkpoint().checkpoint();
+    auto with = [&](auto change) {
+        qnr::messages::OrbitsimCheckpoint c = genuine;
+        c.t0_albedna_rotation = 1.5;
+        c.step = 4'000'000;
+        c.lap_data = {11, 1200, 3, 40};
+        change(c);
+        return c;
+    };
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        qnr::messages::OrbitsimCheckpoint checkpoint;
+        const char* refusal;  // null: applied
+    };
+    const Case cases[] = {
+        {"a plausible one", with([](auto&) {}), nullptr},
+        {"the distant past", with([](auto& c) { c.step = 0; }), nullptr},
+        {"extreme calendar counters", with([](auto& c) {
+             c.lap_data = {~0u, ~0u, ~0u, ~0u};
+         }),
+         nullptr},
+        {"bodies at one point", with([](auto& c) {
+             c.position_meters.assign(4, {1e11, 0, 0});
+         }),
+         "Songi and Sarbi 0 m apart"},
+        {"a planet inside its sun", with([&](auto& c) {
+             c.position_meters[2] = genuine.position_meters[1] + qnr::orbit::Vec3{1e8, 0, 0};
+         }),
+         "Sarbi and Albedna 1e+08 m apart"},
+        {"a NaN position", with([&](auto& c) { c.position_meters[1].z = nan; }), "not finite"},
+        {"an infinite velocity", with([&](auto& c) { c.velocity_mps[3].x = -inf; }), "not finite"},
+        {"a NaN rotation phase", with([&](auto& c) { c.t0_albedna_rotation = nan; }), "not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = client.state->sim_checkpoint();
+        (void)log.take();
+        server.send(Packet(qnr::messages::OrbitSimPacket{c.checkpoint}));
+        // A heartbeat behind it shows that the checkpoint was handled.
+        server.send(Packet(qnr::messages::HeartbeatPacket{}));
+        ASSERT_TRUE(server.receive());
+
+        std::vector<std::string> errors;
+        std::size_t synchronized = 0;
+        for (const auto& line : log.take()) {
+            if (line.level == Level::Error) errors.push_back(line.message);
+            synchronized += line.message == "Synchronized orbit sim";
+        }
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(client.state->orbit_synced());
+            EXPECT_EQ(client.state->sim_checkpoint(), c.checkpoint);
+            EXPECT_EQ(synchronized, 1u);
+            EXPECT_TRUE(errors.empty()) << errors.front();
+        } else {
+            EXPECT_EQ(client.state->sim_checkpoint(), before);
+            EXPECT_EQ(synchronized, 0u);
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_THAT(errors[0], ::testing::StartsWith("Invalid orbit checkpoint: "));
+            EXPECT_THAT(errors[0], ::testing::HasSubstr(c.refusal));
+        }
+    }
+    // Counters from the server are shown as they came.
+    qnr::orbit::OrbitSim shown;
+    ASSERT_TRUE(shown.apply_checkpoint(client.state->sim_checkpoint()));
+    EXPECT_THAT(shown.date_string({}), ::testing::StartsWith("Year 4294967295, Day 4294967295 ["));
 }
 
 TEST_F(NetworkSystemTest, ACheckpointWithMoreThanFourEntriesIsDroppedWhole) {
