@@ -1,5 +1,6 @@
 #include "client/app.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -129,12 +130,21 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     auto network = NetworkSystem::create(shared_config, std::make_shared<AppStateAccess>(state));
     if (!network) return fail("Failed to create Network System", std::move(network.error()));
     ChildThreads threads;
+    // A network system that failed makes the exit status say so: a game
+    // that ended because its link broke has not ended well.
+    auto network_failed = std::make_shared<std::atomic<bool>>(false);
     // Started before the window exists, so the handshake runs while the
     // window and the renderer are set up.
-    threads.network =
-        spawn_thread("network", [system = std::shared_ptr<NetworkSystem>(std::move(*network))] {
-            if (auto ran = system->run(); !ran)
-                report_error(ran.error().context("Network system failed"));
+    threads.network = spawn_thread(
+        "network", [system = std::shared_ptr<NetworkSystem>(std::move(*network)), network_failed] {
+            if (auto ran = system->run(); !ran) {
+                network_failed->store(true);
+                const Error failed = ran.error().context("Network system failed");
+                report_error(failed);
+                // Seen by nobody otherwise when the game was started from a
+                // menu: the window closes and standard error goes nowhere.
+                note_startup_failure(failed);
+            }
         });
 
     // Declared out here so that they are destroyed on this thread after the
@@ -202,7 +212,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         threads.wind_down_after_fatal_error(*state);
         return kExitFatalOnMain;
     }
-    return 0;
+    return network_failed->load() ? kExitNetworkFailed : 0;
 }
 
 int client_main(int argc, const char* const* argv, const MainThreadProbe& probe) {

@@ -27,6 +27,9 @@ void log_startup(const Config& config);
 // Exit status after a fatal error on the main thread, as a panicking Rust
 // program ends; start-up failures end with 1.
 inline constexpr int kExitFatalOnMain = 101;
+// Exit status when the network system failed (its error is on standard
+// error as "Network system failed"), whether or not that ended the game.
+inline constexpr int kExitNetworkFailed = 1;
 
 // What a test build may run on the main thread once the network and
 // graphics threads are running, just before the input loop. The program

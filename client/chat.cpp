@@ -75,16 +75,20 @@ void Chat::add_line(Ui& ui, std::string text) {
     ui.set_text(lines_[c % kLines], std::move(text));
 }
 
+bool Chat::fits(const Ui& ui, std::string_view text) {
+    constexpr float kRoom = static_cast<float>(kWidth - 2 * kFrameWidth);
+    const auto font = static_cast<std::uint8_t>(FontIndex::InconsolataRegular);
+    return ui.text_width(text, kRowHeight, font) <= kRoom;
+}
+
 void Chat::show_prompt(Ui& ui, std::optional<std::string_view> typed) {
     std::string shown;
     if (typed) {
         // Keep the end of a long line in view, where the cursor is.
-        constexpr float kRoom = static_cast<float>(kWidth - 2 * kFrameWidth);
-        const auto font = static_cast<std::uint8_t>(FontIndex::InconsolataRegular);
         std::size_t from = 0;
         for (;;) {
             shown = "> " + std::string(typed->substr(from)) + "_";
-            if (from >= typed->size() || ui.text_width(shown, kRowHeight, font) <= kRoom) break;
+            if (from >= typed->size() || fits(ui, shown)) break;
             char32_t skipped;
             next_code_point(*typed, from, skipped);
         }

@@ -34,6 +34,10 @@ class Chat {
     // Builds the chat window in ui.
     explicit Chat(ui::Ui& ui);
 
+    // Whether a line of text is no wider than the chat's rows; wider lines
+    // are cut off at the window's edge.
+    static bool fits(const ui::Ui& ui, std::string_view text);
+
     // Callers hold the state's chat write lock.
     void add_line(ui::Ui& ui, std::string text);
 

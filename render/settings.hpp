@@ -42,6 +42,17 @@ inline constexpr std::array<std::string_view, 5> kVulkanLogLevelNames = {
 inline constexpr std::array<std::string_view, 5> kTonemapperNames = {
     "Clamp", "Reinhard", "Exposure", "HybridLogGamma", "Falsecolor"};
 
+// How much of the targets the scene passes draw into: a fixed fraction of
+// the surface's width and height, or one the renderer chooses frame by frame
+// to keep the frame rate up. The post pass scales it up to the whole image.
+struct RenderScale {
+    bool automatic = false;
+    float value = 1.0f;  // the fixed fraction; unused while automatic
+    bool operator==(const RenderScale&) const = default;
+};
+inline constexpr float kMinRenderScale = 0.25f;
+inline constexpr float kMaxRenderScale = 1.0f;
+
 inline std::string_view variant_name(VulkanLogLevel level) {
     return kVulkanLogLevelNames[static_cast<std::size_t>(level)];
 }
@@ -77,6 +88,7 @@ struct Settings {
     std::uint32_t max_combined_image_samplers = 10;
     bool timing_setup = false;
     Tonemapper tonemapper = Tonemapper::HybridLogGamma;
+    RenderScale render_scale{};
     // Where compiled pipelines are kept between runs; empty: nowhere. Not a
     // setting of the configuration file: the client fills it in from the
     // XDG cache directory.

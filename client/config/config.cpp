@@ -34,14 +34,16 @@ std::string_view variant_name(ForceExposure exposure) {
     return kForceExposureNames[static_cast<std::size_t>(exposure)];
 }
 
-std::vector<IpAddr> resolve_with_system(const std::string& host) {
+Result<std::vector<IpAddr>> lookup_host(const std::string& host) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     // One entry per address rather than one per socket type.
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* list = nullptr;
+    if (const int status = getaddrinfo(host.c_str(), nullptr, &hints, &list); status != 0) {
+        return fail(gai_strerror(status));
+    }
     std::vector<IpAddr> out;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return out;
     for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
         IpAddr ip;
         if (ai->ai_family == AF_INET) {
@@ -57,7 +59,13 @@ std::vector<IpAddr> resolve_with_system(const std::string& host) {
         out.push_back(ip);
     }
     freeaddrinfo(list);
+    if (out.empty()) return fail("no IPv4 or IPv6 address");
     return out;
+}
+
+std::vector<IpAddr> resolve_with_system(const std::string& host) {
+    auto found = lookup_host(host);
+    return found ? std::move(*found) : std::vector<IpAddr>{};
 }
 
 SocketAddr default_server_addr(const HostResolver& resolve) {
@@ -143,10 +151,15 @@ Result<Config> load_config_file(const std::filesystem::path& path, const HostRes
     }
     // Any other stat failure (a parent without search permission) is left to
     // open, which reports it instead of silently using defaults.
+    // The file's path sits between the two messages, so that a player with
+    // files in several places knows which one to mend.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string named = (ec ? path : absolute).string();
     const auto text = read_config_file(path);
-    if (!text) return fail("Failed to load config file", text.error());
+    if (!text) return fail("Failed to load config file", Error(named, text.error()));
     auto config = parse_config(*text, resolve);
-    if (!config) return fail("Failed to load config file", std::move(config.error()));
+    if (!config) return fail("Failed to load config file", Error(named, std::move(config.error())));
     return config;
 }
 

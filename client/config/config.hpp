@@ -62,7 +62,7 @@ struct GraphicsConfig {
 struct NetworkConfig {
     std::array<std::uint8_t, 32> server_public_key = kBuiltinServerPublicKey;
     // Config{} holds the resolver's fallback; default_config() resolves.
-    SocketAddr server_socket_addr{IpAddr::v4(127, 0, 0, 1), kGameServerPort};
+    ServerAddress server_socket_addr{IpAddr::v4(127, 0, 0, 1), kGameServerPort};
     bool connect_on_startup = false;
     std::uint64_t packet_message_buffer_size = 16;
     std::array<std::uint8_t, 16> handshake_key = kDefaultHandshakeKey;
@@ -112,6 +112,9 @@ using HostResolver = std::function<std::vector<IpAddr>(const std::string& host)>
 
 // The system resolver (getaddrinfo), addresses in the order it returns them.
 std::vector<IpAddr> resolve_with_system(const std::string& host);
+// The same, with the resolver's reason when it finds nothing ("Name or
+// service not known").
+Result<std::vector<IpAddr>> lookup_host(const std::string& host);
 
 // The first address the game server's name resolves to, else 127.0.0.1; port 5555.
 SocketAddr default_server_addr(const HostResolver& resolve = resolve_with_system);

@@ -21,8 +21,12 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
 
     {"window", "The game's window."},
     {"window.fullscreen", "Start in full screen."},
-    {"window.width", "Width of the window in pixels, when not in full screen."},
-    {"window.height", "Height of the window in pixels, when not in full screen."},
+    {"window.width",
+     "Width of the window in pixels, when not in full screen; from 1, and below 640 the window "
+     "opens at 640."},
+    {"window.height",
+     "Height of the window in pixels, when not in full screen; from 1, and below 360 the window "
+     "opens at 360."},
     {"window.screen_number", "The monitor used in full screen, counted from 0."},
 
     {"graphics", "The picture."},
@@ -60,12 +64,16 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
      "Combined image sampler descriptors the pool holds at least."},
     {"graphics.renderer.timing_setup", "Shown in the start-up dump; no other effect yet."},
     {"graphics.renderer.tonemapper", "How light is mapped to the display's range."},
+    {"graphics.renderer.render_scale",
+     "Part of the window's width and height the scene is drawn at, 0.25 to 1, or \"auto\" "
+     "to hold 30 frames a second; the UI stays sharp."},
 
     {"network", "The game server."},
     {"network.server_public_key",
      "The server's Ed25519 public key, 32 integers 0-255; left out, the official server's."},
     {"network.server_socket_addr",
-     "The server, \"a.b.c.d:port\" or \"[ipv6]:port\"; left out, game.quennar.example:5555 "
+     "The server, \"a.b.c.d:port\", \"[ipv6]:port\" or \"name:port\" (looked up at each "
+     "connection); left out, game.quennar.example:5555 "
      "looked up at start-up (127.0.0.1:5555 when that fails)."},
     {"network.connect_on_startup", "Shown in the start-up dump; no other effect yet."},
     {"network.packet_message_buffer_size", "Shown in the start-up dump; no other effect yet."},
@@ -91,6 +99,7 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"keys.bloom_cliff_down", "Move the bloom cliff down."},
     {"keys.bloom_cliff_up", "Move the bloom cliff up."},
     {"keys.screenshot", "Save the window as a PNG in the pictures folder."},
+    {"keys.render_scale_toggle", "Switch between the configured resolution scale and \"auto\"."},
     {"keys.sky_later", "Show the sky an hour of the planet's day later."},
     {"keys.sky_earlier", "Show the sky an hour of the planet's day earlier."},
     {"keys.sky_now", "Show the sky of the present again."},

@@ -44,6 +44,8 @@ void dump_renderer(const vessik::render::Settings& s, std::string& out) {
     line("Allocated desc for combined image samplers", s.max_combined_image_samplers);
     line("Timing Setup", yes_no(s.timing_setup));
     line("Tone mapper", vessik::render::variant_name(s.tonemapper));
+    line("Render scale",
+         s.render_scale.automatic ? std::string("auto") : fmt::format("{}", s.render_scale.value));
 }
 
 }  // namespace

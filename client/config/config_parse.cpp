@@ -44,6 +44,14 @@ std::string_view type_name(toml::node_type type) {
     return "nothing";
 }
 
+// A value as the file wrote it, for errors about it.
+std::string toml_text(const toml::node& node) {
+    if (const auto* s = node.as_string()) return fmt::format("\"{}\"", s->get());
+    if (const auto* i = node.as_integer()) return fmt::format("{}", i->get());
+    if (const auto* f = node.as_floating_point()) return fmt::format("{}", f->get());
+    return std::string(type_name(node.type()));
+}
+
 std::string where(const toml::node& node) {
     const auto& begin = node.source().begin;
     return fmt::format("line {}, column {}", begin.line, begin.column);
@@ -80,6 +88,14 @@ class TableReader {
     void unsigned_integer(std::string_view key, T& out) {
         if (const toml::node* node = find(key)) {
             if (auto value = integer_in_range<T>(name(key), *node)) out = *value;
+        }
+    }
+
+    // The same, with 0 refused: a size of nothing is a mistake, not a choice.
+    template <class T>
+    void positive_integer(std::string_view key, T& out) {
+        if (const toml::node* node = find(key)) {
+            if (auto value = integer_in_range<T>(name(key), *node, 1)) out = *value;
         }
     }
 
@@ -145,16 +161,18 @@ class TableReader {
         out = values;
     }
 
-    void socket_addr(std::string_view key, SocketAddr& out) {
+    void socket_addr(std::string_view key, ServerAddress& out) {
         const toml::node* node = find(key);
         if (node == nullptr) return;
         const auto* v = node->as_string();
         if (v == nullptr) return wrong_type(key, *node, "a socket address string");
-        if (auto addr = SocketAddr::parse(v->get())) {
+        if (auto addr = ServerAddress::parse(v->get())) {
             out = *addr;
         } else {
-            set_error(fmt::format("invalid socket address `{}` for `{}` ({})", v->get(), name(key),
-                                  where(*node)));
+            set_error(
+                fmt::format("invalid socket address `{}` for `{}`, expected "
+                            "\"a.b.c.d:port\", \"[ipv6]:port\" or \"name:port\" ({})",
+                            v->get(), name(key), where(*node)));
         }
     }
 
@@ -183,6 +201,31 @@ class TableReader {
                             value, name(key), -limit, limit, where(*node)));
         }
         out = static_cast<float>(value);
+    }
+
+    // A fraction of the surface from the least to the whole, or "auto".
+    void render_scale(std::string_view key, vessik::render::RenderScale& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        if (const auto* s = node->as_string()) {
+            if (s->get() == "auto") {
+                out = {true, out.value};
+                return;
+            }
+        } else if (node->is_number()) {
+            const double value = node->is_integer()
+                                     ? static_cast<double>(*node->value<std::int64_t>())
+                                     : *node->value<double>();
+            if (value >= vessik::render::kMinRenderScale &&
+                value <= vessik::render::kMaxRenderScale) {
+                out = {false, static_cast<float>(value)};
+                return;
+            }
+        }
+        set_error(fmt::format(
+            "invalid value {} for `{}`, expected a number from {} to {} or \"auto\" ({})",
+            toml_text(*node), name(key), vessik::render::kMinRenderScale,
+            vessik::render::kMaxRenderScale, where(*node)));
     }
 
     // A factor within [kMinUiScale, kMaxUiScale], or the string "auto".
@@ -297,7 +340,8 @@ class TableReader {
     }
 
     template <class T>
-    std::optional<T> integer_in_range(const std::string& what, const toml::node& node) {
+    std::optional<T> integer_in_range(const std::string& what, const toml::node& node,
+                                      std::int64_t least = 0) {
         const auto* v = node.as_integer();
         if (v == nullptr) {
             set_error(fmt::format("invalid type {} for `{}`, expected an integer ({})",
@@ -306,10 +350,10 @@ class TableReader {
         }
         const std::int64_t value = v->get();
         // TOML integers stop at 2^63 - 1, so every u64 field tops out there.
-        if (value < 0 || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
+        if (value < least || static_cast<std::uint64_t>(value) > std::numeric_limits<T>::max()) {
             set_error(
-                fmt::format("invalid value {} for `{}`, expected an integer from 0 to {} ({})",
-                            value, what, std::numeric_limits<T>::max(), where(node)));
+                fmt::format("invalid value {} for `{}`, expected an integer from {} to {} ({})",
+                            value, what, least, std::numeric_limits<T>::max(), where(node)));
             return std::nullopt;
         }
         return static_cast<T>(value);
@@ -385,6 +429,7 @@ void read_renderer(In in, vessik::render::Settings& s) {
     in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
     in.boolean("timing_setup", s.timing_setup);
     in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
+    in.render_scale("render_scale", s.render_scale);
 }
 
 template <class In>
@@ -399,8 +444,8 @@ void read_config(In in, Config& c) {
 
     auto window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);
-    window.unsigned_integer("width", c.window.width);
-    window.unsigned_integer("height", c.window.height);
+    window.positive_integer("width", c.window.width);
+    window.positive_integer("height", c.window.height);
     window.unsigned_integer("screen_number", c.window.screen_number);
 
     auto graphics = in.table("graphics");

@@ -21,6 +21,7 @@
 #include "client/config/config.hpp"
 #include "client/config/key_table.hpp"
 #include "client/config/socket_addr.hpp"
+#include "render/settings.hpp"
 
 namespace qnr::client {
 
@@ -50,6 +51,10 @@ class ConfigWriter {
     void unsigned_integer(std::string_view key, const T& value) {
         put(key, fmt::format("{}", value));
     }
+    template <class T>
+    void positive_integer(std::string_view key, const T& value) {
+        unsigned_integer(key, value);
+    }
     template <class E, std::size_t N>
     void variant(std::string_view key, const E& value,
                  const std::array<std::string_view, N>& spellings) {
@@ -68,7 +73,7 @@ class ConfigWriter {
     }
     // Left as a comment: the default is looked up at start-up, and writing
     // down today's answer would pin it.
-    void socket_addr(std::string_view key, const SocketAddr& value) {
+    void socket_addr(std::string_view key, const ServerAddress& value) {
         put(key, toml_string(value.to_string()), {}, Form::Commented);
     }
     void finite_float(std::string_view key, const float& value,
@@ -79,6 +84,9 @@ class ConfigWriter {
         put(key, value.automatic ? toml_string("auto") : toml_float(value.factor));
     }
     void key_table(std::string_view key, const KeyTable& table);
+    void render_scale(std::string_view key, const vessik::render::RenderScale& value) {
+        put(key, value.automatic ? std::string("\"auto\"") : toml_float(value.value));
+    }
 
     // The writer of a nested table, whose section is placed now.
     ConfigWriter table(std::string_view key);

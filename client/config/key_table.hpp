@@ -38,7 +38,8 @@ namespace qnr::client {
     X(Screenshot, "screenshot", "PrintScreen")                                         \
     X(SkyLater, "sky_later", "]")                                                      \
     X(SkyEarlier, "sky_earlier", "[")                                                  \
-    X(SkyNow, "sky_now", "\\")
+    X(SkyNow, "sky_now", "\\")                                                      \
+    X(RenderScaleToggle, "render_scale_toggle", "F5")
 // clang-format on
 
 enum class KeyAction : std::uint8_t {

@@ -68,6 +68,59 @@ std::optional<SocketAddr> SocketAddr::parse(std::string_view text) {
     return addr;
 }
 
+namespace {
+
+bool host_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool valid_host_name(std::string_view name) {
+    // A trailing dot is the root of the DNS, written or not.
+    if (name.ends_with('.')) name.remove_suffix(1);
+    if (name.empty() || name.size() > 253) return false;
+    std::string_view last;
+    while (!name.empty()) {
+        const auto dot = name.find('.');
+        const std::string_view label = name.substr(0, dot);
+        if (label.empty() || label.size() > 63) return false;
+        if (label.front() == '-' || label.back() == '-') return false;
+        for (char c : label) {
+            if (!host_name_char(c)) return false;
+        }
+        last = label;
+        name = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    }
+    // The resolver reads numbers-and-dots as an address in old forms
+    // ("127.1", "0x7f.1"); those are mistakes in a literal, not names.
+    for (char c : last) {
+        if (c < '0' || c > '9') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<HostPort> HostPort::parse(std::string_view text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view host = text.substr(0, colon);
+    if (!valid_host_name(host)) return std::nullopt;
+    const auto port = parse_port(text.substr(colon + 1));
+    if (!port) return std::nullopt;
+    return HostPort{std::string(host), *port};
+}
+
+std::optional<ServerAddress> ServerAddress::parse(std::string_view text) {
+    if (auto literal = SocketAddr::parse(text)) return ServerAddress(*literal);
+    if (auto name = HostPort::parse(text)) return ServerAddress(std::move(*name));
+    return std::nullopt;
+}
+
+std::string ServerAddress::to_string() const {
+    if (const SocketAddr* addr = literal()) return addr->to_string();
+    return name()->to_string();
+}
+
 std::string SocketAddr::to_string() const {
     if (ip.v6) return "[" + ip.to_string() + "]:" + std::to_string(port);
     return ip.to_string() + ":" + std::to_string(port);

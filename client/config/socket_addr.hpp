@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace qnr::client {
 
@@ -34,6 +35,45 @@ struct SocketAddr {
     // For bind/sendto; returns the length of the filled part of `out`.
     socklen_t to_sockaddr(sockaddr_storage& out) const;
     bool operator==(const SocketAddr&) const = default;
+};
+
+// A server named by host and port ("game.example.org:5555"), looked up when
+// the client connects rather than when it reads its file: a name may point
+// elsewhere by then, and the lookup must not hold up start-up.
+struct HostPort {
+    std::string host;
+    std::uint16_t port = 0;
+
+    // Accepts "name:port" where name is a DNS host name (letters, digits,
+    // hyphens and dots, at most 253 characters, no label over 63, the last
+    // label not all digits, so that "1.2.3.256" is never taken for a name).
+    static std::optional<HostPort> parse(std::string_view text);
+    std::string to_string() const { return host + ":" + std::to_string(port); }
+    bool operator==(const HostPort&) const = default;
+};
+
+// Where the server is, as the configuration wrote it: a literal address,
+// used as it stands, or a name for the network thread to resolve.
+class ServerAddress {
+  public:
+    ServerAddress() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a literal is a server address.
+    ServerAddress(SocketAddr literal) : where_(literal) {}
+    ServerAddress(IpAddr ip, std::uint16_t port) : where_(SocketAddr{ip, port}) {}
+    explicit ServerAddress(HostPort name) : where_(std::move(name)) {}
+
+    // A literal address first (exactly as SocketAddr::parse), else name:port.
+    static std::optional<ServerAddress> parse(std::string_view text);
+
+    // The literal address, or none for a name.
+    const SocketAddr* literal() const { return std::get_if<SocketAddr>(&where_); }
+    const HostPort* name() const { return std::get_if<HostPort>(&where_); }
+    // A literal in its usual text form; a name as it was written.
+    std::string to_string() const;
+    bool operator==(const ServerAddress&) const = default;
+
+  private:
+    std::variant<SocketAddr, HostPort> where_;
 };
 
 }  // namespace qnr::client

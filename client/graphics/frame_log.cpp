@@ -1,5 +1,6 @@
 #include "client/graphics/frame_log.hpp"
 
+#include <fmt/format.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
     }
     if (stats.last_update == seen_) return false;
     seen_ = stats.last_update;
+    log_short_window(stats);
     // Every publication moves the time; only a new 600-frame window is logged.
     const auto& sums = stats.long_sums;
     if (sums[0] == seen_long_frame_ || sums[0] <= 0.0f) return false;
@@ -82,6 +84,27 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
         allocations_seen_ = now;
     }
     return false;
+}
+
+void FrameLog::log_short_window(const vessik::render::RenderStats& stats) {
+    const auto& sums = stats.short_sums;
+    if (sums[0] <= 0.0f) return;
+    const float n = static_cast<float>(vessik::render::kShortWindow);
+    std::string allocations;
+    if (qnr_heap_allocations != nullptr) {
+        const std::uint64_t now = qnr_heap_allocations();
+        if (short_allocations_seen_) {
+            allocations = fmt::format(", {} heap allocations", now - *short_allocations_seen_);
+        }
+        short_allocations_seen_ = now;
+    }
+    QNR_LOG_DEBUG(kTarget,
+                  "Frame window: {:.1f} fps at scale {:.2f}{}, cpu {:.3f} ms, gpu {:.3f} ms "
+                  "(geometry {:.3f}, shading {:.3f}, trans {:.3f}, blur1 {:.3f}, blur2 {:.3f}, "
+                  "post {:.3f}, ui {:.3f}){}",
+                  n * 1000.0f / sums[0], stats.render_scale, stats.render_scale_auto ? " auto" : "",
+                  sums[1] / n, sums[2] / n, sums[3] / n, sums[4] / n, sums[5] / n, sums[6] / n,
+                  sums[7] / n, sums[8] / n, sums[9] / n, allocations);
 }
 
 vessik::render::RenderStatus FrameLog::resize(std::uint32_t width, std::uint32_t height) {

@@ -1,10 +1,11 @@
 #pragma once
 // Writes to the log at debug level when the first frame was presented, the
-// renderer's figures for every window of 600 frames (with the heap
-// allocations made meanwhile, in the counting build) and each swapchain
-// re-creation, and the device memory the renderer holds whenever it changes:
-// frame rate, pass times and GPU memory can be read from any run, and the
-// frame benchmark reads them. It also counts the presented frames.
+// renderer's figures for every window it publishes (with the scale they were
+// drawn at) and for every window of 600 frames (with the heap allocations
+// made meanwhile, in the counting build), each swapchain re-creation, and
+// the device memory the renderer holds whenever it changes: frame rate,
+// pass times and GPU memory can be read from any run, and the frame
+// benchmark reads them. It also counts the presented frames.
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,11 @@ class FrameLog final : public vessik::render::Plugin {
 
   private:
     std::atomic<std::uint64_t>& presented_;
+    // One line per published short window, with the scale it was drawn at.
+    void log_short_window(const vessik::render::RenderStats& stats);
+
     bool first_frame_logged_ = false;
+    std::optional<std::uint64_t> short_allocations_seen_;
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;
     std::optional<std::uint64_t> allocations_seen_;

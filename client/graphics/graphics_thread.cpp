@@ -80,7 +80,9 @@ constexpr auto kPlugins = std::to_array<PluginRow>({
      0,
      {},
      [](SceneInputs& in) -> PluginResult {
-         return std::shared_ptr<vr::Plugin>(StatsGfx::create(in.state));
+         const auto& keys = in.config.controls.keys[KeyAction::RenderScaleToggle];
+         return std::shared_ptr<vr::Plugin>(
+             StatsGfx::create(in.state, keys.empty() ? "" : key_display_name(keys.front())));
      }},
     {"camera", 1, CameraGfx::kDescriptorNeeds,
      [](SceneInputs& in) -> PluginResult {
@@ -176,7 +178,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 
     // The camera must know the real drawable size before its first projection.
     {
-        const VkExtent2D extent = (*renderer)->extent();
+        const VkExtent2D extent = (*renderer)->scene_extent();
         auto camera = state.camera.write();
         camera->width = extent.width;
         camera->height = extent.height;
@@ -201,6 +203,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
         return fail("Failed to set renderer params", set.error().to_error());
 
     for (auto& plugin : plugged) r.plug(std::move(plugin));
+    r.watch_scale_toggles(state.render_scale_toggles);
     QNR_LOG_DEBUG(kTarget,
                   "Graphics set-up began {:.0f} ms after the process started; the renderer took "
                   "{:.0f} ms, the scene objects {:.0f} ms",

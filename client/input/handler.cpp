@@ -189,6 +189,10 @@ void EventHandler::on_action(KeyAction action, bool repeat) {
             // One picture per press, however long the key is held.
             if (!repeat) target_.request_screenshot();
             break;
+        case KeyAction::RenderScaleToggle:
+            // A held key would flicker between the two.
+            if (!repeat) target_.toggle_render_scale();
+            break;
         case KeyAction::SkyLater:
             target_.shift_sky(1);
             break;

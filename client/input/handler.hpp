@@ -50,6 +50,8 @@ class InputTarget {
     virtual void adjust_bloom_strength(bool up) = 0;
     virtual void adjust_bloom_cliff(bool up) = 0;
     virtual void request_screenshot() = 0;
+    // Between the configured resolution scale and the automatic one.
+    virtual void toggle_render_scale() = 0;
     // Moves the drawn sky by hours of the planet's day; sky_to_now undoes it.
     virtual void shift_sky(std::int32_t hours) = 0;
     virtual void sky_to_now() = 0;

@@ -23,6 +23,7 @@ class StateTarget final : public InputTarget {
     void adjust_bloom_strength(bool up) override { state_.adjust_bloom_strength(up); }
     void adjust_bloom_cliff(bool up) override { state_.adjust_bloom_cliff(up); }
     void request_screenshot() override { state_.request_screenshot(); }
+    void toggle_render_scale() override { state_.render_scale_toggles.fetch_add(1); }
     void shift_sky(std::int32_t hours) override { state_.shift_sky(hours); }
     void sky_to_now() override { state_.sky_to_now(); }
     void toggle_fullscreen() override { events_.toggle_fullscreen(); }

@@ -22,7 +22,7 @@ class AppStateAccess final : public NetworkStateAccess {
     void set_link_lost(bool lost) override {
         auto status = state_->status.write();
         status->server_lost = lost;
-        if (lost) status->server_sync_ms = 999999;
+        if (lost) status->server_sync_ms = kServerSyncUnknown;
     }
     SkySnapshot sky() override {
         auto sky = state_->sky.read();

@@ -36,7 +36,7 @@ class NetworkStateAccess {
     // status.server_sync_ms, write-locked.
     virtual void with_server_sync_ms(const std::function<void(std::int32_t&)>& fn) = 0;
     // status.server_lost, write-locked; a lost link also forgets the sync
-    // width (999999), which belonged to the Remote given up.
+    // width, which belonged to the Remote given up.
     virtual void set_link_lost(bool lost) = 0;
     // A copy of the simulation being drawn, taken under the sky's lock.
     virtual SkySnapshot sky() = 0;

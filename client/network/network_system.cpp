@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,12 @@ constexpr auto kReportEvery = std::chrono::seconds(60);
 // A checkpoint further than this many steps from the local simulation is
 // not compared with it.
 constexpr std::uint64_t kDriftSteps = 64;
+
+// Whether the n-th time something goes on is a time to say so again: the
+// 3rd, 6th, 12th, 24th ... so that a long wait is not a wall of chat lines.
+bool now_and_then(std::uint64_t n) {
+    return n >= 3 && n % 3 == 0 && std::has_single_bit(n / 3);
+}
 
 using messages::Packet;
 using vessik::net::PROTOCOL_MAGIC;
@@ -82,13 +89,11 @@ std::optional<double> drift(const orbit::OrbitSim& local, const orbit::OrbitSim&
 
 NetworkSystem::NetworkSystem(std::shared_ptr<const Config> config,
                              std::shared_ptr<NetworkStateAccess> state, vessik::net::Remote remote,
-                             const vessik::net::PeerAddress& peer, UniqueFd socket,
                              LinkTiming timing)
     : config_(std::move(config)),
       state_(std::move(state)),
       remote_(std::move(remote)),
-      peer_(peer),
-      socket_(std::move(socket)),
+      address_text_(config_->network.server_socket_addr.to_string()),
       server_public_key_(config_->network.server_public_key),
       link_(std::move(timing), Clock::now()),
       handshake_started_(Clock::now()),
@@ -98,41 +103,26 @@ NetworkSystem::~NetworkSystem() = default;
 
 Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
     std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
-    LinkTiming timing) {
-    const SocketAddr& server = config->network.server_socket_addr;
+    LinkTiming timing, HostLookupFn lookup) {
+    const ServerAddress& address = config->network.server_socket_addr;
+    // A named server's Remote is made again once the name is resolved; this
+    // one only holds the place.
     vessik::net::PeerAddress peer;
-    peer.length = server.to_sockaddr(peer.storage);
+    if (const SocketAddr* literal = address.literal())
+        peer.length = literal->to_sockaddr(peer.storage);
 
     auto remote = vessik::net::Remote::create(peer, state->random(), vessik::net::Role::Client,
                                               config->network.handshake_key);
     if (!remote) return net_failure("Failed to create new remote", remote.error());
 
-    const std::optional<SocketAddr> local = SocketAddr::parse("0.0.0.0:0");
-    if (!local) return fail("Failed to setup a socket to 0.0.0.0:0");
-    sockaddr_storage local_storage{};
-    const socklen_t local_length = local->to_sockaddr(local_storage);
-
-    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
-    const int fd = socket.get();
     std::unique_ptr<NetworkSystem> system(new NetworkSystem(std::move(config), std::move(state),
-                                                            std::move(*remote), peer,
-                                                            std::move(socket), std::move(timing)));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local_storage), local_length) != 0) {
-        return std::unexpected(os_failure("Failed to bind UDP socket", errno));
-    }
+                                                            std::move(*remote), std::move(timing)));
+    system->peer_ = peer;
 
-    if (log::level_active(log::Level::Info)) {
-        auto bound = system->local_address();
-        if (!bound) return fail("Failed to get local address of bound UDP socket", bound.error());
-        QNR_LOG_INFO(kTarget, "Local socket bound at {}", bound->to_string());
-    }
-
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length) != 0) {
-        return std::unexpected(os_failure("Failed to connect to server over UDP", errno));
-    }
-
-    {
+    if (const SocketAddr* literal = address.literal()) {
+        if (auto opened = system->open_socket(*literal); !opened) {
+            return std::unexpected(std::move(opened.error()));
+        }
         auto guard = system->remote_.lock();
         auto init = guard->create_init_packet();
         if (!init) return net_failure("failed to create InitPacket", init.error());
@@ -140,12 +130,60 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
             return fail("Failed to send Init packet", sent.error().error);
         }
         system->challenges_.push_back(init->init_nonce);
+    } else {
+        auto made = HostLookup::create(std::move(lookup));
+        if (!made) return std::unexpected(std::move(made.error()));
+        system->lookup_ = std::move(*made);
     }
     // Said here, on the main thread, so that it comes before the welcome lines.
-    const std::string address = server.to_string();
-    QNR_LOG_INFO(kTarget, "Connecting to the server at {}", address);
-    system->state_->add_chat_line(fmt::format("Connecting to the server at {}…", address));
+    QNR_LOG_INFO(kTarget, "Connecting to the server at {}", system->address_text_);
+    system->state_->add_chat_line(
+        fmt::format("Connecting to the server at {}…", system->address_text_));
     return system;
+}
+
+Status NetworkSystem::open_socket(const SocketAddr& server) {
+    // Literal addresses keep the IPv4 socket they always had; a name that
+    // resolves only to IPv6 gets an IPv6 one.
+    const bool v6 = server.ip.v6 && lookup_ != nullptr;
+    const char* local_text = v6 ? "[::]:0" : "0.0.0.0:0";
+    const std::optional<SocketAddr> local = SocketAddr::parse(local_text);
+    if (!local) return fail(fmt::format("Failed to setup a socket to {}", local_text));
+    sockaddr_storage local_storage{};
+    const socklen_t local_length = local->to_sockaddr(local_storage);
+
+    UniqueFd socket(
+        ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) return std::unexpected(os_failure("Failed to bind UDP socket", errno));
+    socket_ = std::move(socket);
+    server_.reset();
+    const int fd = socket_.get();
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local_storage), local_length) != 0) {
+        return std::unexpected(os_failure("Failed to bind UDP socket", errno));
+    }
+
+    if (log::level_active(log::Level::Info)) {
+        auto bound = local_address();
+        if (!bound) return fail("Failed to get local address of bound UDP socket", bound.error());
+        QNR_LOG_INFO(kTarget, "Local socket bound at {}", bound->to_string());
+    }
+
+    peer_ = {};
+    peer_.length = server.to_sockaddr(peer_.storage);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer_.storage), peer_.length) != 0) {
+        return std::unexpected(os_failure("Failed to connect to server over UDP", errno));
+    }
+    if (poller_.valid()) {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLET;
+        event.data.u64 = INBOUND_READY;
+        if (::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+            return std::unexpected(
+                os_failure("Failed to register INBOUND_READY with the poller", errno));
+        }
+    }
+    server_ = server;
+    return {};
 }
 
 Result<SocketAddr> NetworkSystem::local_address() const {
@@ -158,20 +196,29 @@ Result<SocketAddr> NetworkSystem::local_address() const {
 }
 
 Status NetworkSystem::run() {
-    const UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
-    if (!poller.valid()) return std::unexpected(os_failure("Failed to set up the poller", errno));
+    poller_ = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+    if (!poller_.valid()) return std::unexpected(os_failure("Failed to set up the poller", errno));
 
-    const std::pair<int, std::uint64_t> sources[] = {
-        {socket_.get(), INBOUND_READY}, {state_->packet_sender().readiness_fd(), OUTBOUND_READY}};
+    std::vector<std::pair<int, std::uint64_t>> sources = {
+        {state_->packet_sender().readiness_fd(), OUTBOUND_READY}};
+    if (socket_.valid()) sources.emplace_back(socket_.get(), INBOUND_READY);
+    if (lookup_) sources.emplace_back(lookup_->readiness_fd(), LOOKUP_READY);
     for (const auto& [fd, token] : sources) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLET;
         event.data.u64 = token;
-        if (::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
-            const char* name = token == INBOUND_READY ? "INBOUND_READY" : "OUTBOUND_READY";
+        if (::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+            const char* name = token == INBOUND_READY    ? "INBOUND_READY"
+                               : token == OUTBOUND_READY ? "OUTBOUND_READY"
+                                                         : "LOOKUP_READY";
             return std::unexpected(
                 os_failure(fmt::format("Failed to register {} with the poller", name), errno));
         }
+    }
+    if (lookup_) {
+        const std::string& host = config_->network.server_socket_addr.name()->host;
+        QNR_LOG_DEBUG(kTarget, "Looking up {}", host);
+        lookup_->start(host);
     }
 
     std::array<epoll_event, 128> events;
@@ -184,7 +231,7 @@ Status NetworkSystem::run() {
         const int timeout =
             static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000));
         const int n =
-            ::epoll_wait(poller.get(), events.data(), static_cast<int>(events.size()), timeout);
+            ::epoll_wait(poller_.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             report(true);
@@ -192,7 +239,9 @@ Status NetworkSystem::run() {
         }
         for (int i = 0; i < n; ++i) {
             const std::uint64_t token = events[static_cast<std::size_t>(i)].data.u64;
-            Step step = token == INBOUND_READY ? drain_inbound() : drain_outbound();
+            Step step = token == INBOUND_READY    ? drain_inbound()
+                        : token == OUTBOUND_READY ? drain_outbound()
+                                                  : on_lookup();
             if (!step) return finish(std::move(step.error()));
             if (*step == Flow::Stop) {
                 report(true);
@@ -221,6 +270,15 @@ NetworkSystem::Step NetworkSystem::on_time() {
         case Link::Due::Nothing:
             return Flow::Continue;
         case Link::Due::Init:
+            if (!server_) {
+                // The name is still unknown: look again on the same gaps.
+                link_.on_init_sent(now);
+                if (lookup_ && !lookup_->running()) {
+                    lookup_->start(config_->network.server_socket_addr.name()->host);
+                }
+                return Flow::Continue;
+            }
+            tell_unanswered();
             link_.on_init_sent(now);
             QNR_LOG_DEBUG(kTarget, "No InitAck yet: Init attempt {}", link_.init_attempts());
             return send_init();
@@ -230,6 +288,35 @@ NetworkSystem::Step NetworkSystem::on_time() {
             return rejoin();
     }
     return Flow::Continue;
+}
+
+void NetworkSystem::tell_unanswered() {
+    if (answered_) return;
+    // After the first few tries, then ever more rarely.
+    const std::size_t tried = link_.init_attempts();
+    if (!now_and_then(tried)) return;
+    QNR_LOG_WARN(kTarget, "The server at {} has not answered {} Init(s)", address_text_, tried);
+    state_->add_chat_line(
+        fmt::format("Server {} has not answered yet (tried {} times)", address_text_, tried));
+}
+
+void NetworkSystem::tell_wrong_key() {
+    QNR_LOG_ERROR(kTarget,
+                  "The server at {} does not hold the key in server_public_key: its InitAck "
+                  "failed the challenge",
+                  address_text_);
+    // At once, then after 3, 6, 12 ... refusals: the first words may come
+    // before the welcome lines, which push them out of the chat's view.
+    const std::uint64_t n = ++wrong_key_answers_;
+    if (n != 1 && !now_and_then(n)) return;
+    // Short lines: the chat is narrow and cuts long ones off.
+    for (const std::string& line :
+         {fmt::format("The server at {} does not hold the key", address_text_),
+          std::string("in server_public_key ([network] in the config file)."),
+          std::string("qnr-server prints its key as \"server_public_key = [...]\""),
+          std::string("when it first starts; copy that line. Trying again.")}) {
+        state_->add_chat_line(line);
+    }
 }
 
 NetworkSystem::Step NetworkSystem::send_init() {
@@ -245,21 +332,67 @@ NetworkSystem::Step NetworkSystem::send_init() {
     return transmit(Packet(*init));
 }
 
+Status NetworkSystem::renew_remote() {
+    auto remote = vessik::net::Remote::create(peer_, state_->random(), vessik::net::Role::Client,
+                                              config_->network.handshake_key);
+    if (!remote) return net_failure("Failed to create new remote", remote.error());
+    *remote_.lock() = std::move(*remote);
+    challenges_.clear();
+    answered_ = false;
+    return {};
+}
+
 NetworkSystem::Step NetworkSystem::rejoin() {
     ++counters_.links_lost;
     QNR_LOG_WARN(kTarget, "No HeartbeatAck from the server for {} ms; starting a new handshake",
                  link_.timing().heartbeat_timeout.count());
     state_->add_chat_line("Lost the connection to the server; trying again");
     state_->set_link_lost(true);
+    handshake_started_ = Clock::now();
+    link_.on_rejoin(handshake_started_);
 
-    auto remote = vessik::net::Remote::create(peer_, state_->random(), vessik::net::Role::Client,
-                                              config_->network.handshake_key);
-    if (!remote) {
-        return std::unexpected(
-            Failure{vessik::net::wrap("Failed to create new remote", remote.error()), true});
+    if (lookup_) {
+        // The name may point elsewhere by now.
+        server_.reset();
+        lookup_failure_.clear();
+        lookup_->start(config_->network.server_socket_addr.name()->host);
+        return Flow::Continue;
     }
-    *remote_.lock() = std::move(*remote);
-    challenges_.clear();
+    if (auto renewed = renew_remote(); !renewed) {
+        return std::unexpected(Failure{std::move(renewed.error()), true});
+    }
+    return send_init();
+}
+
+NetworkSystem::Step NetworkSystem::on_lookup() {
+    std::optional<Result<std::vector<IpAddr>>> answer = lookup_->take();
+    if (!answer) return Flow::Continue;
+    const HostPort& name = *config_->network.server_socket_addr.name();
+    if (!*answer) {
+        const std::string reason = answer->error().chained();
+        QNR_LOG_WARN(kTarget, "Cannot find the server {}: {}", name.host, reason);
+        if (reason != lookup_failure_) {
+            lookup_failure_ = reason;
+            state_->add_chat_line(fmt::format("Cannot find the server {}", name.host));
+            state_->add_chat_line(fmt::format("({}); trying again", reason));
+        }
+        // The Link's next Init deadline starts the next lookup.
+        return Flow::Continue;
+    }
+    lookup_failure_.clear();
+    const SocketAddr found = pick_server_address(**answer, name.port);
+    QNR_LOG_INFO(kTarget, "{} is {}", address_text_, found.to_string());
+    if (auto opened = open_socket(found); !opened) {
+        // Not this address, perhaps the next answer's: no reason to end.
+        QNR_LOG_ERROR(kTarget, "{}", opened.error().chained());
+        state_->add_chat_line(
+            fmt::format("Cannot reach {} ({})", found.to_string(), opened.error().plain()));
+        socket_ = UniqueFd();
+        return Flow::Continue;
+    }
+    if (auto renewed = renew_remote(); !renewed) {
+        return std::unexpected(Failure{std::move(renewed.error()), true});
+    }
     handshake_started_ = Clock::now();
     link_.on_rejoin(handshake_started_);
     return send_init();
@@ -341,6 +474,8 @@ NetworkSystem::Step NetworkSystem::handle_datagram(std::size_t size) {
 }
 
 NetworkSystem::Step NetworkSystem::accept_init_ack(const messages::InitAckPacket& ack) {
+    answered_ = true;
+    bool wrong_key = false;
     {
         auto remote = remote_.lock();
         if (auto ok = remote->verify_init_ack(server_public_key_, ack); !ok) {
@@ -360,25 +495,33 @@ NetworkSystem::Step NetworkSystem::accept_init_ack(const messages::InitAckPacket
                 QNR_LOG_DEBUG(kTarget, "Dropped an InitAck to an earlier challenge");
                 return Flow::Continue;
             }
-            return std::unexpected(Failure{
-                vessik::net::wrap("Inbound InitAck nonce response is invalid", ok.error()), true});
-        }
-        if (auto ok = remote->compute_session_key(ack.public_key); !ok) {
+            // Signed by another key than ours: a server started with a key
+            // of its own, or anyone with the public handshake key. Neither
+            // ends the game; the player learns which key to give.
+            ++counters_.wrong_key;
+            wrong_key = true;
+        } else if (auto keyed = remote->compute_session_key(ack.public_key); !keyed) {
             return std::unexpected(
-                Failure{vessik::net::wrap("Failed to compute session key", ok.error()), true});
+                Failure{vessik::net::wrap("Failed to compute session key", keyed.error()), true});
+        } else {
+            // The key itself never goes into a log.
+            QNR_LOG_TRACE(kTarget, "Session key established");
         }
-        // The key itself never goes into a log.
-        QNR_LOG_TRACE(kTarget, "Session key established");
+    }
+    if (wrong_key) {
+        // The chat lock is taken alone, never under the Remote's.
+        tell_wrong_key();
+        return Flow::Continue;
     }
     const Clock::time_point now = Clock::now();
     const bool rejoined = counters_.sessions > 0;
     ++counters_.sessions;
     QNR_LOG_INFO(
         kTarget, "{} the server at {} after {} Init(s) in {} ms",
-        rejoined ? "Reconnected to" : "Connected to",
-        config_->network.server_socket_addr.to_string(), link_.init_attempts(),
+        rejoined ? "Reconnected to" : "Connected to", address_text_, link_.init_attempts(),
         std::chrono::duration_cast<std::chrono::milliseconds>(now - handshake_started_).count());
     link_.on_session(now);
+    wrong_key_answers_ = 0;
     state_->add_chat_line(rejoined ? "Reconnected" : "Connected");
     if (rejoined) state_->set_link_lost(false);
     if (auto ok = send_packet(messages::HeartbeatPacket{}, "Failed to send heartbeat packet");
@@ -469,6 +612,11 @@ NetworkSystem::Step NetworkSystem::transmit(const Packet& packet) {
             Failure{vessik::net::wrap("Failed to serialize packet", frame.error()), true});
     }
     QNR_LOG_TRACE(kTarget, "Sending {}", packet.debug_string());
+    if (!socket_.valid()) {
+        // A named server not found yet: nobody to send to.
+        QNR_LOG_DEBUG(kTarget, "Dropped a {} packet: no server address yet", packet.name());
+        return Flow::Continue;
+    }
     const ssize_t n = ::send(socket_.get(), frame->data(), frame->size(), 0);
     if (n < 0) {
         QNR_LOG_ERROR(kTarget, "Error sending {} packet: {}", packet.name(), std::strerror(errno));
@@ -513,10 +661,10 @@ void NetworkSystem::report(bool final) {
     QNR_LOG_INFO(kTarget,
                  "Link{}: {} sessions, {} lost; {} heartbeats sent, {} answered; {} checkpoints "
                  "applied; {} datagrams dropped: {} not Quennar frames, {} not authentic, {} "
-                 "replayed, {} late InitAcks, {} unexpected",
+                 "replayed, {} late InitAcks, {} InitAcks under another key, {} unexpected",
                  final ? " at the end" : "", c.sessions, c.links_lost, c.heartbeats_sent,
                  c.heartbeats_answered, c.checkpoints_applied, c.dropped(), c.bad_magic,
-                 c.not_authentic, c.replayed, c.late_init_acks, c.unexpected);
+                 c.not_authentic, c.replayed, c.late_init_acks, c.wrong_key, c.unexpected);
     reported_ = counters_;
 }
 

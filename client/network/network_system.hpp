@@ -12,6 +12,14 @@
 // give up for gone. A lost link is rejoined on the same socket with a new
 // Remote, so new keys and a new challenge; the shared simulation keeps
 // running meanwhile and the next checkpoint is applied as any other.
+//
+// A server given by name is looked up on a helper thread (LOOKUP_READY), at
+// start and again for every new handshake, so the socket is opened only once
+// an address is known; a name that does not resolve is tried again on the
+// handshake's gaps. A server that answers but fails the challenge holds
+// another key than ours: the player is told where the key comes from, and
+// the handshake goes on, so that a server restarted with the right key is
+// joined.
 
 #include <array>
 #include <chrono>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "client/config/config.hpp"
+#include "client/network/host_lookup.hpp"
 #include "client/network/link.hpp"
 #include "client/network/network_state_access.hpp"
 #include "common/error.hpp"
@@ -34,16 +43,19 @@ namespace qnr::client {
 
 inline constexpr std::uint64_t INBOUND_READY = 0;
 inline constexpr std::uint64_t OUTBOUND_READY = 1;
+inline constexpr std::uint64_t LOOKUP_READY = 2;
 
 class NetworkSystem {
   public:
     // Creates the Remote, binds a socket to 0.0.0.0:0, connects it to the
     // server, queues the Init packet and says in the chat that it is
     // connecting. Each step's failure has its own message ("Failed to connect
-    // to server over UDP", ...).
+    // to server over UDP", ...). A server given by name gets its socket and
+    // first Init once run has looked the name up with `lookup`.
     static Result<std::unique_ptr<NetworkSystem>> create(std::shared_ptr<const Config> config,
                                                          std::shared_ptr<NetworkStateAccess> state,
-                                                         LinkTiming timing = {});
+                                                         LinkTiming timing = {},
+                                                         HostLookupFn lookup = lookup_host);
     ~NetworkSystem();
     NetworkSystem(const NetworkSystem&) = delete;
     NetworkSystem& operator=(const NetworkSystem&) = delete;
@@ -68,6 +80,8 @@ class NetworkSystem {
         std::uint64_t replayed = 0;
         // An InitAck to a challenge we had since replaced.
         std::uint64_t late_init_acks = 0;
+        // InitAcks signed by another key than server_public_key.
+        std::uint64_t wrong_key = 0;
         std::uint64_t unexpected = 0;
         std::uint64_t heartbeats_sent = 0;
         std::uint64_t heartbeats_answered = 0;
@@ -75,7 +89,7 @@ class NetworkSystem {
         std::uint64_t sessions = 0;
         std::uint64_t links_lost = 0;
         std::uint64_t dropped() const {
-            return bad_magic + not_authentic + replayed + late_init_acks + unexpected;
+            return bad_magic + not_authentic + replayed + late_init_acks + wrong_key + unexpected;
         }
         bool operator==(const Counters&) const = default;
     };
@@ -90,8 +104,16 @@ class NetworkSystem {
     using Step = std::expected<Flow, Failure>;
 
     NetworkSystem(std::shared_ptr<const Config> config, std::shared_ptr<NetworkStateAccess> state,
-                  vessik::net::Remote remote, const vessik::net::PeerAddress& peer, UniqueFd socket,
-                  LinkTiming timing);
+                  vessik::net::Remote remote, LinkTiming timing);
+
+    // Binds a socket of the address's family, connects it to the server and
+    // registers it with the poller when there is one.
+    Status open_socket(const SocketAddr& server);
+    // A new Remote for the server, its challenges forgotten.
+    Status renew_remote();
+    // What a finished lookup found: a socket and a first Init, or a chat line
+    // and another try on the handshake's gaps.
+    Step on_lookup();
 
     Step drain_inbound();
     Step drain_outbound();
@@ -107,6 +129,10 @@ class NetworkSystem {
     Step send_init();
     // Seals and sends on the socket; a socket error loses the packet only.
     Step transmit(const messages::Packet& packet);
+    // The chat lines for an InitAck that fails the challenge, now and then.
+    void tell_wrong_key();
+    // The chat line after the first unanswered Inits, and less often later.
+    void tell_unanswered();
     void count_not_authentic(std::span<const std::uint8_t> datagram);
     void report(bool final);
     Status send_packet(messages::Packet packet, const char* failure);
@@ -115,8 +141,17 @@ class NetworkSystem {
     std::shared_ptr<const Config> config_;
     std::shared_ptr<NetworkStateAccess> state_;
     Locked<vessik::net::Remote> remote_;
+    // The server as the configuration wrote it, for the chat and the log.
+    std::string address_text_;
+    // The server's address in use; none while a name is being looked up.
+    std::optional<SocketAddr> server_;
     vessik::net::PeerAddress peer_;
     UniqueFd socket_;
+    // run's poller, once it exists; a socket opened later joins it.
+    UniqueFd poller_;
+    std::unique_ptr<HostLookup> lookup_;
+    // What the last failed lookup said, so the chat says each reason once.
+    std::string lookup_failure_;
     vessik::net::Key32 server_public_key_;
     std::array<std::uint8_t, vessik::net::kReceiveBufferSize> buffer_{};
 
@@ -125,6 +160,10 @@ class NetworkSystem {
     // an older one is late, not forged.
     std::vector<vessik::net::AeadNonce> challenges_;
     Clock::time_point handshake_started_;
+    // Some InitAck came in this handshake, whichever key signed it.
+    bool answered_ = false;
+    // InitAcks under another key since the last session, for the chat.
+    std::uint64_t wrong_key_answers_ = 0;
     Counters counters_;
     Counters reported_;
     Clock::time_point last_report_;

@@ -181,8 +181,10 @@ void State::tick() {
         st->white = white(s->orbit_sim, s->force_exposure, shown);
         st->ambient = ambient(s->orbit_sim, shown);
         // The calendar counts the days the simulation has passed through, so
-        // it stays at the present and names the offset beside it.
-        st->date_text = s->orbit_sim.date_string(now);
+        // it stays at the present and names the offset beside it. Before the
+        // first checkpoint the built-in state lies years back: no clock.
+        st->date_text =
+            s->orbit_synced ? s->orbit_sim.date_string(now) : std::string(kCalendarWaiting);
         if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
     }
     const Pose pose = current_pose();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/chat.hpp"
 #include "client/config/config.hpp"
@@ -33,14 +34,21 @@ struct RenderTuning {
     float blur = 0.0f;
 };
 
+// The clock-sync width before the server's answers have fixed it.
+inline constexpr std::int32_t kServerSyncUnknown = 999999;
+// The calendar line before the first checkpoint: the built-in state lies
+// years behind the present, and its clock would be nonsense.
+inline constexpr std::string_view kCalendarWaiting = "waiting for the server";
+
 // What the statistics overlay shows (the state's status record; named apart
 // from qnr::Status, the result type).
 struct StatusRecord {
     std::string date_text;
     float white = 0.0f;
     float ambient = 0.0f;
-    // Width of the network clock-sync window; 999999 until both bounds are known.
-    std::int32_t server_sync_ms = 999999;
+    // Width of the network clock-sync window; kServerSyncUnknown until both
+    // bounds are known.
+    std::int32_t server_sync_ms = kServerSyncUnknown;
     // The server stopped answering; set until a new handshake succeeds.
     bool server_lost = false;
 };
@@ -130,6 +138,8 @@ class State {
     ui::Ui ui;
     RwLock<StatusRecord> status;
     RwLock<Chat> chat;
+    // Raised by the resolution-scale key; the renderer switches on each rise.
+    std::atomic<std::uint32_t> render_scale_toggles{0};
 
   private:
     std::atomic<std::uint64_t> screenshot_requests_{0};

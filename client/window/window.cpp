@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include <algorithm>
+
 #include "client/window/window_events.hpp"
 #include "common/log.hpp"
 
@@ -90,10 +92,15 @@ void EventLoop::toggle_fullscreen() {
 Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;
-    int w = static_cast<int>(std::min(options.width, kMaxWindowWidth));
-    int h = static_cast<int>(std::min(options.height, kMaxWindowHeight));
-    const int windowed_w = std::max(w, 1);
-    const int windowed_h = std::max(h, 1);
+    int w = static_cast<int>(std::clamp(options.width, kMinWindowWidth, kMaxWindowWidth));
+    int h = static_cast<int>(std::clamp(options.height, kMinWindowHeight, kMaxWindowHeight));
+    if (!options.fullscreen &&
+        (options.width < kMinWindowWidth || options.height < kMinWindowHeight)) {
+        QNR_LOG_INFO(kTarget, "Window of {}x{} raised to {}x{}, the least the UI fits in",
+                     options.width, options.height, w, h);
+    }
+    const int windowed_w = w;
+    const int windowed_h = h;
     // A scaled desktop then gives us its real pixels instead of a blurry
     // enlargement; the renderer draws at the drawable's size.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -125,6 +132,10 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
     if (window == nullptr) return fail("Failed to create the window", sdl_error());
     SDL_SetWindowMaximumSize(window, static_cast<int>(kMaxWindowWidth),
                              static_cast<int>(kMaxWindowHeight));
+    // Below this the title runs into the banner and the panel covers the
+    // chat. The window manager enforces it on the player's resizes.
+    SDL_SetWindowMinimumSize(window, static_cast<int>(kMinWindowWidth),
+                             static_cast<int>(kMinWindowHeight));
     std::shared_ptr<Window> built(new Window(window, vulkan, windowed_w, windowed_h));
     SDL_SetWindowData(window, kWindowDataName, built.get());
     return built;

@@ -33,6 +33,10 @@ namespace qnr::client {
 inline constexpr const char* kWindowTitle = "Quennar Client";
 inline constexpr std::uint32_t kMaxWindowWidth = 3840;
 inline constexpr std::uint32_t kMaxWindowHeight = 2160;
+// The smallest window the UI fits: the title, the banner, the chat and the
+// statistics panel side by side without overlapping.
+inline constexpr std::uint32_t kMinWindowWidth = 640;
+inline constexpr std::uint32_t kMinWindowHeight = 360;
 // The size of a window that asked for a monitor that does not exist.
 inline constexpr std::uint32_t kDefaultWindowWidth = 800;
 inline constexpr std::uint32_t kDefaultWindowHeight = 600;
@@ -67,7 +71,7 @@ class EventLoop final : public input::EventSource {
 
 class Window final : public vessik::render::Window {
   public:
-    // Title "Quennar Client", inner size at most 3840 x 2160; full-screen on
+    // Title "Quennar Client", inner size from 640 x 360 to 3840 x 2160; full-screen on
     // monitor screen_number when asked and it exists, else the configured size
     // (or the default size when full-screen found no such monitor).
     static Result<std::shared_ptr<Window>> build(EventLoop& loop, const WindowOptions& options);

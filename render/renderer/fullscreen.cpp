@@ -18,6 +18,12 @@ RenderResult<ShaderModule> module_from(const DevicePtr& device,
     return ShaderModule(device, module);
 }
 
+// The scene's area as the shaders' SceneArea block lays it out.
+struct SceneArea {
+    std::int32_t width;
+    std::int32_t height;
+};
+
 }  // namespace
 
 const FullscreenPipelines::Stage& FullscreenPipelines::stage(Pass pass) const {
@@ -77,6 +83,7 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bo
         if (!fragment) return render_fail(fragment.error());
         PipelineDescription description;
         description.set_layouts = {stage.images.layout.get(), stage.params.layout.get()};
+        description.push_constants = {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SceneArea)}};
         description.vertex_shader = "fullscreen.vert";
         description.fragment_shader = "library fragment shader";
         switch (row.constants) {
@@ -128,13 +135,17 @@ void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageV
         .write();
 }
 
-void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass) const {
+void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene) const {
     const DeviceFunctions& fn = device_->fns();
     const Stage& stage = this->stage(pass);
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.pipeline.get());
     const std::array<VkDescriptorSet, 2> sets = {stage.images.set, stage.params.set};
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.layout.get(), 0,
                                static_cast<std::uint32_t>(sets.size()), sets.data(), 0, nullptr);
+    const SceneArea area{static_cast<std::int32_t>(scene.width),
+                         static_cast<std::int32_t>(scene.height)};
+    fn.vkCmdPushConstants(cmd, stage.pipeline.layout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                          sizeof(area), &area);
     fn.vkCmdDraw(cmd, 3, 1, 0, 0);
 }
 

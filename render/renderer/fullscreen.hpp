@@ -3,7 +3,8 @@
 // full-screen shader: deferred shading, the two bloom blurs and the
 // tonemapping post pass). Each draws one triangle made by the shared vertex
 // shader; set 0 holds the images its row samples, in row order, set 1 the
-// render parameters. Pipelines are made once; the image sets are only
+// render parameters, and a push constant the scene's area in the targets
+// (the resolution scale's rectangle). Pipelines are made once; the image sets are only
 // rewritten when the targets are re-made (the pool cannot free sets).
 
 #include <array>
@@ -32,8 +33,9 @@ class FullscreenPipelines {
     // Points one image binding of a pass's set at `view` (a binding that
     // samples the depth target is read unfiltered).
     void write_image(Pass pass, std::uint32_t binding, VkImageView view);
-    // Binds and draws the pass's triangle; `pass` is a full-screen row.
-    void record(VkCommandBuffer cmd, Pass pass) const;
+    // Binds and draws the pass's triangle; `pass` is a full-screen row and
+    // `scene` the part of the targets the scene was drawn into.
+    void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene) const;
 
   private:
     struct Stage {

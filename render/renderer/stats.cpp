@@ -24,8 +24,16 @@ bool StatsWindows::add(const FrameTiming& timing, RenderStats& stats,
         short_running_[i] += timing[i];
         long_running_[i] += timing[i];
     }
-    ++frames_;
+    if (frames_++ == 0) first_ = now;
     bool published = false;
+    if (!published_ && frames_ < kShortWindow &&
+        (frames_ >= kEarlyWindow || (frames_ >= kEarlyMinFrames && now - first_ >= kEarlyAfter))) {
+        const float to_window = static_cast<float>(kShortWindow) / static_cast<float>(frames_);
+        for (std::size_t i = 0; i < kFigureCount; ++i)
+            stats.short_sums[i] = short_running_[i] * to_window;
+        stats.last_update = now;
+        published = true;
+    }
     if (frames_ % kLongWindow == 0) {
         stats.long_sums = long_running_;
         long_running_ = {};
@@ -38,6 +46,7 @@ bool StatsWindows::add(const FrameTiming& timing, RenderStats& stats,
         stats.last_update = now;
         published = true;
     }
+    published_ = published_ || published;
     return published;
 }
 

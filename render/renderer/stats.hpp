@@ -14,9 +14,17 @@ inline constexpr std::uint32_t kTimestampCount = 16;
 inline constexpr std::size_t kFigureCount = 10;
 inline constexpr std::uint64_t kShortWindow = 60;
 inline constexpr std::uint64_t kLongWindow = 600;
+// A slow device takes many seconds to its first window of 60 frames, so the
+// first figures come early: after this many frames, or after a second with
+// at least kEarlyMinFrames, averaged as if over a full window.
+inline constexpr std::uint64_t kEarlyWindow = 10;
+inline constexpr std::uint64_t kEarlyMinFrames = 3;
+inline constexpr std::chrono::milliseconds kEarlyAfter{1000};
 
 // Milliseconds: frame, cpu, render, geometry, shading, trans, blur1, blur2, post, ui.
 using FrameTiming = std::array<float, kFigureCount>;
+// Where the passes' figures begin, in pass order.
+inline constexpr std::size_t kFirstPassFigure = 3;
 
 struct RenderStats {
     std::chrono::steady_clock::time_point last_update{};
@@ -24,6 +32,10 @@ struct RenderStats {
     std::array<float, kFigureCount> long_sums{};
     // Device memory the memory manager holds, as of the last frame.
     std::uint64_t device_memory_bytes = 0;
+    // The resolution scale the scene is drawn at now, and whether the
+    // renderer chooses it.
+    float render_scale = 1.0f;
+    bool render_scale_auto = false;
 };
 
 // A frame's figures from its CPU times and its 16 timestamps: a span whose
@@ -34,14 +46,17 @@ FrameTiming frame_timing(double frame_ms, double cpu_ms,
 
 class StatsWindows {
   public:
-    // Adds one frame; publishes into `stats` on multiples of 60 and 600.
-    // Returns true when it published.
+    // Adds one frame; publishes into `stats` on multiples of 60 and 600,
+    // and once early (see kEarlyWindow): its short sums are then the frames
+    // so far scaled to a window of 60. Returns true when it published.
     bool add(const FrameTiming& timing, RenderStats& stats,
              std::chrono::steady_clock::time_point now);
     std::uint64_t frames() const { return frames_; }
 
   private:
     std::uint64_t frames_ = 0;
+    std::chrono::steady_clock::time_point first_{};
+    bool published_ = false;
     std::array<float, kFigureCount> short_running_{};
     std::array<float, kFigureCount> long_running_{};
 };

@@ -40,6 +40,7 @@ class Recorder : public InputTarget {
     }
     void adjust_bloom_cliff(bool up) override { calls.push_back(up ? "cliff up" : "cliff down"); }
     void request_screenshot() override { calls.push_back("screenshot"); }
+    void toggle_render_scale() override { calls.push_back("render scale"); }
     void shift_sky(std::int32_t hours) override { calls.push_back("sky " + std::to_string(hours)); }
     void sky_to_now() override { calls.push_back("sky now"); }
     void toggle_fullscreen() override { calls.push_back("fullscreen"); }
@@ -135,10 +136,14 @@ TEST(EventHandler, BindingsAndModifiers) {
           release(SDLK_PRINTSCREEN), press(SDLK_PRINTSCREEN)},
          {"screenshot", "screenshot"},
          {}},
+        {"F5 switches the resolution scale once per press",
+         {press(SDLK_F5), key(SDLK_F5, true, kNone, true), release(SDLK_F5), press(SDLK_F5)},
+         {"render scale", "render scale"},
+         {}},
         {"unbound keys log their names",
-         {press(SDLK_1), press(SDLK_LSHIFT), press(SDLK_F5)},
+         {press(SDLK_1), press(SDLK_LSHIFT), press(SDLK_F6)},
          {},
-         {"TRACE KEY: Key1", "TRACE KEY: LShift", "TRACE KEY: F5"}},
+         {"TRACE KEY: Key1", "TRACE KEY: LShift", "TRACE KEY: F6"}},
         {"keys without a virtual code are ignored",
          {KeyboardInput{std::nullopt, true, kNone}, press(SDLK_KP_MEMADD)},
          {},
@@ -187,10 +192,10 @@ TEST(EventHandler, BindingsAndModifiers) {
 TEST(EventHandler, ARebindingTableMovesWalkingToOtherKeys) {
     ControlsConfig controls;
     controls.keys[qnr::client::KeyAction::WalkForward] = {SDLK_i};
-    controls.keys[qnr::client::KeyAction::Screenshot] = {SDLK_F5, SDLK_KP_MEMADD};
+    controls.keys[qnr::client::KeyAction::Screenshot] = {SDLK_F6, SDLK_KP_MEMADD};
     const Outcome r =
         run({press(SDLK_i), release(SDLK_i), press(SDLK_w), release(SDLK_w), press(SDLK_UP),
-             press(SDLK_F5), press(SDLK_KP_MEMADD), press(SDLK_PRINTSCREEN),
+             press(SDLK_F6), press(SDLK_KP_MEMADD), press(SDLK_PRINTSCREEN),
              press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
             controls);
     // A key without a virtual code serves once the table binds it.

@@ -215,5 +215,70 @@ TEST(ScreenshotSaver, SavesOnItsThreadAndReportsEachPicture) {
     EXPECT_EQ(back->rgb, (std::vector<std::uint8_t>{3, 2, 1}));
 }
 
+// The chat holds about 59 characters of Inconsolata; a plain count stands in
+// for the measurement here.
+TEST(ScreenshotChatLine, HomeBecomesTildeAndLongPathsLoseTheirMiddle) {
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* home;
+        std::size_t room;
+        std::string shown;
+    };
+    const std::string saved = "Screenshot saved: ";
+    const std::string file = "quennar-2026-12-14_12-30-05.png";
+    const std::string deep = "/home/ann/Pictures/a-rather-long-folder/and-another/Quennar/";
+    const Case cases[] = {
+        {"home_only", saved + "/home/ann/Pictures/Quennar/" + file, "/home/ann", 200,
+         saved + "~/Pictures/Quennar/" + file},
+        {"home_with_slash", saved + "/home/ann/x.png", "/home/ann/", 200, saved + "~/x.png"},
+        {"other_user_untouched", saved + "/home/anna/x.png", "/home/ann", 200,
+         saved + "/home/anna/x.png"},
+        {"root_home_untouched", saved + "/x.png", "/", 200, saved + "/x.png"},
+        {"no_home", saved + "/data/x.png", "", 200, saved + "/data/x.png"},
+        {"failure_path_in_brackets", "Screenshot failed: disk full (/home/ann/P/x.png)",
+         "/home/ann", 200, "Screenshot failed: disk full (~/P/x.png)"},
+        // 18 + 57 characters after "~": too wide for 59, so the middle goes.
+        {"directories_lose_their_middle", saved + deep + file, "/home/ann", 59,
+         saved + "~/Pi\u2026nnar/quennar-2026-12-14_12-30-05.png"},
+        // Not even the file name fits: more of its end than of its start.
+        {"name_loses_its_middle",
+         saved + "/d/" + std::string(30, 'n') + "-" + std::string(30, 'e') + ".png", "", 40,
+         saved + "/d/nnnn\u2026eeeeeeeeee.png"},
+        {"room_for_nothing_but_the_head", saved + "/data/x.png", "", 1, saved + "\u2026"},
+    };
+    for (const Case& c : cases) {
+        const auto fits = [&](std::string_view text) {
+            // Code points, so that the ellipsis counts as one.
+            std::size_t n = 0;
+            for (char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+            return n <= c.room;
+        };
+        const std::string shown = fit_chat_line(c.line, c.home, fits);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (c.room > 1) {
+            EXPECT_TRUE(fits(shown)) << c.name;
+        }
+    }
+}
+
+TEST(ScreenshotChatLine, NeverSplitsACharacter) {
+    const std::string line = "Screenshot saved: /data/" + std::string(40, 'a') +
+                             "\u00e9\u00e9\u00e9" + std::string(40, 'b') + ".png";
+    // From room enough for the head, the ellipsis and a little of each end.
+    for (std::size_t room = 30; room < 100; ++room) {
+        const std::string shown =
+            fit_chat_line(line, "", [&](std::string_view text) { return text.size() <= room; });
+        // Every continuation byte follows a lead byte or another continuation.
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if ((static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) {
+                ASSERT_GT(i, 0u);
+                ASSERT_GE(static_cast<unsigned char>(shown[i - 1]), 0x80) << room << ": " << shown;
+            }
+        }
+        EXPECT_TRUE(shown.ends_with(".png")) << room;
+    }
+}
+
 }  // namespace
 }  // namespace qnr::client

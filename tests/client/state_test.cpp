@@ -156,7 +156,8 @@ TEST(State, TickLeavesAnUnsyncedSkyAndMovesTheCamera) {
     const auto steps = state->sky.read()->orbit_sim.step_count();
     state->tick();
     const std::string date = state->status.read()->date_text;
-    EXPECT_FALSE(date.empty());
+    // The built-in state lies years back: no clock to show from it.
+    EXPECT_EQ(date, kCalendarWaiting);
 
     state->set_key(input::kForward, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -49,10 +49,13 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
     StatusRecord status;
     status.white = 1.5f;
     status.ambient = 0.0001234f;
-    status.server_sync_ms = 999999;
+    status.server_sync_ms = 1234;
     EXPECT_EQ(status_lines(status),
               (std::array<std::string, 3>{"white:      1.5000", "ambient:    0.000123",
-                                          "svr sync:   999999ms"}));
+                                          "svr sync:   1234ms"}));
+    // No width yet: the server has not answered twice.
+    status.server_sync_ms = kServerSyncUnknown;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   waiting");
     status.server_sync_ms = -42;
     EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
     status.server_lost = true;
@@ -78,8 +81,10 @@ TEST_F(StatsGfxTest, AddsThePanelAndLinesEachShowingASpace) {
     ASSERT_TRUE(std::holds_alternative<ui::Window>(**panel));
     EXPECT_EQ(std::get<ui::Window>(**panel).opacity, 0.8f);
     panel.reset();
-    EXPECT_EQ(state->ui.children(stats->panel()),
-              std::vector<std::uint64_t>(stats->lines().begin(), stats->lines().end()));
+    std::vector<std::uint64_t> children(stats->lines().begin(), stats->lines().end());
+    children.push_back(stats->scale_line());
+    EXPECT_EQ(state->ui.children(stats->panel()), children);
+    EXPECT_EQ(text_of(stats->scale_line()), " ");
     for (std::uint64_t id : stats->lines()) EXPECT_EQ(text_of(id), " ");
     EXPECT_EQ(text_of(stats->calendar()), " ");
 
@@ -116,7 +121,7 @@ TEST_F(StatsGfxTest, RewritesTheTextsOncePerPublication) {
     EXPECT_EQ(text_of(stats->lines()[11]), "frame:        16.67");
     EXPECT_EQ(text_of(stats->lines()[12]), "white:      100.0000");
     EXPECT_EQ(text_of(stats->lines()[13]), "ambient:    0.500000");
-    EXPECT_EQ(text_of(stats->lines()[14]), "svr sync:   999999ms");
+    EXPECT_EQ(text_of(stats->lines()[14]), "svr sync:   waiting");
     EXPECT_EQ(text_of(stats->calendar()), "Year 3, day 12");
 
     // The same publication again touches nothing.
@@ -162,6 +167,75 @@ TEST_F(StatsGfxTest, ALostServerTurnsTheSyncLineRedUntilItIsBack) {
     EXPECT_EQ(text_of(sync), "svr sync:   3ms");
     EXPECT_EQ(colour_of(sync), usual);
     EXPECT_TRUE(state->ui.text_dirty.load());
+}
+
+TEST_F(StatsGfxTest, TheScaleLineShowsWhileTheSceneIsScaledOrChosenAutomatically) {
+    auto stats = StatsGfx::create(state);
+    auto panel_height = [&] {
+        for (const ui::UiPlacement& p : state->ui.placements(1280, 720)) {
+            if (p.id == stats->panel()) return p.height;
+        }
+        return -1.0f;
+    };
+    struct Step {
+        float scale;
+        bool automatic;
+        const char* line;
+        float height;
+    } steps[] = {
+        {1.0f, false, " ", 255},
+        {0.5f, false, "scale:      0.50", 269},
+        {0.5f, true, "scale:      0.50 auto", 269},
+        {0.35f, true, "scale:      0.35 auto", 269},
+        {1.0f, true, "scale:      1.00 auto", 269},
+        {1.0f, false, " ", 255},
+    };
+    // Between publications too: the scale changes on its own schedule.
+    vessik::render::RenderStats frame{};
+    for (const Step& s : steps) {
+        frame.render_scale = s.scale;
+        frame.render_scale_auto = s.automatic;
+        stats->update(params, frame);
+        EXPECT_EQ(text_of(stats->scale_line()), s.line);
+        EXPECT_EQ(panel_height(), s.height) << s.line;
+    }
+}
+
+TEST(SlowFrameHint, ComesOnceAfterTenSlowSecondsInARowAtFullScale) {
+    using namespace std::chrono_literals;
+    auto frames = [](SlowFrameHint& hint, Clock::time_point& now, double fps, double seconds,
+                     bool full_scale = true) {
+        int due = 0;
+        const auto step =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        for (int i = 0; i < static_cast<int>(fps * seconds); ++i) {
+            now += step;
+            due += hint.frame(now, full_scale);
+        }
+        return due;
+    };
+    Clock::time_point now{};
+    SlowFrameHint hint;
+    EXPECT_EQ(frames(hint, now, 7.0, 9.5), 0);
+    // A fluid second starts the count again.
+    EXPECT_EQ(frames(hint, now, 40.0, 1.5), 0);
+    EXPECT_EQ(frames(hint, now, 7.0, 9.5), 0);
+    // So does a lower scale.
+    EXPECT_EQ(frames(hint, now, 7.0, 3.0, false), 0);
+    EXPECT_EQ(frames(hint, now, 7.0, 9.5), 0);
+    EXPECT_EQ(frames(hint, now, 7.0, 2.0), 1);
+    // Once only.
+    EXPECT_EQ(frames(hint, now, 7.0, 30.0), 0);
+
+    // Frames slower than one a second still count their seconds.
+    SlowFrameHint slow;
+    Clock::time_point then{};
+    EXPECT_EQ(frames(slow, then, 0.5, 30.0), 1);
+}
+
+TEST(SlowFrameHint, NamesTheBoundKeyOrTheSetting) {
+    EXPECT_EQ(slow_frame_hint_lines("F5")[1], "F5 draws it fluid at a lower resolution.");
+    EXPECT_EQ(slow_frame_hint_lines("")[1], "render_scale = \"auto\" in qnr.toml keeps it fluid.");
 }
 
 }  // namespace

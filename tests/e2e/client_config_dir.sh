@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A directory given as the configuration file ends the client at once with the
-# exit report on stderr and exit status 1.
+# exit report, which names it, on stderr and exit status 1.
 set -uo pipefail
 client=$1
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
@@ -9,7 +9,7 @@ make_work_dir
 "$client" "$work" >"$work/out" 2>"$work/err"
 status=$?
 
-expected=$'Error: Couldn\'t load config file\n\nCaused by:\n    0: Failed to load config file\n    1: Failed to open config file\n    2: Is a directory'
+expected=$'Error: Couldn\'t load config file\n\nCaused by:\n    0: Failed to load config file\n    1: '"$work"$'\n    2: Failed to open config file\n    3: Is a directory'
 fail=0
 if [ "$status" -ne 1 ]; then
   echo "exit status $status, expected 1"; fail=1

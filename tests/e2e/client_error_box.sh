@@ -66,8 +66,9 @@ expected='Error: Couldn'"'"'t load config file
 
 Caused by:
     0: Failed to load config file
-    1: Failed to interpret configfile as TOML
-    2: unknown variant `loud` for `code_log_level`, expected one of `error`, `warn`, `info`, `debug`, `trace` (line 1, column 18)'
+    1: '"$work"'/bad.toml
+    2: Failed to interpret configfile as TOML
+    3: unknown variant `loud` for `code_log_level`, expected one of `error`, `warn`, `info`, `debug`, `trace` (line 1, column 18)'
 [ "$(cat "$work/bad-config.err")" = "$expected" ] || fail "bad-config: standard error differs; expected:
 $expected"
 cmp -s "$log" "$work/bad-config.err" || fail "bad-config: the log file is not what standard error got"

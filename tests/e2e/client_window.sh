@@ -122,15 +122,17 @@ start_client close
 expect_clean_exit close
 
 # Six hundred frames of the whole frame under validation, a resize in the
-# middle of them, then Logo+Escape. A small window keeps this quick on a
-# software driver.
+# middle of them, then Logo+Escape. The smallest window the client opens
+# (a smaller one asked for is raised to it) keeps this quick on a software
+# driver.
 write_config $'width = 320\nheight = 240' 'fps_cap = 0'
 start_client frames
+expect_size 640 360
 # The terrain's half a million vertices cost the same at any window size;
 # on a software driver that is most of a frame.
 wait_for_line "$work/frames.err" 'Last 600 frames: ' 480 || fail "frames: no 600 frames within 480 s"
-xdotool windowsize --sync "$window" 300 200 || fail "frames: could not resize the window"
-wait_for_line "$work/frames.err" 'Swapchain re-created at 300x200' 20 || fail "frames: no re-creation"
+xdotool windowsize --sync "$window" 660 380 || fail "frames: could not resize the window"
+wait_for_line "$work/frames.err" 'Swapchain re-created at 660x380' 20 || fail "frames: no re-creation"
 sleep 1
 logo_escape "$window"
 expect_clean_exit frames

@@ -16,10 +16,11 @@
 # With --bless the captured frames replace the golden images instead.
 #
 # views.txt: "from SECONDS" once, then one line per view:
-#   NAME SECONDS X Z PITCH YAW [stats] [X,Y,W,H ...]
-# where the rectangles are left out of every comparison (live figures), and
-# "stats" waits for the first published statistics (60 frames) before the
-# capture, so that the calendar line under the title is in the frame. The
+#   NAME SECONDS X Z PITCH YAW [stats] [scale=S] [X,Y,W,H ...]
+# where the rectangles are left out of every comparison (live figures),
+# "stats" waits for the first published statistics before the capture, so
+# that the calendar line under the title is in the frame, and "scale=S"
+# draws the scene at resolution scale S (render_scale). The
 # server's heartbeat is an hour apart, so no "thump..." line moves the chat.
 # Usage: golden_frames.sh QNR_CLIENT QNR_SERVER GOLDEN_COMPARE ASSET_DIR GOLDEN_DIR OUT_DIR [--bless]
 # Exit 77 (skipped) without assets, tools or the validation layer.
@@ -76,13 +77,21 @@ failed=()
 shoot() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
     shift 6
-    local masks=() r stats=
+    local masks=() r stats= scale=
     for r in "$@"; do
-        if [ "$r" = stats ]; then stats=1; else masks+=(--mask "$r"); fi
+        case $r in
+            stats) stats=1 ;;
+            scale=*) scale=${r#scale=} ;;
+            *) masks+=(--mask "$r") ;;
+        esac
     done
-    local frame="$out_dir/$name.png"
+    local frame="$out_dir/$name.png" config=qnr.toml
+    if [ -n "$scale" ]; then
+        config=$name.toml
+        sed "/^asset_path = /a render_scale = $scale" "$work/qnr.toml" >"$work/$config"
+    fi
     (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" \
-        exec "$client" qnr.toml >"$work/$name.out" 2>"$work/$name.err") &
+        exec "$client" "$config" >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
     wait_for_window "$client_pid" || fail "$name: no client window"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 60 || fail "$name: no checkpoint was applied"

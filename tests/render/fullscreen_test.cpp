@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -104,11 +105,12 @@ class Fullscreen : public LavapipeDevice {
         ASSERT_TRUE(memory_->flush());
     }
 
-    // An image of `width` x 1 texels filled with `bytes` and left in
+    // An image of `width` x `height` texels filled with `bytes` and left in
     // shader-read layout.
-    ImageWrap input(VkFormat format, std::uint32_t width, const void* bytes, std::size_t size) {
+    ImageWrap input(VkFormat format, std::uint32_t width, const void* bytes, std::size_t size,
+                    std::uint32_t height = 1) {
         const bool depth = format == VK_FORMAT_D32_SFLOAT;
-        auto image = ImageWrap::create(device(), *memory_, format, {width, 1}, 1,
+        auto image = ImageWrap::create(device(), *memory_, format, {width, height}, 1,
                                        depth ? ImageKind::Depth : ImageKind::Colour2D,
                                        VK_IMAGE_TILING_OPTIMAL,
                                        VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
@@ -119,7 +121,7 @@ class Fullscreen : public LavapipeDevice {
         EXPECT_TRUE(memory_->flush());
         VkBufferImageCopy region{};
         region.imageSubresource = {image_aspect(image->kind()), 0, 0, 1};
-        region.imageExtent = {width, 1, 1};
+        region.imageExtent = {width, height, 1};
         auto ok = commander_->run_graphics([&](VkCommandBuffer cmd) {
             image->transition(cmd, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
@@ -136,15 +138,23 @@ class Fullscreen : public LavapipeDevice {
         return std::move(*image);
     }
 
-    // Runs `pass` over a `width` x 1 target of `format` and returns its
-    // texels as 4 floats each.
+    // Runs `pass` over a `width` x `height` target of `format` and returns
+    // its texels, row by row, as 4 floats each. Passes that draw the scene
+    // cover only `scene` (the whole target unless given), as the renderer
+    // records them at a resolution scale below 1.
     std::vector<std::array<float, 4>> render(const FullscreenPipelines& pipelines, Pass pass,
-                                             VkFormat format, std::uint32_t width) {
+                                             VkFormat format, std::uint32_t width,
+                                             std::uint32_t height = 1,
+                                             std::optional<VkExtent2D> scene = std::nullopt) {
         const DeviceFunctions& fn = device()->fns();
-        auto target = ImageWrap::create(
-            device(), *memory_, format, {width, 1}, 1, ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
-            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-            Placement::Freeable, "test target");
+        const VkExtent2D full{width, height};
+        const VkExtent2D area = scene.value_or(full);
+        const VkExtent2D drawn = pass_row(pass).area == Area::Scene ? area : full;
+        auto target =
+            ImageWrap::create(device(), *memory_, format, {width, height}, 1, ImageKind::Colour2D,
+                              VK_IMAGE_TILING_OPTIMAL,
+                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                              Placement::Freeable, "test target");
         EXPECT_TRUE(target) << target.error().text();
         auto view = target->view();
         EXPECT_TRUE(view) << view.error().text();
@@ -155,7 +165,7 @@ class Fullscreen : public LavapipeDevice {
         fb_info.attachmentCount = 1;
         fb_info.pAttachments = &view_handle;
         fb_info.width = width;
-        fb_info.height = 1;
+        fb_info.height = height;
         fb_info.layers = 1;
         VkFramebuffer fb_handle = VK_NULL_HANDLE;
         EXPECT_EQ(fn.vkCreateFramebuffer(device()->handle(), &fb_info, nullptr, &fb_handle),
@@ -163,7 +173,8 @@ class Fullscreen : public LavapipeDevice {
         Framebuffer framebuffer(device(), fb_handle);
 
         const std::size_t texel = format == VK_FORMAT_R32G32B32A32_SFLOAT ? 16 : 8;
-        auto readback = HostVisibleBuffer::create(device(), *memory_, width * texel,
+        const std::uint32_t texels = width * height;
+        auto readback = HostVisibleBuffer::create(device(), *memory_, texels * texel,
                                                   VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                                   Placement::Freeable, "test read-back");
         EXPECT_TRUE(readback) << readback.error().text();
@@ -178,15 +189,16 @@ class Fullscreen : public LavapipeDevice {
             begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
             begin.renderPass = passes_->get(pass);
             begin.framebuffer = framebuffer.get();
-            begin.renderArea = {{0, 0}, {width, 1}};
+            begin.renderArea = {{0, 0}, full};
             begin.clearValueCount = 1;
             begin.pClearValues = &clear;
             fn.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
-            const VkViewport viewport{0, 0, static_cast<float>(width), 1, 0, 1};
-            const VkRect2D scissor{{0, 0}, {width, 1}};
+            const VkViewport viewport{
+                0, 0, static_cast<float>(drawn.width), static_cast<float>(drawn.height), 0, 1};
+            const VkRect2D scissor{{0, 0}, drawn};
             fn.vkCmdSetViewport(cmd, 0, 1, &viewport);
             fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
-            pipelines.record(cmd, pass);
+            pipelines.record(cmd, pass, area);
             fn.vkCmdEndRenderPass(cmd);
             target->transition(
                 cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
@@ -194,14 +206,14 @@ class Fullscreen : public LavapipeDevice {
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
             VkBufferImageCopy region{};
             region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-            region.imageExtent = {width, 1, 1};
+            region.imageExtent = {width, height, 1};
             record_read_back(cmd, target->handle(), readback->handle(), region);
         });
         EXPECT_TRUE(ok) << ok.error().text();
 
-        std::vector<std::array<float, 4>> out(width);
+        std::vector<std::array<float, 4>> out(texels);
         const std::byte* base = readback->block().mapped();
-        for (std::uint32_t i = 0; i < width; ++i) {
+        for (std::uint32_t i = 0; i < texels; ++i) {
             if (texel == 16) {
                 std::memcpy(out[i].data(), base + i * 16, 16);
             } else {  // half floats
@@ -213,15 +225,16 @@ class Fullscreen : public LavapipeDevice {
         return out;
     }
 
-    // A shading-target-like image of grey values.
-    ImageWrap hdr_input(const std::vector<Rgb>& values) {
+    // A shading-target-like image of grey values: one row, or one column.
+    ImageWrap hdr_input(const std::vector<Rgb>& values, bool column = false) {
         std::vector<std::uint16_t> texels;
         for (const Rgb& v : values) {
             for (float c : v) texels.push_back(float_to_half(c));
             texels.push_back(float_to_half(1.0f));
         }
-        return input(VK_FORMAT_R16G16B16A16_SFLOAT, static_cast<std::uint32_t>(values.size()),
-                     texels.data(), texels.size() * 2);
+        const auto n = static_cast<std::uint32_t>(values.size());
+        return input(VK_FORMAT_R16G16B16A16_SFLOAT, column ? 1 : n, texels.data(),
+                     texels.size() * 2, column ? n : 1);
     }
 
     std::optional<HostVisibleBuffer> params_;
@@ -301,6 +314,78 @@ TEST_F(Fullscreen, BrightFilterPassesOneSeventhOfWhite) {
         set_params(params);
         const auto out = render(p, Pass::Blur1, VK_FORMAT_R16G16B16A16_SFLOAT, 1);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[0][ch], c.expected, 1e-3f);
+    }
+}
+
+TEST_F(Fullscreen, AScaledSceneReadsNothingBeyondItsArea) {
+    // Half the targets' width holds the scene; the texel just beyond it is
+    // a bright one an earlier frame at the full scale left there.
+    std::vector<Rgb> values(16, grey(0.0f));
+    values[8] = grey(1000.0f);
+    RenderParams params{};
+    params.bloom_strength = 1.0f;
+    params.bloom_cliff = 1.0f;
+    params.tonemapper = 0;  // clamp: the bright texel would show as 1
+    set_params(params);
+    FullscreenPipelines& p = pipelines(true, false);
+
+    ImageWrap row = hdr_input(values);
+    auto row_view = row.view();
+    ASSERT_TRUE(row_view);
+    p.write_image(Pass::Blur1, 0, row_view->get());
+    p.write_image(Pass::Post, 0, row_view->get());
+    ImageWrap column = hdr_input(values, true);
+    auto column_view = column.view();
+    ASSERT_TRUE(column_view);
+    p.write_image(Pass::Blur2, 0, column_view->get());
+
+    struct Case {
+        Pass pass;
+        std::uint32_t width, height;
+        VkExtent2D scene;
+    } cases[] = {
+        {Pass::Blur1, 16, 1, {8, 1}},  // horizontal taps
+        {Pass::Blur2, 1, 16, {1, 8}},  // vertical taps
+        {Pass::Post, 16, 1, {8, 1}},   // the bilinear scale-up to the whole image
+    };
+    for (const Case& c : cases) {
+        // The post pass writes the swapchain's format, the blurs a float target.
+        const VkFormat format =
+            c.pass == Pass::Post ? kOutputFormat : VK_FORMAT_R16G16B16A16_SFLOAT;
+        const auto out = render(p, c.pass, format, c.width, c.height, c.scene);
+        // Blurs draw only the scene's area; the post pass draws everything.
+        const std::size_t drawn = c.pass == Pass::Post ? out.size() : 8;
+        for (std::size_t i = 0; i < drawn; ++i) {
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_EQ(out[i][ch], 0.0f) << pass_row(c.pass).name << " texel " << i;
+            }
+        }
+    }
+
+    // The check has teeth: drawn over the whole target, the texels next to
+    // the bright one do pick it up.
+    const auto whole = render(p, Pass::Blur1, VK_FORMAT_R16G16B16A16_SFLOAT, 16);
+    EXPECT_GT(whole[7][0], 0.0f);
+}
+
+TEST_F(Fullscreen, ThePostPassScalesTheSceneUpBilinearly) {
+    // A ramp over the scene's eight texels, drawn over sixteen.
+    std::vector<Rgb> values(16, grey(0.0f));
+    for (int i = 0; i < 8; ++i) values[i] = grey(0.1f * static_cast<float>(i));
+    ImageWrap source = hdr_input(values);
+    auto view = source.view();
+    ASSERT_TRUE(view);
+    RenderParams params{};
+    params.tonemapper = 0;
+    set_params(params);
+    FullscreenPipelines& p = pipelines(true, false);
+    p.write_image(Pass::Post, 0, view->get());
+    const auto out = render(p, Pass::Post, kOutputFormat, 16, 1, VkExtent2D{8, 1});
+    // Output texel j samples the scene at (j + 0.5) / 2 texels, kept half a
+    // texel inside its edges.
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        const float at = std::clamp((static_cast<float>(j) + 0.5f) / 2.0f, 0.5f, 7.5f);
+        EXPECT_NEAR(out[j][0], 0.1f * (at - 0.5f), 4e-3f) << "texel " << j;
     }
 }
 

@@ -18,16 +18,29 @@ FrameTiming timing_of(float value) {
     return t;
 }
 
-TEST(StatsWindows, PublishEverySixtyAndSixHundredFrames) {
+TEST(StatsWindows, PublishEarlyOnceThenEverySixtyAndSixHundredFrames) {
     StatsWindows windows;
     RenderStats stats;
     const auto start = Clock::now();
-    for (int frame = 1; frame <= 59; ++frame) {
+    for (int frame = 1; frame <= 9; ++frame) {
         EXPECT_FALSE(windows.add(timing_of(1.0f), stats, start + std::chrono::milliseconds(frame)));
     }
     EXPECT_EQ(stats.last_update, Clock::time_point{});
     EXPECT_EQ(stats.short_sums, FrameTiming{});
 
+    // The tenth frame publishes the first figures, as sums over a window of
+    // 60: per-frame averages come out as they will later.
+    const auto t10 = start + std::chrono::milliseconds(10);
+    EXPECT_TRUE(windows.add(timing_of(1.0f), stats, t10));
+    EXPECT_EQ(stats.last_update, t10);
+    EXPECT_FLOAT_EQ(stats.short_sums[0], 60.0f);
+    EXPECT_EQ(stats.long_sums, FrameTiming{});
+    for (int frame = 11; frame <= 59; ++frame) {
+        EXPECT_FALSE(windows.add(timing_of(1.0f), stats, start + std::chrono::milliseconds(frame)));
+    }
+    EXPECT_EQ(stats.last_update, t10);
+
+    // The first full window holds all 60 frames, the early ones included.
     const auto t60 = start + std::chrono::milliseconds(60);
     EXPECT_TRUE(windows.add(timing_of(1.0f), stats, t60));
     EXPECT_EQ(stats.last_update, t60);
@@ -45,6 +58,22 @@ TEST(StatsWindows, PublishEverySixtyAndSixHundredFrames) {
     EXPECT_FLOAT_EQ(stats.short_sums[0], 120.0f);
     EXPECT_FLOAT_EQ(stats.long_sums[0], 60.0f + 540.0f * 2.0f);
     EXPECT_EQ(windows.frames(), 600u);
+}
+
+TEST(StatsWindows, SlowFramesPublishAfterASecond) {
+    // Two frames a second: the third frame, past a second, shows figures.
+    StatsWindows windows;
+    RenderStats stats;
+    const auto start = Clock::now();
+    EXPECT_FALSE(windows.add(timing_of(500.0f), stats, start));
+    EXPECT_FALSE(windows.add(timing_of(500.0f), stats, start + std::chrono::milliseconds(500)));
+    EXPECT_TRUE(windows.add(timing_of(500.0f), stats, start + std::chrono::milliseconds(1000)));
+    EXPECT_FLOAT_EQ(stats.short_sums[0] / 60.0f, 500.0f);
+    // Only once: the next figures come with the 60th frame.
+    for (int frame = 4; frame <= 59; ++frame) {
+        EXPECT_FALSE(
+            windows.add(timing_of(500.0f), stats, start + std::chrono::milliseconds(500 * frame)));
+    }
 }
 
 TEST(FrameTiming, FiguresFromTimestamps) {

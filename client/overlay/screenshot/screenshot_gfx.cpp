@@ -1,5 +1,7 @@
 #include "client/overlay/screenshot/screenshot_gfx.hpp"
 
+#include <cstdlib>
+
 #include "common/log.hpp"
 
 namespace qnr::client {
@@ -16,16 +18,20 @@ std::tm local_now() {
     return local;
 }
 
-// Adds the line to the chat and the log; from the graphics thread and the
-// saver's alike.
-void tell(State& state, std::string line, bool saved) {
+// Adds the line to the log as it is and to the chat as the chat can hold
+// it; from the graphics thread and the saver's alike.
+void tell(State& state, const std::string& line, bool saved) {
     if (saved) {
         QNR_LOG_INFO(kTarget, "{}", line);
     } else {
         QNR_LOG_WARN(kTarget, "{}", line);
     }
+    const char* home = std::getenv("HOME");
+    std::string shown =
+        fit_chat_line(line, home == nullptr ? "" : home,
+                      [&](std::string_view text) { return Chat::fits(state.ui, text); });
     auto chat = state.chat.write();
-    chat->add_line(state.ui, std::move(line));
+    chat->add_line(state.ui, std::move(shown));
 }
 
 }  // namespace
@@ -38,12 +44,11 @@ std::shared_ptr<ScreenshotGfx> ScreenshotGfx::create(vr::Services& services,
 ScreenshotGfx::ScreenshotGfx(vr::Services& services, std::shared_ptr<State> state)
     : services_(services),
       state_(std::move(state)),
-      saver_(&screenshot_dir_from_environment, [state = state_](std::string line, bool saved) {
-          tell(*state, std::move(line), saved);
-      }) {}
+      saver_(&screenshot_dir_from_environment,
+             [state = state_](std::string line, bool saved) { tell(*state, line, saved); }) {}
 
 void ScreenshotGfx::report(std::string line) {
-    tell(*state_, std::move(line), false);
+    tell(*state_, line, false);
 }
 
 vr::RenderResult<bool> ScreenshotGfx::update(vr::RenderParams&, const vr::RenderStats&) {

@@ -29,6 +29,13 @@ std::string screenshot_failed_line(std::string_view reason);
 inline constexpr std::string_view kScreenshotsUnavailableLine =
     "Screenshots are not available on this display";
 
+// A line as the chat can hold it: the home directory written "~", and, when
+// the line is still wider than `fits` allows, its text after the first ": "
+// shortened in the middle with "…", keeping more of the end (the file name)
+// than of the start. The log keeps the line as it was.
+std::string fit_chat_line(std::string_view line, std::string_view home,
+                          const std::function<bool(std::string_view)>& fits);
+
 class ScreenshotSaver {
   public:
     // A frame as the renderer copied it out, and when the key was pressed.

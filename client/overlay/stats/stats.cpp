@@ -6,10 +6,13 @@
 #include <string_view>
 #include <variant>
 
+#include "common/log.hpp"
 #include "common/panic.hpp"
 
 namespace qnr::client {
 namespace {
+
+constexpr const char* kTarget = "qnr_client::graphics";
 
 struct LineSpec {
     std::int32_t y_px;
@@ -35,6 +38,10 @@ constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines{{
     {211, 14, 1},
     {232, 14, 4},
 }};
+// The scale line, when shown, and the panel's height with and without it.
+constexpr LineSpec kScaleLine{246, 14, 1};
+constexpr std::int32_t kPanelHeight = 255;
+constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + 14;
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
     ui::Text t;
@@ -52,7 +59,7 @@ ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std:
 ui::Window panel_window() {
     ui::Window w;
     w.rect.horizontal = ui::EndLength{{0.0f, -5, true}, {0.0f, 167}};
-    w.rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, 255}};
+    w.rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, kPanelHeight}};
     w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
     w.opacity = 0.8f;
     return w;
@@ -97,9 +104,52 @@ void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
     fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
     if (status.server_lost) {
         out[2].assign("svr sync:   lost");
+    } else if (status.server_sync_ms == kServerSyncUnknown) {
+        out[2].assign("svr sync:   waiting");
     } else {
         fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
     }
+}
+
+void scale_line_text(float scale, bool automatic, std::string& out) {
+    out.clear();
+    if (!automatic && scale >= 1.0f) return;
+    fmt::format_to(std::back_inserter(out), "scale:      {:.2f}{}", scale,
+                   automatic ? " auto" : "");
+}
+
+bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
+    if (given_) return false;
+    if (!full_scale) {
+        started_ = false;
+        slow_seconds_ = 0.0;
+        return false;
+    }
+    if (!started_) {
+        started_ = true;
+        second_start_ = now;
+        frames_in_second_ = 0;
+        return false;
+    }
+    ++frames_in_second_;
+    const double elapsed = std::chrono::duration<double>(now - second_start_).count();
+    if (elapsed < 1.0) return false;
+    // A frame that took several seconds counts every one of them.
+    slow_seconds_ = frames_in_second_ / elapsed < kSlowFps ? slow_seconds_ + elapsed : 0.0;
+    second_start_ = now;
+    frames_in_second_ = 0;
+    if (slow_seconds_ < kSlowSeconds) return false;
+    given_ = true;
+    return true;
+}
+
+std::array<std::string, 2> slow_frame_hint_lines(std::string_view key) {
+    if (key.empty()) {
+        return {"The frame is slow at full resolution:",
+                "render_scale = \"auto\" in qnr.toml keeps it fluid."};
+    }
+    return {"The frame is slow at full resolution:",
+            fmt::format("{} draws it fluid at a lower resolution.", key)};
 }
 
 std::uint8_t sync_line_colour(const StatusRecord& status) {
@@ -112,11 +162,13 @@ std::array<std::string, 3> status_lines(const StatusRecord& status) {
     return out;
 }
 
-StatsGfx::StatsGfx(std::shared_ptr<State> state)
-    : state_(std::move(state)), shown_(std::chrono::steady_clock::now()) {}
+StatsGfx::StatsGfx(std::shared_ptr<State> state, std::string scale_key)
+    : state_(std::move(state)),
+      shown_(std::chrono::steady_clock::now()),
+      scale_key_(std::move(scale_key)) {}
 
-std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state) {
-    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(state)));
+std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state, std::string scale_key) {
+    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(state), std::move(scale_key)));
     ui::Ui& ui = gfx->state_->ui;
     // Every add has a parent made just before it, or none, so none can fail.
     auto added = [](std::optional<std::uint64_t> id) {
@@ -129,11 +181,51 @@ std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state) {
             ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour), gfx->panel_));
     }
     gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
+    gfx->scale_line_ = added(
+        ui.add(line_text(10, kScaleLine.y_px, kScaleLine.size, kScaleLine.colour), gfx->panel_));
     return gfx;
+}
+
+void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
+    if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_) return;
+    // The switch between a fixed scale and the automatic one is the
+    // player's; the automatic scale's own steps are not worth a line.
+    if (stats.render_scale_auto != shown_auto_) {
+        if (stats.render_scale_auto) {
+            QNR_LOG_INFO(kTarget, "Resolution scale: auto");
+        } else {
+            QNR_LOG_INFO(kTarget, "Resolution scale: {:.2f}", stats.render_scale);
+        }
+    }
+    shown_scale_ = stats.render_scale;
+    shown_auto_ = stats.render_scale_auto;
+    ui::Ui& ui = state_->ui;
+    scale_line_text(shown_scale_, shown_auto_, scale_text_);
+    const bool shown = !scale_text_.empty();
+    if (!shown) scale_text_.assign(" ");
+    ui.assign_text(scale_line_, scale_text_);
+    if (auto panel = ui.get_mut(panel_)) {
+        if (auto* window = std::get_if<ui::Window>(&**panel)) {
+            window->rect.vertical = ui::StartLength{
+                {0.0f, 5, false}, {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
+        }
+        panel.reset();  // the element's lock, before the flags that have it redrawn
+        ui.invalidate_placements();
+        ui.window_dirty.store(true);
+        ui.text_dirty.store(true);
+    }
 }
 
 vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams&,
                                                     const vessik::render::RenderStats& stats) {
+    show_scale(stats);
+    if (hint_.frame(std::chrono::steady_clock::now(),
+                    !stats.render_scale_auto && stats.render_scale >= 1.0f)) {
+        auto lines = slow_frame_hint_lines(scale_key_);
+        QNR_LOG_INFO(kTarget, "{} {}", lines[0], lines[1]);
+        auto chat = state_->chat.write();
+        for (std::string& line : lines) chat->add_line(state_->ui, std::move(line));
+    }
     // Nothing is published before the 60th frame; until then the lines keep
     // their single space rather than dividing by empty sums.
     if (stats.last_update == shown_ ||

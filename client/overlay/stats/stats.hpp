@@ -30,13 +30,43 @@ std::uint8_t sync_line_colour(const StatusRecord& status);
 // overlay rewrites them on the graphics thread without allocating.
 void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out);
 void status_lines(const StatusRecord& status, std::array<std::string, 3>& out);
+// The resolution-scale line, shown under the panel's others while the scale
+// is not the full one or is chosen automatically; empty otherwise.
+void scale_line_text(float scale, bool automatic, std::string& out);
+
+// Tells a player once that the scale key makes a slow frame fluid: when the
+// scene is drawn at full scale and every one of kSlowSeconds whole seconds
+// in a row showed fewer than kSlowFps frames. Fed once per frame.
+class SlowFrameHint {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr double kSlowFps = 20.0;
+    static constexpr double kSlowSeconds = 10.0;
+
+    // True on the one frame at which the hint is due.
+    bool frame(Clock::time_point now, bool full_scale);
+
+  private:
+    bool given_ = false;
+    bool started_ = false;
+    Clock::time_point second_start_{};
+    int frames_in_second_ = 0;
+    double slow_seconds_ = 0.0;
+};
+
+// The chat lines of the hint; `key` is the key bound to the scale switch,
+// empty when none is.
+std::array<std::string, 2> slow_frame_hint_lines(std::string_view key);
 
 class StatsGfx final : public vessik::render::Plugin {
   public:
     static constexpr std::size_t kPanelLines = 15;
 
-    // Adds the panel, its fifteen lines and the calendar line to the UI.
-    static std::shared_ptr<StatsGfx> create(std::shared_ptr<State> state);
+    // Adds the panel, its fifteen lines, the calendar line and the
+    // (usually empty) scale line to the UI. `scale_key` names the key that
+    // switches the resolution scale, for the hint about it.
+    static std::shared_ptr<StatsGfx> create(std::shared_ptr<State> state,
+                                            std::string scale_key = "F5");
 
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
@@ -44,15 +74,24 @@ class StatsGfx final : public vessik::render::Plugin {
     std::uint64_t panel() const { return panel_; }
     const std::array<std::uint64_t, kPanelLines>& lines() const { return lines_; }
     std::uint64_t calendar() const { return calendar_; }
+    std::uint64_t scale_line() const { return scale_line_; }
 
   private:
-    explicit StatsGfx(std::shared_ptr<State> state);
+    StatsGfx(std::shared_ptr<State> state, std::string scale_key);
+    // Shows, changes or hides the scale line, growing the panel to hold it.
+    void show_scale(const vessik::render::RenderStats& stats);
 
     std::shared_ptr<State> state_;
     std::chrono::steady_clock::time_point shown_;
     std::uint64_t panel_ = 0;
     std::array<std::uint64_t, kPanelLines> lines_{};
     std::uint64_t calendar_ = 0;
+    std::uint64_t scale_line_ = 0;
+    float shown_scale_ = 1.0f;
+    bool shown_auto_ = false;
+    std::string scale_text_;
+    std::string scale_key_;
+    SlowFrameHint hint_;
     std::array<std::string, 12> timing_texts_;
     std::array<std::string, 3> status_texts_;
     std::string date_text_;

@@ -130,7 +130,7 @@ vessik::render::RenderStatus CameraGfx::upload() {
     return buffer_.write(0, uniforms_);
 }
 
-vessik::render::RenderStatus CameraGfx::resize(std::uint32_t width, std::uint32_t height) {
+vessik::render::RenderStatus CameraGfx::scene_resize(std::uint32_t width, std::uint32_t height) {
     store_camera_size(*state_, width, height);
     uniforms_ = camera_uniforms(*state_);
     return buffer_.write(0, uniforms_);

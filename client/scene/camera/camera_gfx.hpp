@@ -70,7 +70,10 @@ class CameraGfx : public vessik::render::Plugin {
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;
-    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+    // The camera sees what the scene passes draw: at a resolution scale below
+    // 1 that is less than the swapchain, and the projection, the ground's
+    // level of detail and everything sized in pixels follow it.
+    vessik::render::RenderStatus scene_resize(std::uint32_t width, std::uint32_t height) override;
 
     const CameraUniforms& uniforms() const { return uniforms_; }
 

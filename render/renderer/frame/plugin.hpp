@@ -47,6 +47,13 @@ class Plugin {
     virtual RenderStatus upload() { return {}; }
     // After the swapchain was re-created at a new size.
     virtual RenderStatus resize(std::uint32_t /*width*/, std::uint32_t /*height*/) { return {}; }
+    // After the part of the targets the scene passes draw into changed (a
+    // new size or a new resolution scale), and after every resize: the
+    // scene's projection and its level of detail follow this size, while the
+    // UI pass keeps the swapchain's.
+    virtual RenderStatus scene_resize(std::uint32_t /*width*/, std::uint32_t /*height*/) {
+        return {};
+    }
     // After a re-created swapchain came with another surface format: the
     // passes that draw into it, and with them every pipeline made for those
     // passes (and the renderer's needs_gamma), are new. Called before resize.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "common/log.hpp"
 #include "render/renderer/frame/swapchain_choice.hpp"
@@ -171,8 +172,32 @@ RenderResult<bool> Renderer::build_swapchain() {
                            reversed ? 1.0f : 0.0f,
                            reversed ? 0.0f : 1.0f};
     scissor_ = VkRect2D{{0, 0}, extent};
+    place_scene();
     rerecord_.assign(images, true);
     return true;
+}
+
+void Renderer::place_scene() {
+    scene_extent_ = scaled_extent(swapchain_.extent(), scale_.scale());
+    scene_viewport_ = viewport_;
+    scene_viewport_.width = static_cast<float>(scene_extent_.width);
+    scene_viewport_.height = static_cast<float>(scene_extent_.height);
+    scene_scissor_ = VkRect2D{{0, 0}, scene_extent_};
+    stats_.render_scale = scale_.scale();
+    stats_.render_scale_auto = scale_.automatic();
+}
+
+RenderStatus Renderer::apply_scale() {
+    const VkExtent2D before = scene_extent_;
+    place_scene();
+    if (before.width == scene_extent_.width && before.height == scene_extent_.height) return {};
+    QNR_LOG_DEBUG(kRendererTarget, "The scene draws at {}x{} (scale {:.2f}{})", scene_extent_.width,
+                  scene_extent_.height, scale_.scale(), scale_.automatic() ? ", auto" : "");
+    std::fill(rerecord_.begin(), rerecord_.end(), true);
+    for (const auto& plugin : plugins_) {
+        if (auto r = plugin->scene_resize(scene_extent_.width, scene_extent_.height); !r) return r;
+    }
+    return {};
 }
 
 RenderStatus Renderer::rebuild_for_surface() {
@@ -246,6 +271,8 @@ RenderResult<bool> Renderer::recreate() {
     for (const auto& plugin : plugins_) {
         if (auto resized = plugin->resize(extent.width, extent.height); !resized)
             return render_fail(resized.error());
+        if (auto scene = plugin->scene_resize(scene_extent_.width, scene_extent_.height); !scene)
+            return render_fail(scene.error());
     }
     if (auto r = record_flagged(std::nullopt); !r) return render_fail(r.error());
     return true;
@@ -275,20 +302,19 @@ RenderStatus Renderer::record(std::uint32_t image) {
                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0,
                             nullptr, 1, &to_colour);
 
-    fn.vkCmdSetViewport(cmd, 0, 1, &viewport_);
-    fn.vkCmdSetScissor(cmd, 0, 1, &scissor_);
-
-    const VkExtent2D extent = swapchain_.extent();
     for (std::uint32_t p = 0; p < kPassCount; ++p) {
         const Pass pass = static_cast<Pass>(p);
+        const bool scene = kPasses[p].area == Area::Scene;
         record_barriers_before(fn, cmd, pass, *targets_);
         stamp(2 + 2 * p);
-        begin_pass(fn, cmd, *passes_, *framebuffers_, pass, image, extent,
-                   settings_.reversed_depth_buffer);
+        begin_pass(fn, cmd, *passes_, *framebuffers_, pass, image,
+                   scene ? scene_extent_ : swapchain_.extent(), settings_.reversed_depth_buffer);
+        fn.vkCmdSetViewport(cmd, 0, 1, scene ? &scene_viewport_ : &viewport_);
+        fn.vkCmdSetScissor(cmd, 0, 1, scene ? &scene_scissor_ : &scissor_);
         if (kPasses[p].recorder == Recorder::Plugins) {
             for (const auto& plugin : plugins_) plugin->record(pass, cmd);
         } else {
-            fullscreen_->record(cmd, pass);
+            fullscreen_->record(cmd, pass, scene_extent_);
         }
         fn.vkCmdEndRenderPass(cmd);
         stamp(3 + 2 * p);
@@ -420,6 +446,18 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
 }
 
 RenderStatus Renderer::update(std::uint32_t shown) {
+    if (scale_toggles_ != nullptr) {
+        const std::uint32_t toggles = scale_toggles_->load();
+        // Two presses between frames cancel out.
+        if (((toggles - toggles_seen_) & 1u) != 0) {
+            scale_.toggle();
+            scale_changed_ = true;
+        }
+        toggles_seen_ = toggles;
+    }
+    if (std::exchange(scale_changed_, false)) {
+        if (auto applied = apply_scale(); !applied) return applied;
+    }
     // The live record in mapped memory. The fence was waited for first, so
     // no frame reads the record while the plug-ins change it.
     std::byte* mapped = params_buffer_->buffer().block().mapped();
@@ -471,6 +509,11 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
     const FrameTiming timing = frame_timing(
         frame_ms, cpu_ms, stamps, setup_.device->physical().properties.limits.timestampPeriod);
     windows_.add(timing, stats_, now);
+    FrameCost cost{static_cast<float>(std::max(frame_ms - slept_ms_, 0.0)), 0.0f};
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        if (kPasses[p].area == Area::Scene) cost.scene_passes_ms += timing[kFirstPassFigure + p];
+    }
+    if (scale_.observe(cost, now)) scale_changed_ = true;
     stats_.device_memory_bytes = memory_->device_bytes();
     return {};
 }
@@ -516,7 +559,11 @@ RenderStatus Renderer::run() {
             pipeline_cache_.save();
             cache_saved = true;
         }
-        if (Clock::now() - start < min_frame) std::this_thread::sleep_until(start + min_frame);
+        slept_ms_ = 0.0;
+        if (const auto before_sleep = Clock::now(); before_sleep - start < min_frame) {
+            std::this_thread::sleep_until(start + min_frame);
+            slept_ms_ = ms_between(before_sleep, Clock::now());
+        }
     }
 }
 

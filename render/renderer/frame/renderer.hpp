@@ -14,6 +14,7 @@
 #include "render/renderer/buffer.hpp"
 #include "render/renderer/commander.hpp"
 #include "render/renderer/frame/plugin.hpp"
+#include "render/renderer/frame/render_scale.hpp"
 #include "render/renderer/frame/swapchain.hpp"
 #include "render/renderer/fullscreen.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -57,6 +58,12 @@ class Renderer final : public Services {
     Renderer& operator=(const Renderer&) = delete;
 
     void plug(std::shared_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+    // A counter that another thread raises to switch the resolution scale
+    // between the configured one and "auto"; it must outlive the renderer.
+    void watch_scale_toggles(const std::atomic<std::uint32_t>& toggles) {
+        scale_toggles_ = &toggles;
+        toggles_seen_ = toggles.load();
+    }
     // Copies the record into the "Render Parameter Uniforms" buffer, where
     // the plug-ins change it in place each frame.
     RenderStatus set_params(const RenderParams& params);
@@ -75,6 +82,8 @@ class Renderer final : public Services {
     RenderResult<Sampler> create_sampler(const SamplerDescription& description) override;
     const CameraSet& camera_set() const override { return camera_set_; }
     VkExtent2D extent() const override { return swapchain_.extent(); }
+    // The part of the targets the scene passes draw into at the current scale.
+    VkExtent2D scene_extent() const { return scene_extent_; }
     const VkViewport& viewport() const override { return viewport_; }
     bool needs_gamma() const override { return swapchain_.needs_gamma(); }
     bool reversed_depth() const override { return settings_.reversed_depth_buffer; }
@@ -95,7 +104,11 @@ class Renderer final : public Services {
   private:
     Renderer(const Settings& settings, Window& window, const std::atomic<bool>& shutdown,
              std::atomic<bool>& resized)
-        : settings_(settings), window_(window), shutdown_(shutdown), resized_(resized) {}
+        : settings_(settings),
+          window_(window),
+          shutdown_(shutdown),
+          resized_(resized),
+          scale_(settings.render_scale) {}
 
     // Swapchain, per-image objects and viewport at the surface's size; false
     // (nothing changed) while the surface has no area (minimised).
@@ -131,6 +144,11 @@ class Renderer final : public Services {
     RenderStatus take_statistics(std::chrono::steady_clock::time_point start,
                                  std::chrono::steady_clock::time_point previous_start,
                                  double fence_wait_ms);
+    // The scene's extent, viewport and scissor at the current scale.
+    void place_scene();
+    // Takes a scale the controller or a toggle chose: every image is
+    // re-recorded and the plug-ins hear of the scene's new size.
+    RenderStatus apply_scale();
 
     Settings settings_;
     Window& window_;
@@ -155,6 +173,16 @@ class Renderer final : public Services {
     std::vector<bool> rerecord_;
     VkViewport viewport_{};
     VkRect2D scissor_{};
+    ScaleController scale_;
+    VkExtent2D scene_extent_{};
+    VkViewport scene_viewport_{};
+    VkRect2D scene_scissor_{};
+    bool scale_changed_ = false;
+    const std::atomic<std::uint32_t>* scale_toggles_ = nullptr;
+    std::uint32_t toggles_seen_ = 0;
+    // How long the frame cap slept at the end of the last turn; the frame
+    // after it did not cost that.
+    double slept_ms_ = 0.0;
     std::optional<UniformRecords<RenderParams>> params_buffer_;
     DescriptorSetBundle camera_;
     CameraSet camera_set_;

@@ -56,6 +56,9 @@ enum class Blend : std::uint8_t { Replace, Add };
 // The value a cleared depth attachment starts from: the far plane of the
 // depth convention, or 0 under either (the UI draws by its own order).
 enum class DepthClear : std::uint8_t { Far, Zero };
+// Where a pass draws: the scene's part of the targets (the top-left corner
+// the resolution scale leaves), or the whole presented image.
+enum class Area : std::uint8_t { Scene, Full };
 
 // At most: depth and the three g-buffer targets (geometry), four sampled
 // images (shading).
@@ -75,6 +78,7 @@ struct PassRow {
     Constants constants = Constants::None;
     Blend blend = Blend::Replace;
     DepthClear depth_clear = DepthClear::Far;
+    Area area = Area::Scene;
 
     constexpr std::span<const Attachment> attachment_list() const {
         return {attachments.data(), attachment_count};
@@ -147,7 +151,10 @@ inline constexpr std::array<PassRow, kPassCount> kPasses = [] {
          1,
          Recorder::Fullscreen,
          &library_shaders::post_frag,
-         Constants::Gamma},
+         Constants::Gamma,
+         Blend::Replace,
+         DepthClear::Far,
+         Area::Full},
         {Pass::Ui,
          "UI",
          {{{T::Depth, C, D}, {T::Swapchain, L, S}}},
@@ -158,7 +165,8 @@ inline constexpr std::array<PassRow, kPassCount> kPasses = [] {
          nullptr,
          Constants::None,
          Blend::Replace,
-         DepthClear::Zero},
+         DepthClear::Zero,
+         Area::Full},
     }};
     return rows;
 }();

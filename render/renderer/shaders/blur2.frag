@@ -6,18 +6,20 @@
 layout(set = 0, binding = 0) uniform sampler2D samplerColor;
 #include "render_params.glsl"
 #include "blur_weights.glsl"
+#include "scene_area.glsl"
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_colour;
 
-// Taps fall on texel centres, so a clamped texel fetch gives what the
-// clamp-to-edge sampler would, without the filtering work.
+// Taps fall on texel centres, so a fetch clamped to the scene's area gives
+// what a clamp-to-edge sampler over that area would, without the filtering
+// work.
 vec3 tap(ivec2 texel, ivec2 last_texel) {
     return texelFetch(samplerColor, clamp(texel, ivec2(0), last_texel), 0).rgb;
 }
 
 void main() {
-    ivec2 last_texel = textureSize(samplerColor, 0) - 1;
+    ivec2 last_texel = scene.size - 1;
     ivec2 centre = ivec2(gl_FragCoord.xy);
     vec3 result = tap(centre, last_texel) * weights[0];
     for (int i = 1; i < 6; ++i) {

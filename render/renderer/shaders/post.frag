@@ -7,6 +7,7 @@ layout(constant_id = 0) const int surface_needs_gamma = 0;
 
 layout(set = 0, binding = 0) uniform sampler2D shadingTex;
 #include "render_params.glsl"
+#include "scene_area.glsl"
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_colour;
@@ -31,8 +32,18 @@ vec3 falsecolor(vec3 s) {
 }
 
 void main() {
-    // The shading target has the frame's size: one texel per fragment.
-    vec3 s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
+    vec3 s;
+    ivec2 full = textureSize(shadingTex, 0);
+    if (scene.size == full) {
+        // The scene has the frame's size: one texel per fragment.
+        s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
+    } else {
+        // Scaled up with bilinear filtering; the sample point stays half a
+        // texel inside the scene's area, so no texel beyond it is blended in.
+        vec2 area = vec2(scene.size);
+        vec2 p = clamp(uv * area, vec2(0.5), area - 0.5);
+        s = textureLod(shadingTex, p / vec2(full), 0.0).rgb;
+    }
     if (ubo.tonemapper == 3) {
         // Hybrid log-gamma yields encoded values: where the surface wants
         // them encoded they go out as they are, rather than through an sRGB

@@ -48,6 +48,7 @@ const char* const kDefaultDump =
     "    Allocated desc for combined image samplers: 10\n"
     "    Timing Setup: false\n"
     "    Tone mapper: HybridLogGamma\n"
+    "    Render scale: 1\n"
     "  network:\n"
     "    server public key: [ELIDED]\n"
     "    server socket addr: 127.0.0.1:5555\n"
@@ -75,7 +76,8 @@ const char* const kDefaultDump =
     "    screenshot: PrintScreen\n"
     "    sky_later: ]\n"
     "    sky_earlier: [\n"
-    "    sky_now: \\\n";
+    "    sky_now: \\\n"
+    "    render_scale_toggle: F5\n";
 
 Config parsed(const std::string& text) {
     auto config = parse_config(text, no_server());
@@ -116,13 +118,14 @@ TEST(ConfigDump, LayersAndVariantsAndIpv6) {
                "[graphics]\nstar_pixelation = \"SinglePixel\"\nforce_exposure = \"Day\"\n"
                "[graphics.renderer]\nvulkan_layers = [\"VK_LAYER_A\", \"VK_LAYER_B\"]\n"
                "vulkan_log_level = \"debug\"\ntonemapper = \"Reinhard\"\n"
+               "render_scale = \"auto\"\n"
                "[network]\nserver_socket_addr = \"[::1]:6000\"\n"));
     for (const char* line :
          {"  code_log_level: Debug\n", "  ui_scale: auto\n", "    Star Pixelation: SinglePixel\n",
           "    Force Exposure: Day\n",
           "    Vulkan log layers:\n      VK_LAYER_A\n      VK_LAYER_B\n    Reversed depth",
           "    Vulkan log level: Debug\n", "    Tone mapper: Reinhard\n",
-          "    server socket addr: [::1]:6000\n"}) {
+          "    Render scale: auto\n", "    server socket addr: [::1]:6000\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\nin\n" << dump;
     }
 }

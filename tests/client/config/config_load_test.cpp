@@ -73,22 +73,27 @@ TEST_F(ConfigLoad, ReadsTheFile) {
     EXPECT_EQ(config->code_log_level, CodeLogLevel::Info);
 }
 
-TEST_F(ConfigLoad, FailuresNameTheirStep) {
+TEST_F(ConfigLoad, FailuresNameTheFileAndTheirStep) {
     const auto directory = load_config_file(dir_.path(), no_server());
     ASSERT_FALSE(directory);
     EXPECT_EQ(chain(directory.error()),
-              (std::vector<std::string>{"Failed to load config file", "Failed to open config file",
-                                        "Is a directory"}));
+              (std::vector<std::string>{"Failed to load config file", dir_.path().string(),
+                                        "Failed to open config file", "Is a directory"}));
 
-    const auto latin1 = load_config_file(write("l1.toml", "app = \"caf\xe9\"\n"), no_server());
+    const fs::path l1 = write("l1.toml", "app = \"caf\xe9\"\n");
+    const auto latin1 = load_config_file(l1, no_server());
     ASSERT_FALSE(latin1);
-    EXPECT_EQ(chain(latin1.error()).at(1), "Failed to read config file");
-    EXPECT_EQ(chain(latin1.error()).size(), 3u);
+    EXPECT_EQ(chain(latin1.error()).at(1), l1.string());
+    EXPECT_EQ(chain(latin1.error()).at(2), "Failed to read config file");
+    EXPECT_EQ(chain(latin1.error()).size(), 4u);
 
-    const auto broken = load_config_file(write("b.toml", "[window\n"), no_server());
-    ASSERT_FALSE(broken);
-    EXPECT_EQ(chain(broken.error()).at(0), "Failed to load config file");
-    EXPECT_EQ(chain(broken.error()).at(1), "Failed to interpret configfile as TOML");
+    const fs::path b = write("b.toml", "[window]\nwidth = 0\n");
+    const auto zero = load_config_file(b, no_server());
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error().chained(),
+              "Failed to load config file: " + b.string() +
+                  ": Failed to interpret configfile as TOML: invalid value 0 for `window.width`, "
+                  "expected an integer from 1 to 4294967295 (line 2, column 9)");
 }
 
 // Runs in a scratch current directory with HOME and XDG_CONFIG_HOME of the

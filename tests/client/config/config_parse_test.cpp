@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_exposure", "[graphics]\nforce_exposure = \"Dusk\"\n",
                 "expected one of `None`, `Night`, `Day`"},
         BadCase{"negative_u32", "[window]\nwidth = -1\n", "invalid value -1 for `window.width`"},
-        BadCase{"u32_overflow", "[window]\nheight = 4294967296\n", "from 0 to 4294967295"},
+        BadCase{"u32_overflow", "[graphics.renderer]\nfps_cap = 4294967296\n",
+                "from 0 to 4294967295"},
         BadCase{"negative_u64", "[window]\nscreen_number = -1\n", "`window.screen_number`"},
         BadCase{"negative_memory", "[graphics.renderer]\ngpu_memory_required = -5\n",
                 "`graphics.renderer.gpu_memory_required`"},
@@ -92,8 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected an array of 32 integers"},
         BadCase{"handshake_key_15", "[network]\nhandshake_key = [" + repeated(15, "7") + "]\n",
                 "invalid length 15 for `network.handshake_key`, expected 16"},
-        BadCase{"address_host_name", "[network]\nserver_socket_addr = \"localhost:5555\"\n",
-                "invalid socket address `localhost:5555`"},
+        BadCase{"address_host_name_underscore",
+                "[network]\nserver_socket_addr = \"game_server:5555\"\n",
+                "invalid socket address `game_server:5555` for `network.server_socket_addr`, "
+                "expected \"a.b.c.d:port\", \"[ipv6]:port\" or \"name:port\""},
+        BadCase{"address_bad_dotted_quad", "[network]\nserver_socket_addr = \"10.0.0.256:5555\"\n",
+                "invalid socket address"},
+        BadCase{"window_width_zero", "[window]\nwidth = 0\n",
+                "invalid value 0 for `window.width`, expected an integer from 1 to 4294967295 "
+                "(line 2, column 9)"},
+        BadCase{"window_height_zero", "[window]\nheight = 0\n",
+                "invalid value 0 for `window.height`, expected an integer from 1"},
         BadCase{"address_without_port", "[network]\nserver_socket_addr = \"10.0.0.1\"\n",
                 "invalid socket address"},
         BadCase{"address_v6_unbracketed", "[network]\nserver_socket_addr = \"::1:5555\"\n",
@@ -125,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"key_bound_twice_in_file", "[keys]\nscreenshot = \"F2\"\nzoom_in = [\"f2\"]\n",
                 "key `F2` is bound to both `zoom_in` and `screenshot` (line 3, column 11 and "
                 "line 2, column 14)"},
+        BadCase{"render_scale_too_small", "[graphics.renderer]\nrender_scale = 0.2\n",
+                "invalid value 0.2 for `graphics.renderer.render_scale`, expected a number from "
+                "0.25 to 1 or \"auto\" (line 2"},
+        BadCase{"render_scale_above_one", "[graphics.renderer]\nrender_scale = 2\n",
+                "invalid value 2 for `graphics.renderer.render_scale`"},
+        BadCase{"render_scale_other_word", "[graphics.renderer]\nrender_scale = \"fast\"\n",
+                "invalid value \"fast\" for `graphics.renderer.render_scale`"},
+        BadCase{"render_scale_nan", "[graphics.renderer]\nrender_scale = nan\n",
+                "`graphics.renderer.render_scale`"},
+        BadCase{"render_scale_bool", "[graphics.renderer]\nrender_scale = true\n",
+                "invalid value boolean for `graphics.renderer.render_scale`"},
         BadCase{"ui_scale_below", "ui_scale = 0.49\n",
                 "invalid value 0.49 for `ui_scale`, expected a number from 0.5 to 4 or \"auto\" "
                 "(line 1"},
@@ -167,13 +188,13 @@ TEST(ConfigParse, UnknownKeysAndTablesAreIgnored) {
 
 TEST(ConfigParse, ExtremesOfEachRangeAreAccepted) {
     const auto config = parse_config(
-        "[window]\nwidth = 4294967295\nheight = 0\nscreen_number = 9223372036854775807\n"
+        "[window]\nwidth = 4294967295\nheight = 1\nscreen_number = 9223372036854775807\n"
         "[network]\nserver_public_key = [" +
             repeated(32, "255") + "]\nhandshake_key = [" + repeated(16, "0") + "]\n",
         no_server());
     ASSERT_TRUE(config) << config.error().chained();
     EXPECT_EQ(config->window.width, 4294967295u);
-    EXPECT_EQ(config->window.height, 0u);
+    EXPECT_EQ(config->window.height, 1u);
     EXPECT_EQ(config->window.screen_number, 9223372036854775807u);
     EXPECT_EQ(config->network.server_public_key[31], 255);
     EXPECT_EQ(config->network.handshake_key, (std::array<std::uint8_t, 16>{}));
@@ -217,6 +238,7 @@ max_sampled_images = 17
 max_combined_image_samplers = 18
 timing_setup = true
 tonemapper = "Falsecolor"
+render_scale = 0.5
 [network]
 server_socket_addr = "[2001:db8::7]:6000"
 connect_on_startup = true
@@ -255,6 +277,7 @@ packet_message_buffer_size = 19
     r.max_combined_image_samplers = 18;
     r.timing_setup = true;
     r.tonemapper = vessik::render::Tonemapper::Falsecolor;
+    r.render_scale = {false, 0.5f};
     want.network.server_socket_addr = *SocketAddr::parse("[2001:db8::7]:6000");
     want.network.connect_on_startup = true;
     want.network.packet_message_buffer_size = 19;
@@ -335,6 +358,16 @@ TEST(ConfigDefaultAddress, ResolvesOnlyWhenTheFileLeavesItOut) {
     ASSERT_TRUE(given);
     EXPECT_EQ(resolver.calls, 0);
     EXPECT_EQ(given->network.server_socket_addr.to_string(), "10.1.2.3:7000");
+
+    // A name waits for the network thread; the dump shows it as written.
+    auto named =
+        parse_config("[network]\nserver_socket_addr = \"Game.Example.org:7000\"\n", resolver.fn());
+    ASSERT_TRUE(named) << named.error().chained();
+    EXPECT_EQ(resolver.calls, 0);
+    ASSERT_NE(named->network.server_socket_addr.name(), nullptr);
+    EXPECT_EQ(*named->network.server_socket_addr.name(), (HostPort{"Game.Example.org", 7000}));
+    EXPECT_NE(dump_config(*named).find("    server socket addr: Game.Example.org:7000\n"),
+              std::string::npos);
 
     auto absent = parse_config("[network]\nconnect_on_startup = true\n", resolver.fn());
     ASSERT_TRUE(absent);

@@ -28,6 +28,48 @@ TEST(SocketAddr, RejectsAnythingElse) {
     }
 }
 
+TEST(ServerAddress, TakesLiteralsAsBeforeAndNamesWithAPort) {
+    struct Case {
+        const char* text;
+        const char* literal;  // the address it stands for, if it is one
+        const char* host;     // else the name
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:5555", "127.0.0.1:5555", nullptr, 0},
+        {"[::1]:7", "[::1]:7", nullptr, 0},
+        {"localhost:5591", nullptr, "localhost", 5591},
+        {"game.quennar.example:5555", nullptr, "game.quennar.example", 5555},
+        {"a-b.c9.example.:1", nullptr, "a-b.c9.example.", 1},
+        {"1host.example:0", nullptr, "1host.example", 0},
+    };
+    for (const Case& c : cases) {
+        const auto addr = ServerAddress::parse(c.text);
+        ASSERT_TRUE(addr) << c.text;
+        EXPECT_EQ(addr->to_string(), c.text);
+        if (c.literal != nullptr) {
+            ASSERT_NE(addr->literal(), nullptr) << c.text;
+            EXPECT_EQ(*addr->literal(), *SocketAddr::parse(c.literal));
+        } else {
+            ASSERT_NE(addr->name(), nullptr) << c.text;
+            EXPECT_EQ(*addr->name(), (HostPort{c.host, c.port}));
+        }
+    }
+    const std::string label63(63, 'a');
+    const std::string name253 =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    EXPECT_TRUE(ServerAddress::parse(name253 + ":1"));
+    for (const std::string& text :
+         {std::string("localhost"), std::string("localhost:"), std::string("localhost:65536"),
+          std::string(":80"), std::string("under_score:80"), std::string("-lead.example:80"),
+          std::string("trail-.example:80"), std::string("a..b:80"), std::string(".a:80"),
+          std::string("1.2.3.256:80"), std::string("127.1:80"), std::string("0x7f.1:80"),
+          std::string("::1:80"), std::string("[localhost]:80"), std::string("host name:80"),
+          std::string("h\xc3\xa9.example:80"), label63 + "a.example:80", name253 + "b:1"}) {
+        EXPECT_FALSE(ServerAddress::parse(text)) << text;
+    }
+}
+
 TEST(SocketAddr, ConvertsToSockaddr) {
     sockaddr_storage storage;
     const auto v4 = *SocketAddr::parse("10.0.0.2:5555");

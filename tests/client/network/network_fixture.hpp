@@ -131,10 +131,14 @@ class RunningClient {
   public:
     RunningClient(std::uint16_t port, const vessik::net::Key32& server_key,
                   qnr::client::LinkTiming timing = {})
+        : RunningClient(config_for(port, server_key), std::move(timing)) {}
+    // Any configuration; a server given by name is looked up with `lookup`.
+    explicit RunningClient(const qnr::client::Config& config, qnr::client::LinkTiming timing = {},
+                           qnr::client::HostLookupFn lookup = qnr::client::lookup_host)
         : state(std::make_shared<TestState>()) {
-        auto created = qnr::client::NetworkSystem::create(
-            std::make_shared<const qnr::client::Config>(config_for(port, server_key)), state,
-            std::move(timing));
+        auto created =
+            qnr::client::NetworkSystem::create(std::make_shared<const qnr::client::Config>(config),
+                                               state, std::move(timing), std::move(lookup));
         if (!created) throw std::runtime_error(created.error().chained());
         system_ = std::move(*created);
         thread_ = std::thread([this] {

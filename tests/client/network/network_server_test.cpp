@@ -42,11 +42,17 @@ qnr::client::LinkTiming quick_timing() {
     return timing;
 }
 
-// Lines of the chat that are not heartbeats, which come at the server's pace.
+// Lines of the chat that are neither heartbeats, which come at the server's
+// pace, nor the word that the server has not answered yet.
 std::vector<std::string> chat_without_thumps(TestState& state) {
     std::vector<std::string> out;
-    for (std::string& line : state.chat())
-        if (line != "thump...") out.push_back(std::move(line));
+    for (std::string& line : state.chat()) {
+        if (line == "thump...") continue;
+        // Whether a silence lasted three Inits depends on the machine's pace;
+        // the test that is about it reads the whole chat.
+        if (line.find("has not answered yet") != std::string::npos) continue;
+        out.push_back(std::move(line));
+    }
     return out;
 }
 
@@ -382,16 +388,168 @@ TEST_F(AgainstServer, AFloodOfHandshakesFromOtherAddressesDoesNotLockANewClientO
     EXPECT_TRUE(eventually([&] { return client.state->orbit_synced(); }));
 }
 
-TEST_F(AgainstServer, AWrongServerKeyFailsTheChallenge) {
-    vessik::net::Key32 wrong = server_key();
-    wrong[0] ^= 1;
-    RunningClient client(port(), wrong);
-    auto result = client.wait_result();
-    ASSERT_TRUE(result);
-    ASSERT_FALSE(*result);
-    EXPECT_EQ(result->error().chained(),
-              "Inbound InitAck nonce response is invalid: Remote failed challenge");
-    EXPECT_TRUE(client.state->shutdown.load());
+TEST_F(AgainstServer, AServerWithAnotherKeyIsNamedAndOneWithTheRightKeyIsThenJoined) {
+    // The key the client holds: another server's, made (with a warm state)
+    // before this one goes.
+    const fs::path other_key = dir_.path() / "other.key";
+    qnr::client::Config config = config_for(port(), {});
+    {
+        qnr::server::Options other = options_;
+        other.listen = "127.0.0.1:0";
+        other.key_file = other_key;
+        auto warm = qnr::server::load_state(qnr::server::state_file_for(options_.key_file));
+        ASSERT_TRUE(warm && *warm);
+        ASSERT_TRUE(qnr::server::save_state(qnr::server::state_file_for(other_key), **warm));
+        auto made = qnr::server::Server::create(other);
+        ASSERT_TRUE(made) << made.error().chained();
+        config.network.server_public_key = (*made)->identity().public_key;
+    }
+
+    RunningClient client(config, quick_timing());
+    const std::string where = "127.0.0.1:" + std::to_string(port());
+    const std::vector<std::string> told = {
+        connecting_line(port()), "The server at " + where + " does not hold the key",
+        "in server_public_key ([network] in the config file).",
+        "qnr-server prints its key as \"server_public_key = [...]\"",
+        "when it first starts; copy that line. Trying again."};
+    const auto refusals = [&] {
+        std::size_t n = 0;
+        for (const auto& line : log.lines())
+            n += line.message.find("failed the challenge") != std::string::npos;
+        return n;
+    };
+    // Every Init is answered under the wrong key; the chat says so at the
+    // first answer and the third (then the 6th, at 3 s, the 12th ...).
+    ASSERT_TRUE(eventually([&] { return refusals() >= 4; }));
+    EXPECT_FALSE(client.finished());
+    EXPECT_FALSE(client.state->shutdown.load());
+    std::vector<std::string> twice = told;
+    twice.insert(twice.end(), told.begin() + 1, told.end());
+    EXPECT_EQ(chat_without_thumps(*client.state), twice);
+
+    // The server comes back on the same port with the key the client holds.
+    stop_server();
+    options_.key_file = other_key;
+    start_server();
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+    twice.push_back("Connected");
+    EXPECT_EQ(chat_without_thumps(*client.state), twice);
+}
+
+TEST_F(AgainstServer, NoAnswerIsToldAfterThreeTriesThenMoreRarely) {
+    stop_server();
+    RunningClient client(port(), server_key(), quick_timing());
+    const std::string line =
+        "Server 127.0.0.1:" + std::to_string(port()) + " has not answered yet (tried {} times)";
+    // Inits at 0, 0.1, 0.3, 0.7, 1.5, 3.0, 4.5 s: three tried by 0.7 s, six by 4.5 s.
+    ASSERT_TRUE(eventually([&] { return client.state->chat().size() >= 3; }, 6000ms));
+    EXPECT_EQ(client.state->chat(),
+              (std::vector<std::string>{connecting_line(port()), fmt::format(fmt::runtime(line), 3),
+                                        fmt::format(fmt::runtime(line), 6)}));
+    start_server();
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+}
+
+// A lookup the test controls; shared, since the lookup thread may outlive a
+// failed test.
+struct FakeLookup {
+    struct Answers {
+        std::mutex mutex;
+        std::vector<qnr::Result<std::vector<qnr::client::IpAddr>>> queue;
+        std::vector<std::string> asked;
+    };
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+
+    qnr::client::HostLookupFn fn() const {
+        return [answers = answers](const std::string& host) {
+            std::lock_guard lock(answers->mutex);
+            answers->asked.push_back(host);
+            auto answer = answers->queue.front();
+            if (answers->queue.size() > 1) answers->queue.erase(answers->queue.begin());
+            return answer;
+        };
+    }
+    std::size_t asked() const {
+        std::lock_guard lock(answers->mutex);
+        return answers->asked.size();
+    }
+};
+
+qnr::client::IpAddr ipv6_loopback() {
+    qnr::client::IpAddr ip;
+    ip.v6 = true;
+    ip.bytes[15] = 1;
+    return ip;
+}
+
+TEST_F(AgainstServer, ANameThatDoesNotResolveIsToldAndLookedUpAgainUntilItDoes) {
+    FakeLookup lookup;
+    lookup.answers->queue = {
+        qnr::fail("Name or service not known"), qnr::fail("Name or service not known"),
+        qnr::fail("Temporary failure in name resolution"),
+        std::vector<qnr::client::IpAddr>{ipv6_loopback(), qnr::client::IpAddr::v4(127, 0, 0, 1)}};
+    qnr::client::Config config = config_for(port(), server_key());
+    config.network.server_socket_addr =
+        qnr::client::ServerAddress(qnr::client::HostPort{"game.example", port()});
+    RunningClient client(config, quick_timing(), lookup.fn());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+    EXPECT_EQ(lookup.asked(), 4u);
+    const std::string name = "game.example:" + std::to_string(port());
+    // Each reason once; the IPv4 address of the two.
+    EXPECT_EQ(
+        chat_without_thumps(*client.state),
+        (std::vector<std::string>{
+            "Connecting to the server at " + name + "\u2026", "Cannot find the server game.example",
+            "(Name or service not known); trying again", "Cannot find the server game.example",
+            "(Temporary failure in name resolution); trying again", "Connected"}));
+    EXPECT_TRUE(log.contains(name + " is 127.0.0.1:" + std::to_string(port())));
+    EXPECT_TRUE(log.mentions("qnr_client::network", "Connected to the server at " + name));
+}
+
+TEST_F(AgainstServer, LocalhostIsFoundByTheSystemResolver) {
+    qnr::client::Config config = config_for(port(), server_key());
+    config.network.server_socket_addr =
+        *qnr::client::ServerAddress::parse("localhost:" + std::to_string(port()));
+    RunningClient client(config, quick_timing());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+}
+
+TEST_F(AgainstServer, ALostServerIsLookedUpAgain) {
+    FakeLookup lookup;
+    lookup.answers->queue = {
+        std::vector<qnr::client::IpAddr>{qnr::client::IpAddr::v4(127, 0, 0, 1)}};
+    qnr::client::Config config = config_for(port(), server_key());
+    config.network.server_socket_addr =
+        qnr::client::ServerAddress(qnr::client::HostPort{"game.example", port()});
+    RunningClient client(config, quick_timing(), lookup.fn());
+    ASSERT_TRUE(eventually([&] { return client.state->orbit_synced(); }, 5000ms));
+    stop_server();
+    ASSERT_TRUE(eventually([&] { return client.state->link_lost(); }, 5000ms));
+    start_server();
+    ASSERT_TRUE(eventually([&] { return !client.state->link_lost(); }, 5000ms));
+    EXPECT_EQ(lookup.asked(), 2u);
+}
+
+TEST(NamedServer, AnIpv6OnlyNameGetsAnIpv6Socket) {
+    qnr::UniqueFd server(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr = in6addr_loopback;
+    if (::bind(server.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    socklen_t length = sizeof sa;
+    ::getsockname(server.get(), reinterpret_cast<sockaddr*>(&sa), &length);
+    FakeLookup lookup;
+    lookup.answers->queue = {std::vector<qnr::client::IpAddr>{ipv6_loopback()}};
+    qnr::client::Config config;
+    config.network.server_socket_addr =
+        qnr::client::ServerAddress(qnr::client::HostPort{"six.example", ntohs(sa.sin6_port)});
+    RunningClient client(config, qnr::client::LinkTiming::patient(), lookup.fn());
+    pollfd p{server.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    std::array<std::uint8_t, 256> init;
+    EXPECT_EQ(::recv(server.get(), init.data(), init.size(), 0), 96);
 }
 
 }  // namespace
