@@ -61,14 +61,18 @@ Error not_zstd(std::size_t have) {
 class StreamDecoder {
   public:
     StreamDecoder(ZSTD_DCtx* dctx, const Sink& sink, std::uint64_t max_size)
-        : dctx_(dctx), sink_(sink), max_size_(max_size), out_(ZSTD_DStreamOutSize()) {}
+        : dctx_(dctx),
+          sink_(sink),
+          max_size_(max_size),
+          out_size_(ZSTD_DStreamOutSize()),
+          out_(std::make_unique_for_overwrite<std::uint8_t[]>(out_size_)) {}
 
     Status feed(std::span<const std::uint8_t> chunk) {
         ZSTD_inBuffer in{chunk.data(), chunk.size(), 0};
         // Keep draining even after the input is consumed: the decoder may still
         // hold output when the output buffer was filled exactly.
         while (in.pos < in.size || flushing_) {
-            ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+            ZSTD_outBuffer out{out_.get(), out_size_, 0};
             std::size_t hint = ZSTD_decompressStream(dctx_, &out, &in);
             if (ZSTD_isError(hint)) {
                 return fail(std::string("zstd: ") + ZSTD_getErrorName(hint));
@@ -80,7 +84,7 @@ class StreamDecoder {
                     return fail("decoded data exceeds " + std::to_string(max_size_) + " bytes");
                 }
                 total_ += out.pos;
-                if (auto s = sink_({out_.data(), out.pos}); !s) return s;
+                if (auto s = sink_({out_.get(), out.pos}); !s) return s;
             }
         }
         return {};
@@ -95,7 +99,9 @@ class StreamDecoder {
     ZSTD_DCtx* dctx_;
     const Sink& sink_;
     std::uint64_t max_size_;
-    std::vector<std::uint8_t> out_;
+    // Written by the decoder before it is read: no need to zero it first.
+    std::size_t out_size_;
+    std::unique_ptr<std::uint8_t[]> out_;
     std::uint64_t total_ = 0;
     bool frame_open_ = false;
     bool flushing_ = false;
@@ -108,7 +114,10 @@ std::expected<std::uint64_t, FileError> decode_file(const std::filesystem::path&
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(FileError{Stage::Open, os_error_from_errno(errno)});
 
-    std::vector<std::uint8_t> in(ZSTD_DStreamInSize());
+    // Filled by read before it is looked at: no need to zero it first.
+    const std::size_t in_size = ZSTD_DStreamInSize();
+    const auto in_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(in_size);
+    const std::span<std::uint8_t> in(in_buffer.get(), in_size);
     auto head = read_full(fd.get(), in.data(), in.size());
     if (!head) return std::unexpected(FileError{Stage::Setup, os_error(head.error())});
     if (!starts_like_zstd({in.data(), *head})) {

@@ -26,10 +26,19 @@ Result<TerrainHeights> TerrainHeights::from_bytes(std::vector<std::uint8_t> byte
 Result<TerrainHeights> load_terrain(const std::filesystem::path& asset_dir, std::string_view name) {
     const auto path = asset_dir / "buffers" / (std::string(name) + ".raw.zst");
     // Stop decoding at the expected size: a corrupt or hostile file cannot
-    // make us hold more than that.
-    auto bytes = zstd::read_file(path, kTerrainBytes);
-    if (!bytes) {
-        const auto& failure = bytes.error();
+    // make us hold more than that. Held in one allocation of that size from
+    // the start, rather than grown through copies.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kTerrainBytes);
+    auto decoded = zstd::decode_file(
+        path,
+        [&](std::span<const std::uint8_t> piece) -> Status {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return {};
+        },
+        kTerrainBytes);
+    if (!decoded) {
+        const auto& failure = decoded.error();
         switch (failure.stage) {
             case zstd::Stage::Open:
                 return qnr::fail("Unable to open terrain file", failure.error);
@@ -40,7 +49,7 @@ Result<TerrainHeights> load_terrain(const std::filesystem::path& asset_dir, std:
         }
         return qnr::fail("Unable to read decoded terrain file", failure.error);
     }
-    auto heights = TerrainHeights::from_bytes(std::move(*bytes));
+    auto heights = TerrainHeights::from_bytes(std::move(bytes));
     if (!heights) return qnr::fail("Unable to read decoded terrain file", heights.error());
     return heights;
 }
