@@ -94,22 +94,4 @@ RenderStatus Commander::run_once(VkCommandBuffer buffer, VkQueue queue,
     return VESSIK_VK_CHECK(vk.vkWaitForFences(device_->handle(), 1, &handle, VK_TRUE, UINT64_MAX));
 }
 
-RenderStatus Commander::copy_buffer(VkBuffer source, VkBuffer destination,
-                                    std::span<const VkBufferCopy> regions) {
-    return run_upload([&](VkCommandBuffer commands) {
-        device_->fns().vkCmdCopyBuffer(commands, source, destination,
-                                       static_cast<std::uint32_t>(regions.size()), regions.data());
-    });
-}
-
-RenderStatus Commander::copy_buffer_to_image(VkBuffer source, VkImage destination,
-                                             VkImageLayout layout,
-                                             std::span<const VkBufferImageCopy> regions) {
-    return run_upload([&](VkCommandBuffer commands) {
-        device_->fns().vkCmdCopyBufferToImage(commands, source, destination, layout,
-                                              static_cast<std::uint32_t>(regions.size()),
-                                              regions.data());
-    });
-}
-
 }  // namespace vessik::render

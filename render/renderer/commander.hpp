@@ -35,12 +35,6 @@ class Commander {
     // is its own, so it never disturbs the recorded frame buffers.
     RenderStatus run_graphics(const std::function<void(VkCommandBuffer)>& record);
 
-    RenderStatus copy_buffer(VkBuffer source, VkBuffer destination,
-                             std::span<const VkBufferCopy> regions);
-    // The image must be in `layout` (transfer destination or general).
-    RenderStatus copy_buffer_to_image(VkBuffer source, VkImage destination, VkImageLayout layout,
-                                      std::span<const VkBufferImageCopy> regions);
-
   private:
     Commander() = default;
     RenderStatus run_once(VkCommandBuffer buffer, VkQueue queue,

@@ -92,12 +92,9 @@ class Renderer final : public Services {
     RenderResult<std::optional<CapturedFrame>> poll_capture() override { return capture_->poll(); }
 
     Commander& commander() { return *commander_; }
-    HostVisibleBuffer& staging() { return *staging_; }
-    const HostVisibleBuffer& params_buffer() const { return params_buffer_->buffer(); }
     const RenderStats& stats() const { return stats_; }
     // Frames completed by run so far.
     std::uint64_t frames() const { return windows_.frames(); }
-    const RenderTargets& targets() const { return *targets_; }
     VkRenderPass render_pass(Pass pass) const { return passes_->get(pass); }
     const DiskPipelineCache& pipeline_cache() const { return pipeline_cache_; }
 
