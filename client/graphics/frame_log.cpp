@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "client/overlay/stats/pass_labels.hpp"
 #include "common/log.hpp"
 
 // Defined only in the counting build of the client (alloc_counter.cpp): the
@@ -18,6 +20,19 @@ namespace qnr::client {
 namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics";
+
+namespace vr = vessik::render;
+
+// "geometry 0.123, shading 0.456, ...": each pass's average over `frames`,
+// written over out, which keeps its storage.
+void pass_figures(std::string& out, const vr::FrameTiming& sums, float frames) {
+    out.clear();
+    for (const PassLabel& label : kPassLabels) {
+        if (!out.empty()) out.append(", ");
+        fmt::format_to(std::back_inserter(out), "{} {:.3f}", label.name,
+                       sums[vr::pass_figure(label.pass)] / frames);
+    }
+}
 
 }  // namespace
 
@@ -66,15 +81,14 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
     log_short_window(stats);
     // Every publication moves the time; only a new 600-frame window is logged.
     const auto& sums = stats.long_sums;
-    if (sums[0] == seen_long_frame_ || sums[0] <= 0.0f) return false;
-    seen_long_frame_ = sums[0];
-    const float n = static_cast<float>(vessik::render::kLongWindow);
-    QNR_LOG_DEBUG(
-        kTarget,
-        "Last 600 frames: {:.1f} fps, cpu {:.3f} ms, gpu {:.3f} ms (geometry {:.3f}, "
-        "shading {:.3f}, trans {:.3f}, blur1 {:.3f}, blur2 {:.3f}, post {:.3f}, ui {:.3f})",
-        n * 1000.0f / sums[0], sums[1] / n, sums[2] / n, sums[3] / n, sums[4] / n, sums[5] / n,
-        sums[6] / n, sums[7] / n, sums[8] / n, sums[9] / n);
+    const float frame = sums[vr::kFrameFigure];
+    if (frame == seen_long_frame_ || frame <= 0.0f) return false;
+    seen_long_frame_ = frame;
+    const float n = static_cast<float>(vr::kLongWindow);
+    pass_figures(passes_text_, sums, n);
+    QNR_LOG_DEBUG(kTarget, "Last 600 frames: {:.1f} fps, cpu {:.3f} ms, gpu {:.3f} ms ({})",
+                  n * 1000.0f / frame, sums[vr::kCpuFigure] / n, sums[vr::kRenderFigure] / n,
+                  passes_text_);
     if (qnr_heap_allocations != nullptr) {
         const std::uint64_t now = qnr_heap_allocations();
         if (allocations_seen_) {
@@ -88,8 +102,9 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
 
 void FrameLog::log_short_window(const vessik::render::RenderStats& stats) {
     const auto& sums = stats.short_sums;
-    if (sums[0] <= 0.0f) return;
-    const float n = static_cast<float>(vessik::render::kShortWindow);
+    const float frame = sums[vr::kFrameFigure];
+    if (frame <= 0.0f) return;
+    const float n = static_cast<float>(vr::kShortWindow);
     std::string allocations;
     if (qnr_heap_allocations != nullptr) {
         const std::uint64_t now = qnr_heap_allocations();
@@ -98,13 +113,12 @@ void FrameLog::log_short_window(const vessik::render::RenderStats& stats) {
         }
         short_allocations_seen_ = now;
     }
+    pass_figures(passes_text_, sums, n);
     QNR_LOG_DEBUG(kTarget,
                   "Frame window: {:.1f} fps at scale {:.2f}{}, cpu {:.3f} ms, gpu {:.3f} ms "
-                  "(geometry {:.3f}, shading {:.3f}, trans {:.3f}, blur1 {:.3f}, blur2 {:.3f}, "
-                  "post {:.3f}, ui {:.3f}){}",
-                  n * 1000.0f / sums[0], stats.render_scale, stats.render_scale_auto ? " auto" : "",
-                  sums[1] / n, sums[2] / n, sums[3] / n, sums[4] / n, sums[5] / n, sums[6] / n,
-                  sums[7] / n, sums[8] / n, sums[9] / n, allocations);
+                  "({}){}",
+                  n * 1000.0f / frame, stats.render_scale, stats.render_scale_auto ? " auto" : "",
+                  sums[vr::kCpuFigure] / n, sums[vr::kRenderFigure] / n, passes_text_, allocations);
 }
 
 vessik::render::RenderStatus FrameLog::resize(std::uint32_t width, std::uint32_t height) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "render/renderer/frame/plugin.hpp"
 
@@ -40,6 +41,8 @@ class FrameLog final : public vessik::render::Plugin {
     float seen_long_frame_ = 0.0f;
     std::optional<std::uint64_t> allocations_seen_;
     std::uint64_t device_bytes_logged_ = 0;
+    // The passes' figures of the line being logged.
+    std::string passes_text_;
 };
 
 }  // namespace qnr::client

@@ -11,10 +11,13 @@ FrameTiming frame_timing(double frame_ms, double cpu_ms,
         return static_cast<float>(ticks * timestamp_period_ns * 1e-6);
     };
     FrameTiming t{};
-    t[0] = static_cast<float>(frame_ms);
-    t[1] = cpu_ms > 0.0 ? static_cast<float>(cpu_ms) : 0.0f;
-    t[2] = span_ms(0, 1);
-    for (std::size_t pass = 0; pass < 7; ++pass) t[3 + pass] = span_ms(2 + 2 * pass, 3 + 2 * pass);
+    t[kFrameFigure] = static_cast<float>(frame_ms);
+    t[kCpuFigure] = cpu_ms > 0.0 ? static_cast<float>(cpu_ms) : 0.0f;
+    t[kRenderFigure] = span_ms(kFrameStartStamp, kFrameEndStamp);
+    for (std::size_t pass = 0; pass < kPassCount; ++pass) {
+        t[pass_figure(static_cast<Pass>(pass))] =
+            span_ms(pass_start_stamp(pass), pass_end_stamp(pass));
+    }
     return t;
 }
 

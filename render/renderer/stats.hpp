@@ -1,17 +1,40 @@
 #pragma once
-// Frame timing: CPU figures from the frame loop, GPU figures from the 16
-// timestamps each command buffer writes, summed and published in windows of
-// 60 and 600 frames so that what the overlay shows changes slowly.
+// Frame timing: CPU figures from the frame loop, GPU figures from the
+// timestamps each command buffer writes (around the buffer and around each
+// pass), summed and published in windows of 60 and 600 frames so that what
+// the overlay shows changes slowly.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
 
+#include "render/renderer/passes/pass_table.hpp"
+
 namespace vessik::render {
 
-inline constexpr std::uint32_t kTimestampCount = 16;
-inline constexpr std::size_t kFigureCount = 10;
+// The command buffer's first and last timestamps, then a pair around each
+// pass in pass order.
+inline constexpr std::uint32_t kFrameStartStamp = 0;
+inline constexpr std::uint32_t kFrameEndStamp = 1;
+constexpr std::uint32_t pass_start_stamp(std::size_t pass) {
+    return 2 + 2 * static_cast<std::uint32_t>(pass);
+}
+constexpr std::uint32_t pass_end_stamp(std::size_t pass) {
+    return pass_start_stamp(pass) + 1;
+}
+inline constexpr std::uint32_t kTimestampCount = pass_start_stamp(kPassCount);
+
+// The figures: frame, cpu and render (the command buffer's span), then one
+// per pass in pass order.
+inline constexpr std::size_t kFrameFigure = 0;
+inline constexpr std::size_t kCpuFigure = 1;
+inline constexpr std::size_t kRenderFigure = 2;
+inline constexpr std::size_t kFirstPassFigure = 3;
+inline constexpr std::size_t kFigureCount = kFirstPassFigure + kPassCount;
+constexpr std::size_t pass_figure(Pass pass) {
+    return kFirstPassFigure + static_cast<std::size_t>(pass);
+}
 inline constexpr std::uint64_t kShortWindow = 60;
 inline constexpr std::uint64_t kLongWindow = 600;
 // A slow device takes many seconds to its first window of 60 frames, so the
@@ -21,10 +44,8 @@ inline constexpr std::uint64_t kEarlyWindow = 10;
 inline constexpr std::uint64_t kEarlyMinFrames = 3;
 inline constexpr std::chrono::milliseconds kEarlyAfter{1000};
 
-// Milliseconds: frame, cpu, render, geometry, shading, trans, blur1, blur2, post, ui.
+// Milliseconds, in the order of the figures above.
 using FrameTiming = std::array<float, kFigureCount>;
-// Where the passes' figures begin, in pass order.
-inline constexpr std::size_t kFirstPassFigure = 3;
 
 struct RenderStats {
     std::chrono::steady_clock::time_point last_update{};
@@ -38,7 +59,7 @@ struct RenderStats {
     bool render_scale_auto = false;
 };
 
-// A frame's figures from its CPU times and its 16 timestamps: a span whose
+// A frame's figures from its CPU times and its timestamps: a span whose
 // end is below its start (the counter wrapped) counts as 0.
 FrameTiming frame_timing(double frame_ms, double cpu_ms,
                          std::span<const std::uint64_t, kTimestampCount> stamps,

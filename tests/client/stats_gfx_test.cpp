@@ -11,15 +11,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::array<float, 10> sums(float frame) {
-    std::array<float, 10> s{};
+vessik::render::FrameTiming sums(float frame) {
+    vessik::render::FrameTiming s{};
     s[0] = frame;
     return s;
 }
 
 TEST(StatsLines, FormatsOfTheTimingLines) {
     const struct {
-        std::array<float, 10> sums;
+        vessik::render::FrameTiming sums;
         std::size_t line;
         std::string text;
     } cases[] = {
@@ -41,7 +41,7 @@ TEST(StatsLines, FormatsOfTheTimingLines) {
 
     const auto labels = timing_lines(sums(1000.0f));
     for (std::size_t i = 1; i < labels.size(); ++i) {
-        EXPECT_EQ(labels[i].substr(14), i == 11 ? "16.67" : "00.00") << labels[i];
+        EXPECT_EQ(labels[i].substr(14), i + 1 == labels.size() ? "16.67" : "00.00") << labels[i];
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "client/overlay/stats/pass_labels.hpp"
 #include "common/log.hpp"
 #include "common/panic.hpp"
 
@@ -20,28 +21,29 @@ struct LineSpec {
     std::uint8_t colour;
 };
 
-// Pen heights inside the panel; the gaps after lines 12 and 14 group them.
-constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines{{
-    {22, 14, 5},
-    {36, 14, 1},
-    {50, 14, 1},
-    {64, 14, 1},
-    {78, 14, 1},
-    {92, 14, 1},
-    {106, 14, 1},
-    {120, 14, 1},
-    {134, 14, 1},
-    {148, 14, 5},
-    {162, 14, 5},
-    {176, 14, 5},
-    {197, 14, 1},
-    {211, 14, 1},
-    {232, 14, 4},
-}};
-// The scale line, when shown, and the panel's height with and without it.
-constexpr LineSpec kScaleLine{246, 14, 1};
-constexpr std::int32_t kPanelHeight = 255;
-constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + 14;
+// Pen heights inside the panel: a line every 14 pixels, with a gap before
+// the status lines and another before the sync line to group them. Frames
+// per second and the whole-frame figures stand out from the passes'.
+constexpr std::int32_t kFirstPen = 22;
+constexpr std::int32_t kLineStep = 14;
+constexpr std::int32_t kGroupGap = 7;
+constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines = [] {
+    std::array<LineSpec, StatsGfx::kPanelLines> lines{};
+    std::int32_t y = kFirstPen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool sync = i + 1 == lines.size();
+        if (i == kTimingLines || sync) y += kGroupGap;
+        const bool whole_frame = i == 0 || (i + 3 >= kTimingLines && i < kTimingLines);
+        lines[i] = {y, 14, static_cast<std::uint8_t>(sync ? 4 : whole_frame ? 5 : 1)};
+        y += kLineStep;
+    }
+    return lines;
+}();
+// The scale line, when shown, and the panel's height with and without it:
+// the last line's pen, its descent and the bottom margin.
+constexpr LineSpec kScaleLine{kLines.back().y_px + kLineStep, 14, 1};
+constexpr std::int32_t kPanelHeight = kLines.back().y_px + 23;
+constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + kLineStep;
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
     ui::Text t;
@@ -74,31 +76,33 @@ void milliseconds(std::string& line, std::string_view prefix, float value) {
 
 }  // namespace
 
-void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out) {
-    const auto [f, c, r, g, s, t, b1, b2, p, u] = sums;
-    const float over = r - (g + s + t + b1 + b2 + p + u);
-    out[0].clear();
-    fmt::format_to(std::back_inserter(out[0]), "FPS: {:4.1f}", 60000.0f / f);
-    milliseconds(out[1], "    geometry: ", g / 60.0f);
-    milliseconds(out[2], "    shading:  ", s / 60.0f);
-    milliseconds(out[3], "    trans:    ", t / 60.0f);
-    milliseconds(out[4], "    blur1:    ", b1 / 60.0f);
-    milliseconds(out[5], "    blur2:    ", b2 / 60.0f);
-    milliseconds(out[6], "    post:     ", p / 60.0f);
-    milliseconds(out[7], "    ui:       ", u / 60.0f);
-    milliseconds(out[8], "    over:     ", over / 60.0f);
-    milliseconds(out[9], "  ||render:   ", r / 60.0f);
-    milliseconds(out[10], "  ||cpu:      ", c / 60.0f);
-    milliseconds(out[11], "frame:        ", f / 60.0f);
+void timing_lines(const vessik::render::FrameTiming& sums,
+                  std::array<std::string, kTimingLines>& out) {
+    namespace vr = vessik::render;
+    const float frame = sums[vr::kFrameFigure];
+    const float render = sums[vr::kRenderFigure];
+    float passes = 0.0f;
+    std::size_t line = 0;
+    out[line].clear();
+    fmt::format_to(std::back_inserter(out[line++]), "FPS: {:4.1f}", 60000.0f / frame);
+    for (const PassLabel& label : kPassLabels) {
+        const float pass = sums[vr::pass_figure(label.pass)];
+        passes += pass;
+        milliseconds(out[line++], label.line, pass / 60.0f);
+    }
+    milliseconds(out[line++], "    over:     ", (render - passes) / 60.0f);
+    milliseconds(out[line++], "  ||render:   ", render / 60.0f);
+    milliseconds(out[line++], "  ||cpu:      ", sums[vr::kCpuFigure] / 60.0f);
+    milliseconds(out[line++], "frame:        ", frame / 60.0f);
 }
 
-std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums) {
-    std::array<std::string, 12> out;
+std::array<std::string, kTimingLines> timing_lines(const vessik::render::FrameTiming& sums) {
+    std::array<std::string, kTimingLines> out;
     timing_lines(sums, out);
     return out;
 }
 
-void status_lines(const StatusRecord& status, std::array<std::string, 3>& out) {
+void status_lines(const StatusRecord& status, std::array<std::string, kStatusLines>& out) {
     for (std::string& line : out) line.clear();
     fmt::format_to(std::back_inserter(out[0]), "white:      {:.4f}", status.white);
     fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
@@ -156,8 +160,8 @@ std::uint8_t sync_line_colour(const StatusRecord& status) {
     return status.server_lost ? kLostColour : kLines.back().colour;
 }
 
-std::array<std::string, 3> status_lines(const StatusRecord& status) {
-    std::array<std::string, 3> out;
+std::array<std::string, kStatusLines> status_lines(const StatusRecord& status) {
+    std::array<std::string, kStatusLines> out;
     status_lines(status, out);
     return out;
 }

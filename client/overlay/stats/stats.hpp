@@ -16,20 +16,26 @@
 
 namespace qnr::client {
 
-// The texts of the twelve timing lines from the ten 60-frame sums (frame,
-// cpu, render, geometry, shading, trans, blur1, blur2, post, ui), in
-// milliseconds: frames per second, then average milliseconds per frame.
-std::array<std::string, 12> timing_lines(const std::array<float, 10>& sums);
+// The timing lines: frames per second, one line per pass in pass order, the
+// render time the passes leave over, render, cpu and frame.
+inline constexpr std::size_t kTimingLines = vessik::render::kPassCount + 5;
+inline constexpr std::size_t kStatusLines = 3;
+
+// The texts of the timing lines from the renderer's 60-frame sums of its
+// figures, in milliseconds: frames per second, then average milliseconds per
+// frame.
+std::array<std::string, kTimingLines> timing_lines(const vessik::render::FrameTiming& sums);
 // The panel's last three lines: white level, ambient light, sync width (or
 // "lost" while the server does not answer).
-std::array<std::string, 3> status_lines(const StatusRecord& status);
+std::array<std::string, kStatusLines> status_lines(const StatusRecord& status);
 // The text colour index of the sync line: red while the server is lost.
 inline constexpr std::uint8_t kLostColour = 2;
 std::uint8_t sync_line_colour(const StatusRecord& status);
 // The same texts written over out, whose strings keep their storage: the
 // overlay rewrites them on the graphics thread without allocating.
-void timing_lines(const std::array<float, 10>& sums, std::array<std::string, 12>& out);
-void status_lines(const StatusRecord& status, std::array<std::string, 3>& out);
+void timing_lines(const vessik::render::FrameTiming& sums,
+                  std::array<std::string, kTimingLines>& out);
+void status_lines(const StatusRecord& status, std::array<std::string, kStatusLines>& out);
 // The resolution-scale line, shown under the panel's others while the scale
 // is not the full one or is chosen automatically; empty otherwise.
 void scale_line_text(float scale, bool automatic, std::string& out);
@@ -60,9 +66,9 @@ std::array<std::string, 2> slow_frame_hint_lines(std::string_view key);
 
 class StatsGfx final : public vessik::render::Plugin {
   public:
-    static constexpr std::size_t kPanelLines = 15;
+    static constexpr std::size_t kPanelLines = kTimingLines + kStatusLines;
 
-    // Adds the panel, its fifteen lines, the calendar line and the
+    // Adds the panel, its timing and status lines, the calendar line and the
     // (usually empty) scale line to the UI. `scale_key` names the key that
     // switches the resolution scale, for the hint about it.
     static std::shared_ptr<StatsGfx> create(std::shared_ptr<State> state,
@@ -92,8 +98,8 @@ class StatsGfx final : public vessik::render::Plugin {
     std::string scale_text_;
     std::string scale_key_;
     SlowFrameHint hint_;
-    std::array<std::string, 12> timing_texts_;
-    std::array<std::string, 3> status_texts_;
+    std::array<std::string, kTimingLines> timing_texts_;
+    std::array<std::string, kStatusLines> status_texts_;
     std::string date_text_;
 };
 

@@ -291,7 +291,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
             fn.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, queries, query);
     };
     if (timing_supported_) fn.vkCmdResetQueryPool(cmd, queries, 0, kTimestampCount);
-    stamp(0);
+    stamp(kFrameStartStamp);
 
     // The acquire semaphore is waited for at the colour-output stage, so the
     // layout change starts from there to be ordered after it.
@@ -306,7 +306,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
         const Pass pass = static_cast<Pass>(p);
         const bool scene = kPasses[p].area == Area::Scene;
         record_barriers_before(fn, cmd, pass, *targets_);
-        stamp(2 + 2 * p);
+        stamp(pass_start_stamp(p));
         begin_pass(fn, cmd, *passes_, *framebuffers_, pass, image,
                    scene ? scene_extent_ : swapchain_.extent(), settings_.reversed_depth_buffer);
         fn.vkCmdSetViewport(cmd, 0, 1, scene ? &scene_viewport_ : &viewport_);
@@ -317,7 +317,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
             fullscreen_->record(cmd, pass, scene_extent_);
         }
         fn.vkCmdEndRenderPass(cmd);
-        stamp(3 + 2 * p);
+        stamp(pass_end_stamp(p));
     }
 
     const VkImageMemoryBarrier to_present =
@@ -326,7 +326,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
                           VK_ACCESS_HOST_READ_BIT);
     fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                             VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 0, nullptr, 1, &to_present);
-    stamp(1);
+    stamp(kFrameEndStamp);
     VESSIK_VK_TRY(fn.vkEndCommandBuffer(cmd));
     rerecord_[image] = false;
     return {};
@@ -511,7 +511,8 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
     windows_.add(timing, stats_, now);
     FrameCost cost{static_cast<float>(std::max(frame_ms - slept_ms_, 0.0)), 0.0f};
     for (std::size_t p = 0; p < kPassCount; ++p) {
-        if (kPasses[p].area == Area::Scene) cost.scene_passes_ms += timing[kFirstPassFigure + p];
+        if (kPasses[p].area == Area::Scene)
+            cost.scene_passes_ms += timing[pass_figure(kPasses[p].pass)];
     }
     if (scale_.observe(cost, now)) scale_changed_ = true;
     stats_.device_memory_bytes = memory_->device_bytes();

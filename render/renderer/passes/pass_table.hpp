@@ -18,15 +18,12 @@
 namespace vessik::render {
 
 enum class Pass : std::uint8_t { Geometry, Shading, Transparent, Blur1, Blur2, Post, Ui };
-inline constexpr std::size_t kPassCount = 7;
 
 // Every image a pass can draw into or sample. The first six are the render
 // targets the renderer owns (in this order); the swapchain image is the
 // presented one and is not among them.
 enum class Target : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur, Swapchain };
-inline constexpr std::size_t kTargetCount = 6;
-static_assert(static_cast<std::size_t>(Target::Swapchain) == kTargetCount,
-              "the swapchain image comes after every render target");
+inline constexpr std::size_t kTargetCount = static_cast<std::size_t>(Target::Swapchain);
 
 enum class Load : std::uint8_t { Clear, Keep };
 enum class Store : std::uint8_t { Keep, Discard };
@@ -99,9 +96,9 @@ constexpr Store D = Store::Discard;
 // The images a pass samples are never among its attachments: the store at
 // the end of a subpass is a write that nothing orders after the fragment
 // shader's sampled reads.
-inline constexpr std::array<PassRow, kPassCount> kPasses = [] {
+inline constexpr auto kPasses = [] {
     using namespace pass_rows;
-    std::array<PassRow, kPassCount> rows{{
+    return std::to_array<PassRow>({
         {Pass::Geometry,
          "geometry",
          {{{T::Depth, C, S}, {T::Diffuse, C, S}, {T::Normals, C, S}, {T::Materials, C, S}}},
@@ -167,9 +164,22 @@ inline constexpr std::array<PassRow, kPassCount> kPasses = [] {
          Blend::Replace,
          DepthClear::Zero,
          Area::Full},
-    }};
-    return rows;
+    });
 }();
+
+// Everything sized or counted by the passes takes it from the rows.
+inline constexpr std::size_t kPassCount = kPasses.size();
+
+// A row's place is its pass's value: pass_row and every loop over the rows
+// rely on it.
+static_assert(
+    [] {
+        for (std::size_t p = 0; p < kPassCount; ++p) {
+            if (kPasses[p].pass != static_cast<Pass>(p)) return false;
+        }
+        return true;
+    }(),
+    "the rows of kPasses follow the order of the Pass enum");
 
 constexpr const PassRow& pass_row(Pass pass) {
     return kPasses[static_cast<std::size_t>(pass)];

@@ -23,6 +23,16 @@ inline constexpr std::array<TargetSpec, kTargetCount> kTargetSpecs = {{
     {"Shading Target", VK_FORMAT_R16G16B16A16_SFLOAT},
     {"Blur Target", VK_FORMAT_R16G16B16A16_SFLOAT},
 }};
+// A target without its entry would be made nameless with an undefined
+// format; the array's size alone lets a missing one through as zeros.
+static_assert(
+    [] {
+        for (const TargetSpec& spec : kTargetSpecs) {
+            if (spec.name == nullptr || spec.format == VK_FORMAT_UNDEFINED) return false;
+        }
+        return true;
+    }(),
+    "kTargetSpecs has a name and a format for every render target");
 
 class RenderTargets {
   public:
