@@ -56,29 +56,28 @@ wait_for_line "$work/client.err" "$hint" 120 || fail "no hint about F5 after two
 before=$(scale_line_pixels)
 [ "$before" -lt 5 ] || fail "the panel shows a scale line at the full scale ($before pixels)"
 
-xdotool windowfocus --sync "$window"
-xdotool key F5
-wait_for_line "$work/client.err" 'Resolution scale: auto' 30 || fail "F5 did not switch to the automatic scale"
-shown=
-for _ in $(seq 60); do
-    [ "$(scale_line_pixels)" -ge 20 ] && { shown=1; break; }
-    sleep 1
-done
-[ -n "$shown" ] || fail "the panel shows no scale line under the automatic scale"
+# Presses F5, waits for the log's LINE, then up to a minute for the scale
+# line's pixels to pass TEST (a test(1) operator and a number).
+press_f5() {
+    local line=$1 op=$2 count=$3
+    xdotool windowfocus --sync "$window"
+    xdotool key F5
+    wait_for_line "$work/client.err" "$line" 30 || fail "F5 did not log '$line'"
+    for _ in $(seq 60); do
+        [ "$(scale_line_pixels)" "$op" "$count" ] && return 0
+        sleep 1
+    done
+    return 1
+}
+
+press_f5 'Resolution scale: auto' -ge 20 ||
+    fail "the panel shows no scale line under the automatic scale"
 
 # A resize while the scale follows the frame.
 xdotool windowsize --sync "$window" 1000 600
 sleep 5
 
-xdotool windowfocus --sync "$window"
-xdotool key F5
-wait_for_line "$work/client.err" 'Resolution scale: 1.00' 30 || fail "F5 did not switch back to the configured scale"
-gone=
-for _ in $(seq 60); do
-    [ "$(scale_line_pixels)" -lt 5 ] && { gone=1; break; }
-    sleep 1
-done
-[ -n "$gone" ] || fail "the scale line stayed after the switch back"
+press_f5 'Resolution scale: 1.00' -lt 5 || fail "the scale line stayed after the switch back"
 
 # More slow seconds: the hint came once only.
 sleep 12
