@@ -6,7 +6,7 @@
 #include "shaders/kit_set.vert.hpp"
 
 namespace {
-constexpr auto kSet = vessik::render::shader_set<1, qnr::shaders::kit_set_vert,
-                                                 qnr::shaders::kit_set_frag>();
+constexpr auto kSet =
+    vessik::render::shader_set<1, qnr::shaders::kit_set_vert, qnr::shaders::kit_set_frag>();
 [[maybe_unused]] constexpr vessik::render::SetBinding kTypo = kSet["pictur"];
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "render/renderer/kit/descriptor_needs.hpp"
 #include "render/renderer/pipeline.hpp"
@@ -98,31 +99,22 @@ class ShaderSet {
 
     // One set and its descriptors, by type.
     consteval DescriptorNeeds needs() const {
+        constexpr std::pair<VkDescriptorType, std::uint32_t DescriptorNeeds::*> kCounts[] = {
+            {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &DescriptorNeeds::uniform_buffers},
+            {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, &DescriptorNeeds::dynamic_uniform_buffers},
+            {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, &DescriptorNeeds::uniform_texel_buffers},
+            {VK_DESCRIPTOR_TYPE_SAMPLER, &DescriptorNeeds::samplers},
+            {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &DescriptorNeeds::sampled_images},
+            {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &DescriptorNeeds::combined_image_samplers}};
         DescriptorNeeds n{.sets = 1};
         for (std::size_t i = 0; i < size_; ++i) {
-            const std::uint32_t c = layout_[i].count;
-            switch (layout_[i].type) {
-                case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
-                    n.uniform_buffers += c;
-                    break;
-                case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC:
-                    n.dynamic_uniform_buffers += c;
-                    break;
-                case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
-                    n.uniform_texel_buffers += c;
-                    break;
-                case VK_DESCRIPTOR_TYPE_SAMPLER:
-                    n.samplers += c;
-                    break;
-                case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
-                    n.sampled_images += c;
-                    break;
-                case VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER:
-                    n.combined_image_samplers += c;
-                    break;
-                default:
-                    descriptor_type_the_pool_is_not_sized_for(names_[i]);
+            bool counted = false;
+            for (const auto& [type, member] : kCounts) {
+                if (type != layout_[i].type) continue;
+                n.*member += layout_[i].count;
+                counted = true;
             }
+            if (!counted) descriptor_type_the_pool_is_not_sized_for(names_[i]);
         }
         return n;
     }
