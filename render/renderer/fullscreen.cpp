@@ -35,7 +35,7 @@ const FullscreenPipelines::Stage& FullscreenPipelines::stage(Pass pass) const {
 
 RenderResult<FullscreenPipelines> FullscreenPipelines::create(
     const DevicePtr& device, VkDescriptorPool pool, const RenderPasses& passes,
-    const Buffer& params, bool reversed_depth, bool needs_gamma, VkPipelineCache cache) {
+    const Buffer& params, const FullscreenConstants& constants, VkPipelineCache cache) {
     FullscreenPipelines out;
     out.device_ = device;
     const VkPhysicalDeviceProperties& properties = device->physical().properties;
@@ -67,13 +67,15 @@ RenderResult<FullscreenPipelines> FullscreenPipelines::create(
         stage.params = std::move(*param_set);
         DescriptorWriter(device, stage.params.set).buffer(0, params.handle()).write();
     }
-    if (auto built = out.build_pipelines(passes, reversed_depth, needs_gamma, cache); !built)
+    if (auto built = out.build_pipelines(passes, constants, cache); !built)
         return render_fail(built.error());
     return out;
 }
 
-RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bool reversed_depth,
-                                                  bool needs_gamma, VkPipelineCache cache) {
+RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
+                                                  const FullscreenConstants& constants,
+                                                  VkPipelineCache cache) {
+    const bool reversed_depth = constants.reversed_depth;
     const DevicePtr& device = device_;
     auto vertex = module_from(device, library_shaders::fullscreen_vert());
     if (!vertex) return render_fail(vertex.error());
@@ -95,9 +97,10 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes, bo
                 description.fragment_specialization = Specialization::of(range);
                 break;
             }
-            case Constants::Gamma: {
-                const std::array<std::int32_t, 1> gamma = {needs_gamma ? 1 : 0};
-                description.fragment_specialization = Specialization::of(gamma);
+            case Constants::Display: {
+                const std::array<std::int32_t, 2> display = {constants.needs_gamma ? 1 : 0,
+                                                             constants.tonemapper};
+                description.fragment_specialization = Specialization::of(display);
                 break;
             }
         }

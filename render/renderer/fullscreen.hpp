@@ -12,21 +12,34 @@
 #include "render/renderer/buffer.hpp"
 #include "render/renderer/passes/passes.hpp"
 #include "render/renderer/pipeline.hpp"
+#include "render/settings.hpp"
 
 namespace vessik::render {
+
+// What the full-screen shaders are specialised on, fixed for a pipeline's
+// life.
+struct FullscreenConstants {
+    bool reversed_depth = true;
+    // The surface wants its values encoded by the shader.
+    bool needs_gamma = false;
+    // A Tonemapper value: the settings fix it for the process, and a
+    // software rasteriser runs every case of a switch on a uniform, so the
+    // post pipeline is made for the one in use.
+    std::int32_t tonemapper = static_cast<std::int32_t>(Tonemapper::HybridLogGamma);
+};
 
 class FullscreenPipelines {
   public:
     static RenderResult<FullscreenPipelines> create(const DevicePtr& device, VkDescriptorPool pool,
                                                     const RenderPasses& passes,
-                                                    const Buffer& params, bool reversed_depth,
-                                                    bool needs_gamma,
+                                                    const Buffer& params,
+                                                    const FullscreenConstants& constants,
                                                     VkPipelineCache cache = VK_NULL_HANDLE);
 
     // Re-makes the pipelines for new passes or a new gamma rule (the
     // surface changed its format); the descriptor sets stay, since the pool
     // cannot free them.
-    RenderStatus build_pipelines(const RenderPasses& passes, bool reversed_depth, bool needs_gamma,
+    RenderStatus build_pipelines(const RenderPasses& passes, const FullscreenConstants& constants,
                                  VkPipelineCache cache);
     // Points every image set at the current targets, as the rows sample them.
     void write_targets(const RenderTargets& targets);

@@ -92,9 +92,10 @@ class Fullscreen : public LavapipeDevice {
         LavapipeDevice::TearDown();
     }
 
-    FullscreenPipelines& pipelines(bool reversed_depth, bool needs_gamma) {
-        auto made = FullscreenPipelines::create(device(), setup_->descriptor_pool.get(), *passes_,
-                                                *params_, reversed_depth, needs_gamma);
+    FullscreenPipelines& pipelines(bool reversed_depth, bool needs_gamma, int tonemapper = 0) {
+        auto made =
+            FullscreenPipelines::create(device(), setup_->descriptor_pool.get(), *passes_, *params_,
+                                        {reversed_depth, needs_gamma, tonemapper});
         EXPECT_TRUE(made) << made.error().text();
         pipelines_.push_back(std::make_unique<FullscreenPipelines>(std::move(*made)));
         return *pipelines_.back();
@@ -276,16 +277,16 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
         {0, true, 7, grey(0.735357f), half_err},  // sRGB encoding of 0.5
         {0, true, 8, grey(0.02584f), half_err},   // the linear segment: 12.92 x
     };
-    FullscreenPipelines& plain = pipelines(true, false);
-    FullscreenPipelines& encoded = pipelines(true, true);
-    plain.write_image(Pass::Post, 0, view->get());
-    encoded.write_image(Pass::Post, 0, view->get());
+    FullscreenPipelines& p = pipelines(true, false);
+    p.write_image(Pass::Post, 0, view->get());
     for (const Case& c : cases) {
+        // The block's copy says otherwise: the pipeline's constant decides.
         RenderParams params{};
-        params.tonemapper = c.tonemapper;
+        params.tonemapper = (c.tonemapper + 1) % 5;
         set_params(params);
-        const auto out = render(c.gamma ? encoded : plain, Pass::Post, kOutputFormat,
-                                static_cast<std::uint32_t>(values.size()));
+        ASSERT_TRUE(p.build_pipelines(*passes_, {true, c.gamma, c.tonemapper}, VK_NULL_HANDLE));
+        const auto out =
+            render(p, Pass::Post, kOutputFormat, static_cast<std::uint32_t>(values.size()));
         for (int ch = 0; ch < 3; ++ch) {
             EXPECT_NEAR(out[c.texel][ch], c.expected[ch], c.tolerance)
                 << "tonemapper " << c.tonemapper << " gamma " << c.gamma << " texel " << c.texel
@@ -325,9 +326,9 @@ TEST_F(Fullscreen, AScaledSceneReadsNothingBeyondItsArea) {
     RenderParams params{};
     params.bloom_strength = 1.0f;
     params.bloom_cliff = 1.0f;
-    params.tonemapper = 0;  // clamp: the bright texel would show as 1
     set_params(params);
-    FullscreenPipelines& p = pipelines(true, false);
+    // Clamp: the bright texel would show as 1.
+    FullscreenPipelines& p = pipelines(true, false, 0);
 
     ImageWrap row = hdr_input(values);
     auto row_view = row.view();
@@ -375,10 +376,8 @@ TEST_F(Fullscreen, ThePostPassScalesTheSceneUpBilinearly) {
     ImageWrap source = hdr_input(values);
     auto view = source.view();
     ASSERT_TRUE(view);
-    RenderParams params{};
-    params.tonemapper = 0;
-    set_params(params);
-    FullscreenPipelines& p = pipelines(true, false);
+    set_params(RenderParams{});
+    FullscreenPipelines& p = pipelines(true, false, 0);
     p.write_image(Pass::Post, 0, view->get());
     const auto out = render(p, Pass::Post, kOutputFormat, 16, 1, VkExtent2D{8, 1});
     // Output texel j samples the scene at (j + 0.5) / 2 texels, kept half a

@@ -99,7 +99,7 @@ RenderResult<std::unique_ptr<Renderer>> Renderer::create(const Settings& setting
     r->passes_.emplace(std::move(*passes));
     auto fullscreen = FullscreenPipelines::create(
         device, r->setup_.descriptor_pool.get(), *r->passes_, r->params_buffer_->buffer(),
-        settings.reversed_depth_buffer, r->swapchain_.needs_gamma(), r->pipeline_cache_.get());
+        r->fullscreen_constants(), r->pipeline_cache_.get());
     if (!fullscreen) return render_fail(fullscreen.error());
     r->fullscreen_.emplace(std::move(*fullscreen));
     if (auto built = r->build_targets(); !built) return render_fail(built.error());
@@ -206,8 +206,8 @@ RenderStatus Renderer::rebuild_for_surface() {
     auto passes = RenderPasses::create(setup_.device, swapchain_.format().format);
     if (!passes) return render_fail(passes.error());
     passes_.emplace(std::move(*passes));
-    if (auto built = fullscreen_->build_pipelines(*passes_, settings_.reversed_depth_buffer,
-                                                  swapchain_.needs_gamma(), pipeline_cache_.get());
+    if (auto built =
+            fullscreen_->build_pipelines(*passes_, fullscreen_constants(), pipeline_cache_.get());
         !built) {
         return render_fail(built.error());
     }

@@ -113,6 +113,12 @@ class Renderer final : public Services {
     // The passes, the library pipelines and the plug-ins' pipelines for a
     // swapchain whose format is not the one they were made for.
     RenderStatus rebuild_for_surface();
+    // The full-screen passes' constants: the settings' depth convention and
+    // tonemapper, and the swapchain's gamma rule.
+    FullscreenConstants fullscreen_constants() const {
+        return {settings_.reversed_depth_buffer, swapchain_.needs_gamma(),
+                static_cast<std::int32_t>(settings_.tonemapper)};
+    }
     // After a failure between a successful acquire and the submit: waits on
     // the acquire semaphore in an empty submission, so that it is not left
     // signalled with nothing to ever wait for it.

@@ -46,8 +46,10 @@ enum class Recorder : std::uint8_t { Plugins, Fullscreen };
 
 // The SPIR-V of a full-screen pass's fragment shader, built into the library.
 using LibraryShader = std::span<const std::uint32_t> (*)();
-// The specialization constants a full-screen shader takes.
-enum class Constants : std::uint8_t { None, DepthRange, Gamma };
+// The specialization constants a full-screen shader takes: none, the depth
+// convention's range, or what the display needs (the surface's gamma rule
+// and the tonemapper).
+enum class Constants : std::uint8_t { None, DepthRange, Display };
 // Full-screen passes blend their triangle into the destination or replace it.
 enum class Blend : std::uint8_t { Replace, Add };
 // The value a cleared depth attachment starts from: the far plane of the
@@ -148,7 +150,7 @@ inline constexpr auto kPasses = [] {
          1,
          Recorder::Fullscreen,
          &library_shaders::post_frag,
-         Constants::Gamma,
+         Constants::Display,
          Blend::Replace,
          DepthClear::Far,
          Area::Full},

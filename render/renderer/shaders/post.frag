@@ -4,6 +4,11 @@
 // encoding where the swapchain does not encode by itself.
 
 layout(constant_id = 0) const int surface_needs_gamma = 0;
+// The tonemapper of the settings, which hold it for the process: as a
+// constant, a software rasteriser runs only its own case instead of every
+// case of a switch on the parameter block (the block's copy of it is the
+// same value).
+layout(constant_id = 1) const int tonemapper = 3;
 
 layout(set = 0, binding = 0) uniform sampler2D shadingTex;
 #include "render_params.glsl"
@@ -44,7 +49,7 @@ void main() {
         vec2 p = clamp(uv * area, vec2(0.5), area - 0.5);
         s = textureLod(shadingTex, p / vec2(full), 0.0).rgb;
     }
-    if (ubo.tonemapper == 3) {
+    if (tonemapper == 3) {
         // Hybrid log-gamma yields encoded values: where the surface wants
         // them encoded they go out as they are, rather than through an sRGB
         // decode and encode that cancel out (six powers per pixel on a
@@ -54,7 +59,7 @@ void main() {
         return;
     }
     vec3 t;
-    switch (ubo.tonemapper) {
+    switch (tonemapper) {
         case 0: t = clamp(s, 0.0, 1.0); break;
         case 2: t = 1.0 - exp(-s); break;
         case 4: t = falsecolor(s); break;
