@@ -2,6 +2,8 @@
 // The vertex layouts a mesh file may carry. Every component is an f32, so each
 // struct below is exactly its file record: vertex buffers hold these packed,
 // with sizeof as the stride, and the codes identify the layout in the file.
+// `kFields` counts the f32s of each field in order, which is what a vertex
+// input description needs (the render kit's vertex_input.hpp makes one).
 
 #include <array>
 #include <cstdint>
@@ -48,21 +50,25 @@ std::uint32_t vertex_stride(VertexType type);
 
 struct ColoredVertex {
     static constexpr VertexType kType = VertexType::Colored;
+    static constexpr std::array<std::uint8_t, 3> kFields = {3, 3, 3};
     Vec3 pos, color, normal;
     bool operator==(const ColoredVertex&) const = default;
 };
 struct GuiRectangleVertex {
     static constexpr VertexType kType = VertexType::GuiRectangle;
+    static constexpr std::array<std::uint8_t, 1> kFields = {2};
     Vec2 pos;
     bool operator==(const GuiRectangleVertex&) const = default;
 };
 struct GrayboxVertex {
     static constexpr VertexType kType = VertexType::Graybox;
+    static constexpr std::array<std::uint8_t, 2> kFields = {3, 3};
     Vec3 pos, normal;
     bool operator==(const GrayboxVertex&) const = default;
 };
 struct CheapV1Vertex {
     static constexpr VertexType kType = VertexType::CheapV1;
+    static constexpr std::array<std::uint8_t, 3> kFields = {3, 2, 1};
     Vec3 pos;
     Vec2 uv;
     float shininess = 0;
@@ -70,6 +76,7 @@ struct CheapV1Vertex {
 };
 struct CheapV2Vertex {
     static constexpr VertexType kType = VertexType::CheapV2;
+    static constexpr std::array<std::uint8_t, 4> kFields = {3, 2, 3, 1};
     Vec3 pos;
     Vec2 uv;
     Vec3 normal;
@@ -78,17 +85,20 @@ struct CheapV2Vertex {
 };
 struct StarVertex {
     static constexpr VertexType kType = VertexType::Star;
+    static constexpr std::array<std::uint8_t, 2> kFields = {3, 3};
     Vec3 pos;
     Vec3 xyz;  // colour value, passed to the star shaders unchanged
     bool operator==(const StarVertex&) const = default;
 };
 struct CubemapVertex {
     static constexpr VertexType kType = VertexType::Cubemap;
+    static constexpr std::array<std::uint8_t, 1> kFields = {3};
     Vec3 pos;
     bool operator==(const CubemapVertex&) const = default;
 };
 struct StandardVertex {
     static constexpr VertexType kType = VertexType::Standard;
+    static constexpr std::array<std::uint8_t, 3> kFields = {3, 3, 2};
     Vec3 pos, normal;
     Vec2 uv;
     bool operator==(const StandardVertex&) const = default;
@@ -100,6 +110,14 @@ concept Vertex = std::is_trivially_copyable_v<V> && std::is_standard_layout_v<V>
                      sizeof(float) ==
                  0;
 
+// The f32s of all fields: the whole record, with nothing left out.
+template <class V>
+constexpr std::size_t field_floats() {
+    std::size_t n = 0;
+    for (std::uint8_t f : V::kFields) n += f;
+    return n;
+}
+
 static_assert(sizeof(ColoredVertex) == 36);
 static_assert(sizeof(GuiRectangleVertex) == 8);
 static_assert(sizeof(GrayboxVertex) == 24);
@@ -108,6 +126,14 @@ static_assert(sizeof(CheapV2Vertex) == 36);
 static_assert(sizeof(StarVertex) == 24);
 static_assert(sizeof(CubemapVertex) == 12);
 static_assert(sizeof(StandardVertex) == 32);
+static_assert(field_floats<ColoredVertex>() * 4 == sizeof(ColoredVertex) &&
+              field_floats<GuiRectangleVertex>() * 4 == sizeof(GuiRectangleVertex) &&
+              field_floats<GrayboxVertex>() * 4 == sizeof(GrayboxVertex) &&
+              field_floats<CheapV1Vertex>() * 4 == sizeof(CheapV1Vertex) &&
+              field_floats<CheapV2Vertex>() * 4 == sizeof(CheapV2Vertex) &&
+              field_floats<StarVertex>() * 4 == sizeof(StarVertex) &&
+              field_floats<CubemapVertex>() * 4 == sizeof(CubemapVertex) &&
+              field_floats<StandardVertex>() * 4 == sizeof(StandardVertex));
 
 // A vertex record is its floats in field order; on our little-endian hosts
 // that is the struct's memory, so one copy moves a whole vertex.

@@ -79,7 +79,9 @@ class ChatLines {
 
     // Whether a line fits the chat's width without being cut.
     bool fits(std::string_view line) const { return Chat::fits(state_->ui, line); }
-    void add(std::string line) const { state_->chat.write()->add_line(state_->ui, std::move(line)); }
+    void add(std::string line) const {
+        state_->chat.write()->add_line(state_->ui, std::move(line));
+    }
 
   private:
     std::shared_ptr<State> state_;

@@ -1,5 +1,7 @@
 // The ground on a real driver (lavapipe under Xvfb), under the validation
-// layer with synchronisation checks, whose findings must stay empty.
+// layer with synchronisation checks, whose findings must stay empty; and the
+// whole scene made there once, which checks every plug-in's descriptor
+// writes against its shaders.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -435,6 +437,22 @@ TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {
             << reported;
         EXPECT_TRUE((*state)->shutdown.load());
     }
+}
+
+// Every plug-in writes its set through a writer that knows the set its
+// shaders declare: one that leaves a binding out, writes another kind to it
+// or binds less than its block panics while the scene is made, naming the
+// shader's binding and the C++ line.
+TEST_F(GroundOnGpu, EveryPlugInBindsWhatItsShadersDeclare) {
+    const qnr::test::TempDir cache("qnr-cache");
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    Config config;
+    config.graphics.renderer = settings_;
+    auto state = State::create(config);
+    ASSERT_TRUE(state) << state.error().chained();
+    auto renderer = setup_graphics(config, *state, **window_);
+    ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(renderer) << renderer.error().chained();
 }
 
 }  // namespace

@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "render/renderer/frame/render_params.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/pipeline.hpp"
+#include "shaders/blur1.frag.hpp"
+#include "shaders/blur2.frag.hpp"
+#include "shaders/post.frag.hpp"
+#include "shaders/shade.frag.hpp"
 
 namespace vessik::render {
 namespace {
@@ -105,6 +113,48 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
     }
     EXPECT_EQ(library_shaders::file_of(&library_shaders::post_frag), "post.frag");
     EXPECT_EQ(fullscreen_pass_count(), 4u);
+}
+
+// The full-screen passes build their sets from the rows: set 0 one
+// combined image sampler per sampled target in row order, set 1 the
+// parameters. Their shaders, read from the SPIR-V, must declare just that.
+TEST(PassTable, FullscreenRowsBindWhatTheirShadersDeclare) {
+    struct Interface {
+        LibraryShader shader;
+        std::string_view name;
+        std::span<const ShaderBinding> bindings;
+    };
+    using namespace qnr::shaders;
+    const std::vector<Interface> interfaces = {
+        {&library_shaders::shade_frag, shade_frag::kName, shade_frag::kBindings},
+        {&library_shaders::blur1_frag, blur1_frag::kName, blur1_frag::kBindings},
+        {&library_shaders::blur2_frag, blur2_frag::kName, blur2_frag::kBindings},
+        {&library_shaders::post_frag, post_frag::kName, post_frag::kBindings}};
+    for (const PassRow& row : kPasses) {
+        if (row.recorder != Recorder::Fullscreen) continue;
+        const auto found = std::ranges::find(interfaces, row.shader, &Interface::shader);
+        ASSERT_NE(found, interfaces.end()) << "the " << row.name << " row's shader";
+        std::size_t images = 0;
+        for (const ShaderBinding& b : found->bindings) {
+            const std::string where = std::string(found->name) + "'s '" + std::string(b.name) +
+                                      "' (set " + std::to_string(b.set) + ", binding " +
+                                      std::to_string(b.binding) + ") against the " +
+                                      std::string(row.name) + " row's sampled targets";
+            if (b.set == 0) {
+                ++images;
+                EXPECT_LT(b.binding, row.sampled_count) << where;
+                EXPECT_EQ(b.type, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER) << where;
+            } else {
+                EXPECT_EQ(b.set, 1u) << where;
+                EXPECT_EQ(b.binding, 0u) << where;
+                EXPECT_EQ(b.type, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER) << where;
+                EXPECT_EQ(b.block_size, sizeof(RenderParams)) << where;
+            }
+        }
+        EXPECT_EQ(images, row.sampled_count)
+            << found->name << " declares " << images << " images in set 0; the " << row.name
+            << " row samples " << int{row.sampled_count} << " targets";
+    }
 }
 
 }  // namespace

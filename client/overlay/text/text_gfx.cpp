@@ -65,19 +65,16 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& servi
     }
     gfx->vertices_.emplace(std::move(*buffer));
 
-    std::array<vr::DescriptorBinding, 4> bindings{};
-    for (std::uint32_t i = 0; i < bindings.size(); ++i) {
-        bindings[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-                       VK_SHADER_STAGE_FRAGMENT_BIT};
-    }
-    auto set = services.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(kTextSet.bindings());
     if (!set) {
         return fail("Failed to create descriptor set for font rendering", set.error().to_error());
     }
     gfx->set_ = std::move(*set);
-    vr::DescriptorWriter writer(gfx->device_, gfx->set_.set);
-    for (std::uint32_t i = 0; i < bindings.size(); ++i) {
-        writer.image(i, gfx->sampler_.get(), gfx->views_[i].get());
+    constexpr std::array<vr::SetBinding, kFontAtlasNames.size()> kFonts = {
+        kTextSet["font0"], kTextSet["font1"], kTextSet["font2"], kTextSet["font3"]};
+    vr::DescriptorWriter writer(gfx->device_, gfx->set_.set, kTextSet.view());
+    for (std::size_t i = 0; i < kFonts.size(); ++i) {
+        writer.image(kFonts[i], gfx->sampler_.get(), gfx->views_[i].get());
     }
     writer.write();
 

@@ -14,15 +14,21 @@
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
+#include "shaders/text.frag.hpp"
+#include "shaders/text.vert.hpp"
 
 namespace qnr::client {
+
+// The text pipeline's only set: one atlas per font slot.
+inline constexpr auto kTextSet =
+    vessik::render::shader_set<0, shaders::text_vert, shaders::text_frag>();
 
 class TextGfx final : public vessik::render::Plugin {
   public:
     // Errors name the step and the font that failed; the graphics thread adds
     // "Failed to create TextGfx".
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
-        .sets = 1, .combined_image_samplers = kFontAtlasNames.size()};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kTextSet.needs();
 
     static Result<std::shared_ptr<TextGfx>> create(vessik::render::Services& services, UiView ui);
 

@@ -132,15 +132,13 @@ Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Services& services, U
     if (!view) return fail("Failed to get image view for UI atlas", view.error().to_error());
     gfx->view_ = std::move(*view);
 
-    const std::array<vr::DescriptorBinding, 1> bindings{
-        {{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT}}};
-    auto set = services.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(kUiImageSet.bindings());
     if (!set) {
         return fail("Failed to create descriptor set for UI images", set.error().to_error());
     }
     gfx->set_ = std::move(*set);
-    vr::DescriptorWriter(gfx->device_, gfx->set_.set)
-        .image(0, gfx->sampler_.get(), gfx->view_.get())
+    vr::DescriptorWriter(gfx->device_, gfx->set_.set, kUiImageSet.view())
+        .image(kUiImageSet["atlas"], gfx->sampler_.get(), gfx->view_.get())
         .write();
 
     if (auto made = gfx->make_pipeline(services); !made) {

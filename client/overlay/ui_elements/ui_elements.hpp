@@ -12,6 +12,9 @@
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
+#include "shaders/ui_image.frag.hpp"
+#include "shaders/ui_image.vert.hpp"
 
 namespace qnr::client {
 
@@ -58,10 +61,12 @@ class WindowGfx final : public vessik::render::Plugin {
     VkViewport viewport_{};
 };
 
+inline constexpr auto kUiImageSet =
+    vessik::render::shader_set<0, shaders::ui_image_vert, shaders::ui_image_frag>();
+
 class UiImageGfx final : public vessik::render::Plugin {
   public:
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
-                                                                      .combined_image_samplers = 1};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kUiImageSet.needs();
 
     static Result<std::shared_ptr<UiImageGfx>> create(vessik::render::Services& services,
                                                       UiView ui);

@@ -4,6 +4,7 @@
 
 #include "render/renderer/kit/descriptor_writer.hpp"
 #include "render/renderer/kit/presets.hpp"
+#include "render/renderer/kit/vertex_input.hpp"
 
 namespace qnr::client {
 
@@ -100,21 +101,16 @@ Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(vr::Services& services, F
     g->device_ = services.device();
     g->camera_set_ = services.camera_set().set;
 
-    const std::array<vr::DescriptorBinding, 1> bindings = {
-        {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1,
-          VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}}};
-    auto set = services.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(kGrayboxSet.bindings());
     if (!set) return fail("Failed to create descriptor set for graybox", set.error().to_error());
     g->set_ = std::move(*set);
-    vr::DescriptorWriter(g->device_, g->set_.set)
-        .buffer(0, g->records_.handle(), g->records_.record_size(), 0,
-                VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+    vr::DescriptorWriter(g->device_, g->set_.set, kGrayboxSet.view())
+        .buffer(kGrayboxSet["Graybox"], g->records_.handle(), g->records_.record_size())
         .write();
 
     vr::PipelineDescription pipeline = vr::presets::opaque_geometry(
         "graybox.vert", "graybox.frag", {services.camera_set().layout, g->set_.layout.get()});
-    pipeline.vertex_input = vr::VertexInput{
-        24, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}}};
+    pipeline.vertex_input = vr::vertex_input<vessik::mesh::GrayboxVertex, shaders::graybox_vert>();
     auto built = services.create_pipeline(pipeline);
     if (!built)
         return fail("Failed to create pipeline for graybox rendering", built.error().to_error());

@@ -19,7 +19,10 @@
 #include "mesh/mesh.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
+#include "shaders/graybox.frag.hpp"
+#include "shaders/graybox.vert.hpp"
 
 namespace qnr::client {
 
@@ -79,10 +82,14 @@ inline constexpr std::array<float, 4> kStartupGrayboxParams = {0.5f, 0.95f, 1.0f
 inline constexpr std::string_view kStartupGrayboxMesh = "cube_graybox";
 inline constexpr std::uint32_t kStartupGrayboxCapacity = 3;
 
+// Set 1 of the boxes' pipeline: each box's record, picked by the offset.
+inline constexpr auto kGrayboxSet =
+    vessik::render::shader_set<1, shaders::graybox_vert, shaders::graybox_frag>().dynamic(
+        "Graybox");
+
 class GrayboxGfx : public vessik::render::Plugin {
   public:
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
-                                                                      .dynamic_uniform_buffers = 1};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kGrayboxSet.needs();
 
     static Result<std::shared_ptr<GrayboxGfx>> create(vessik::render::Services& services,
                                                       FrustumView frustum, std::uint32_t capacity);

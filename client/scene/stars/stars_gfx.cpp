@@ -8,14 +8,13 @@
 #include "orbit/orbitsim/transforms.hpp"
 #include "render/renderer/kit/descriptor_writer.hpp"
 #include "render/renderer/kit/presets.hpp"
+#include "render/renderer/kit/vertex_input.hpp"
 #include "render/renderer/upload.hpp"
 
 namespace qnr::client {
 namespace {
 
 namespace vr = vessik::render;
-
-constexpr std::uint32_t kGalaxySetBinding = 1;
 
 }  // namespace
 
@@ -140,18 +139,12 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const
         return fail("Failed to write star uniforms to buffer", written.error().to_error());
     }
 
-    const std::array<vr::DescriptorBinding, 2> bindings = {{
-        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT},
-        {kGalaxySetBinding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-         VK_SHADER_STAGE_FRAGMENT_BIT},
-    }};
-    auto set = services.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(kStarsSet.bindings());
     if (!set) return fail("Failed to create descriptor set for stars", set.error().to_error());
     s->set_ = std::move(*set);
-    vr::DescriptorWriter(s->device_, s->set_.set)
-        .buffer(0, s->uniforms_->handle(), s->uniforms_->record_size())
-        .image(kGalaxySetBinding, s->sampler_.get(), s->galaxy_view_.get())
+    vr::DescriptorWriter(s->device_, s->set_.set, kStarsSet.view())
+        .buffer(kStarsSet["Stars"], s->uniforms_->handle(), s->uniforms_->record_size())
+        .image(kStarsSet["galaxy"], s->sampler_.get(), s->galaxy_view_.get())
         .write();
 
     const std::vector<VkDescriptorSetLayout> layouts = {services.camera_set().layout,
@@ -162,8 +155,7 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const
     const std::uint32_t sub_pixel =
         config.graphics.star_pixelation == StarPixelation::SubPixel ? 1u : 0u;
     stars.vertex_specialization = vr::Specialization::of(std::array<std::uint32_t, 1>{sub_pixel});
-    stars.vertex_input = vr::VertexInput{
-        24, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}}};
+    stars.vertex_input = vr::vertex_input<StarVertex, shaders::stars_vert>();
     stars.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
     auto star_pipeline = services.create_pipeline(stars);
     if (!star_pipeline) {
@@ -174,7 +166,7 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const
 
     vr::PipelineDescription galaxy =
         vr::presets::transparent("galaxy.vert", "galaxy.frag", layouts, vr::BlendMode::Off);
-    galaxy.vertex_input = vr::VertexInput{12, {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}}};
+    galaxy.vertex_input = vr::vertex_input<vessik::mesh::CubemapVertex, shaders::galaxy_vert>();
     // The sky is seen from inside its cube.
     galaxy.front_face = VK_FRONT_FACE_CLOCKWISE;
     auto galaxy_pipeline = services.create_pipeline(galaxy);

@@ -17,7 +17,12 @@
 #include "orbit/orbitsim/linalg.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
+#include "shaders/galaxy.frag.hpp"
+#include "shaders/galaxy.vert.hpp"
+#include "shaders/stars.frag.hpp"
+#include "shaders/stars.vert.hpp"
 
 namespace qnr::client {
 
@@ -59,10 +64,14 @@ StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now);
 // vertices file".
 Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path& asset_dir);
 
+// Set 1 of both sky pipelines: the stars' uniforms and the galaxy's cube.
+inline constexpr auto kStarsSet =
+    vessik::render::shader_set<1, shaders::stars_vert, shaders::stars_frag, shaders::galaxy_vert,
+                               shaders::galaxy_frag>();
+
 class StarsGfx : public vessik::render::Plugin {
   public:
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
-        .sets = 1, .uniform_buffers = 1, .combined_image_samplers = 1};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kStarsSet.needs();
 
     static Result<std::shared_ptr<StarsGfx>> create(vessik::render::Services& services,
                                                     const Config& config, SkyView sky);

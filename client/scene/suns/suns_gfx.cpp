@@ -79,13 +79,11 @@ Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Services& services, SkyView
         return fail("Failed to write sun uniforms to buffer", written.error().to_error());
     }
 
-    const vr::DescriptorBinding binding{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-                                        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT};
-    auto set = services.create_descriptor_set(std::span(&binding, 1));
+    auto set = services.create_descriptor_set(kSunsSet.bindings());
     if (!set) return fail("Failed to create descriptor set for suns", set.error().to_error());
     s->set_ = std::move(*set);
-    vr::DescriptorWriter(s->device_, s->set_.set)
-        .buffer(0, s->uniforms_->handle(), s->uniforms_->record_size())
+    vr::DescriptorWriter(s->device_, s->set_.set, kSunsSet.view())
+        .buffer(kSunsSet["Suns"], s->uniforms_->handle(), s->uniforms_->record_size())
         .write();
 
     auto pipeline = services.create_pipeline(vr::presets::transparent(

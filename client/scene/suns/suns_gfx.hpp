@@ -13,7 +13,10 @@
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
+#include "shaders/suns.frag.hpp"
+#include "shaders/suns.vert.hpp"
 
 namespace qnr::client {
 
@@ -34,10 +37,12 @@ Mat4 sun_rotation(const std::array<float, 3>& d);
 // Both suns at `now`; the caller holds the sky lock.
 SunsUniforms suns_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now);
 
+inline constexpr auto kSunsSet =
+    vessik::render::shader_set<1, shaders::suns_vert, shaders::suns_frag>();
+
 class SunsGfx : public vessik::render::Plugin {
   public:
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{.sets = 1,
-                                                                      .uniform_buffers = 1};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kSunsSet.needs();
 
     static Result<std::shared_ptr<SunsGfx>> create(vessik::render::Services& services, SkyView sky);
 

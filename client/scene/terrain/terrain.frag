@@ -5,6 +5,7 @@
 // occlusion / cavity.
 
 #include "camera.glsl"
+#include "gbuffer.glsl"
 
 layout(set = 1, binding = 1) uniform sampler2D albedo_map;
 layout(set = 1, binding = 2) uniform sampler2D normal_map;
@@ -14,10 +15,6 @@ layout(set = 1, binding = 5) uniform sampler2D cavity_map;
 
 layout(location = 0) in vec3 world_position;
 layout(location = 1) in vec3 world_normal;
-
-layout(location = 0) out vec4 out_diffuse;
-layout(location = 1) out vec4 out_normal;
-layout(location = 2) out vec4 out_material;
 
 // Metres covered by one repeat of the lawn maps, and by the broad second
 // layer that keeps the repeats from lining up into a visible grid.
@@ -50,7 +47,5 @@ void main() {
     vec3 normal = normalize(mapped.x * t + mapped.y * b + mapped.z * n);
     vec3 view_normal = normalize(mat3(camera.view) * normal);
 
-    out_diffuse = vec4(albedo, 1.0);
-    out_normal = vec4(view_normal * 0.5 + 0.5, 1.0);
-    out_material = vec4(roughness, 0.0, ao, cavity);
+    write_gbuffer(albedo, view_normal, vec4(roughness, 0.0, ao, cavity));
 }

@@ -16,6 +16,13 @@ namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics::terrain";
 
+constexpr auto kLawnBindings = []() consteval {
+    std::array<vr::SetBinding, kLawnMaps.size()> out{};
+    for (std::size_t i = 0; i < kLawnMaps.size(); ++i) out[i] = kTerrainSet[kLawnMaps[i].sampler];
+    return out;
+}
+();
+
 }  // namespace
 
 Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(vr::Services& services,
@@ -49,8 +56,8 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create_at_detail(vr::Services& s
     if (!sampler) return fail("Failed to create sampler for terrain", sampler.error().to_error());
     t->sampler_ = std::move(*sampler);
 
-    for (std::size_t i = 0; i < kLawnTextures.size(); ++i) {
-        const std::string name(kLawnTextures[i]);
+    for (std::size_t i = 0; i < kLawnMaps.size(); ++i) {
+        const std::string name(kLawnMaps[i].texture);
         auto texture = resources.load_texture(name);
         if (!texture) return fail("Failed to load texture: " + name, texture.error().to_error());
         t->textures_[i] = std::move(*texture);
@@ -87,25 +94,18 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create_at_detail(vr::Services& s
     if (auto chosen = t->choose_patches(); !chosen)
         return fail("Failed to create terrain patch buffers", chosen.error().to_error());
 
-    std::array<vr::DescriptorBinding, 2 + kLawnTextures.size()> bindings{};
-    bindings[0] = {0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT};
-    for (std::uint32_t b = 1; b <= kLawnTextures.size(); ++b) {
-        bindings[b] = {b, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-                       VK_SHADER_STAGE_FRAGMENT_BIT};
-    }
-    bindings.back() = {kPatchTableBinding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-                       VK_SHADER_STAGE_VERTEX_BIT};
-    auto set = services.create_descriptor_set(bindings);
+    auto set = services.create_descriptor_set(kTerrainSet.bindings());
     if (!set)
         return fail("Failed to create descriptor set for terrain rendering",
                     set.error().to_error());
     t->set_ = std::move(*set);
-    vr::DescriptorWriter writer(t->device_, t->set_.set);
-    writer.texel_buffer(0, t->heights_view_.get());
-    for (std::uint32_t i = 0; i < kLawnTextures.size(); ++i) {
-        writer.image(1 + i, t->sampler_.get(), t->views_[i].get());
+    vr::DescriptorWriter writer(t->device_, t->set_.set, kTerrainSet.view());
+    writer.texel_buffer(kTerrainSet["heights"], t->heights_view_.get());
+    for (std::size_t i = 0; i < kLawnMaps.size(); ++i) {
+        writer.image(kLawnBindings[i], t->sampler_.get(), t->views_[i].get());
     }
-    writer.buffer(kPatchTableBinding, t->table_buffer_->handle(), t->table_buffer_->record_size())
+    writer
+        .buffer(kTerrainSet["Patches"], t->table_buffer_->handle(), t->table_buffer_->record_size())
         .write();
 
     auto built = services.create_pipeline(vr::presets::opaque_geometry(

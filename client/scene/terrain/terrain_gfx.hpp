@@ -17,29 +17,40 @@
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
+#include "shaders/terrain.frag.hpp"
+#include "shaders/terrain.vert.hpp"
 
 namespace qnr::client {
 
 // The height error a coarser level may show, in pixels: small enough that
 // a level change never shows as a jump in the picture.
 inline constexpr float kTerrainMaxErrorPixels = 0.5f;
-inline constexpr std::uint32_t kPatchTableBinding = 6;
-// The table's one record: a word per patch, as the shader's uvec4 array
-// lays them out four to a vector.
+// The patch table's one record: a word per patch, as the shader's uvec4
+// array lays them out four to a vector.
 using PatchWords = std::array<std::uint32_t, kPatchCount>;
 static_assert(sizeof(PatchWords) % 16 == 0);
 
-inline constexpr std::array<std::string_view, 5> kLawnTextures = {
-    "lawn_albedo_BC7", "lawn_normal_BC7", "lawn_ao_BC4", "lawn_roughness_BC4", "lawn_cavity_BC4"};
+// Set 1 of the ground's pipeline: the height field, the lawn maps and the
+// patch table, as its shaders declare them.
+inline constexpr auto kTerrainSet =
+    vessik::render::shader_set<1, shaders::terrain_vert, shaders::terrain_frag>();
+
+// Each lawn map's texture and the sampler the fragment shader reads it by.
+struct LawnMap {
+    std::string_view texture;
+    std::string_view sampler;
+};
+inline constexpr std::array<LawnMap, 5> kLawnMaps = {{{"lawn_albedo_BC7", "albedo_map"},
+                                                      {"lawn_normal_BC7", "normal_map"},
+                                                      {"lawn_ao_BC4", "ao_map"},
+                                                      {"lawn_roughness_BC4", "roughness_map"},
+                                                      {"lawn_cavity_BC4", "cavity_map"}}};
 
 class TerrainGfx : public vessik::render::Plugin {
   public:
-    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{
-        .sets = 1,
-        .uniform_buffers = 1,
-        .uniform_texel_buffers = 1,
-        .combined_image_samplers = kLawnTextures.size()};
+    static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kTerrainSet.needs();
 
     // The patches are chosen each frame for the view in `camera` (the camera
     // plug-in's block, updated before every upload), which must outlive the
@@ -71,8 +82,8 @@ class TerrainGfx : public vessik::render::Plugin {
     std::shared_ptr<const vessik::render::DeviceLocalBuffer> heights_;
     vessik::render::BufferView heights_view_;
     vessik::render::Sampler sampler_;
-    std::array<std::shared_ptr<const vessik::render::Texture>, kLawnTextures.size()> textures_;
-    std::array<vessik::render::ImageView, kLawnTextures.size()> views_;
+    std::array<std::shared_ptr<const vessik::render::Texture>, kLawnMaps.size()> textures_;
+    std::array<vessik::render::ImageView, kLawnMaps.size()> views_;
     vessik::render::DescriptorSetBundle set_;
     vessik::render::PipelineBundle pipeline_;
     VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
@@ -85,7 +96,7 @@ class TerrainGfx : public vessik::render::Plugin {
     // One indexed draw per patch slot, nearest patch first; unused slots
     // draw no instance.
     std::optional<vessik::render::HostVisibleBuffer> draws_buffer_;
-    // The patch words the vertex shader reads (binding 6).
+    // The patch words the vertex shader reads (its block Patches).
     std::optional<vessik::render::UniformRecords<PatchWords>> table_buffer_;
     PatchSelection selection_;
     std::array<VkDrawIndexedIndirectCommand, kPatchCount> draws_{};
