@@ -6,12 +6,37 @@
 
 #include "client/state/pinned_pose.hpp"
 #include "client/state/sky_light.hpp"
+#include "render/renderer/kit/shader_interface.hpp"
+#include "shaders/galaxy.frag.hpp"
+#include "shaders/galaxy.vert.hpp"
+#include "shaders/graybox.frag.hpp"
+#include "shaders/graybox.vert.hpp"
+#include "shaders/horizon.frag.hpp"
+#include "shaders/horizon.vert.hpp"
+#include "shaders/stars.frag.hpp"
+#include "shaders/stars.vert.hpp"
+#include "shaders/suns.frag.hpp"
+#include "shaders/suns.vert.hpp"
+#include "shaders/terrain.frag.hpp"
+#include "shaders/terrain.vert.hpp"
 #include "tests/client/state_fixture.hpp"
 
 namespace qnr::client {
 namespace {
 
 using vessik::render::RenderParams;
+
+// Set 0 of every scene pipeline is the renderer's camera set, which the
+// camera plug-in fills with CameraUniforms: each scene shader that declares
+// it must declare that block alike (the merge stops the build otherwise), no
+// larger than the record. A new scene shader joins the list.
+constexpr auto kCameraSet = vessik::render::shader_set<
+    0, shaders::terrain_vert, shaders::terrain_frag, shaders::graybox_vert, shaders::graybox_frag,
+    shaders::horizon_vert, shaders::horizon_frag, shaders::stars_vert, shaders::stars_frag,
+    shaders::galaxy_vert, shaders::galaxy_frag, shaders::suns_vert, shaders::suns_frag>();
+static_assert(kCameraSet.size() == 1 && kCameraSet["Camera"].binding == 0);
+static_assert(kCameraSet["Camera"].type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
+static_assert(kCameraSet["Camera"].block_size == sizeof(CameraUniforms));
 
 class CameraGfxState : public ::testing::Test {
   protected:

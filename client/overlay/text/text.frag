@@ -16,38 +16,36 @@ layout(set = 0, binding = 3) uniform sampler2D font3;
 layout(location = 0) in vec2 atlas_coord;
 layout(location = 1) flat in uint style;
 layout(location = 2) flat in float order;
+layout(location = 3) flat in vec3 fill;
+layout(location = 4) flat in vec3 outline;
 layout(location = 0) out vec4 out_colour;
 
-// Colour indices of text and outlines, as sRGB. The title is deep orange
-// (6) outlined in pale blue (4): 3.4 : 1 in relative luminance between
-// glyph and outline, so it reads on the day sky, which sits between the
-// two, and at night, where the outline carries it. Text without an outline
-// on the sky (1, 3) is light, at least 0.65 in luminance, as is what the
-// panel and the chat show on their dark backgrounds (1, 2, 4, 5).
-const vec3 palette[8] = vec3[](
-    vec3(1.00, 1.00, 1.00),   // 0 white
-    vec3(0.88, 0.90, 0.92),   // 1 light grey
-    vec3(0.95, 0.36, 0.32),   // 2 red
-    vec3(0.98, 0.82, 0.40),   // 3 amber
-    vec3(0.62, 0.84, 1.00),   // 4 pale sky blue
-    vec3(0.50, 0.95, 0.55),   // 5 green
-    vec3(0.70, 0.30, 0.04),   // 6 deep orange
-    vec3(0.10, 0.10, 0.12));  // 7 near black
-
-float field(uint font, vec2 at) {
+// The field at four points. One switch for all four: the font is the same
+// for the whole glyph, and a rasteriser that runs every case a group of
+// fragments might take pays for each switch it meets.
+vec4 fields(uint font, vec2 a, vec2 b, vec2 c, vec2 d) {
     // Unnormalised coordinates allow explicit level 0 only.
     switch (font) {
-        case 0u: return textureLod(font0, at, 0.0).r;
-        case 1u: return textureLod(font1, at, 0.0).r;
-        case 2u: return textureLod(font2, at, 0.0).r;
-        default: return textureLod(font3, at, 0.0).r;
+        case 0u:
+            return vec4(textureLod(font0, a, 0.0).r, textureLod(font0, b, 0.0).r,
+                        textureLod(font0, c, 0.0).r, textureLod(font0, d, 0.0).r);
+        case 1u:
+            return vec4(textureLod(font1, a, 0.0).r, textureLod(font1, b, 0.0).r,
+                        textureLod(font1, c, 0.0).r, textureLod(font1, d, 0.0).r);
+        case 2u:
+            return vec4(textureLod(font2, a, 0.0).r, textureLod(font2, b, 0.0).r,
+                        textureLod(font2, c, 0.0).r, textureLod(font2, d, 0.0).r);
+        default:
+            return vec4(textureLod(font3, a, 0.0).r, textureLod(font3, b, 0.0).r,
+                        textureLod(font3, c, 0.0).r, textureLod(font3, d, 0.0).r);
     }
 }
 
-// Coverage of the glyph (x) and of glyph plus outline (y) at one point.
-vec2 coverage_at(uint font, vec2 at, float margin_px, float outline_px) {
+// Coverage of the glyph (x) and of glyph plus outline (y) from one field
+// value.
+vec2 coverage_of(float field, float margin_px, float outline_px) {
     // Distance from the outline in screen pixels, positive inside.
-    float dist = (field(font, at) - 0.5) * 2.0 * margin_px;
+    float dist = (field - 0.5) * 2.0 * margin_px;
     return clamp(vec2(dist, dist + outline_px) + 0.5, 0.0, 1.0);
 }
 
@@ -63,16 +61,17 @@ void main() {
     // let thin strokes flicker between pixels.
     vec2 dx = dFdx(atlas_coord) * 0.25;
     vec2 dy = dFdy(atlas_coord) * 0.25;
-    vec2 cover = coverage_at(font, atlas_coord - dx - dy, margin_px, outline_px);
-    cover += coverage_at(font, atlas_coord + dx - dy, margin_px, outline_px);
-    cover += coverage_at(font, atlas_coord - dx + dy, margin_px, outline_px);
-    cover += coverage_at(font, atlas_coord + dx + dy, margin_px, outline_px);
+    vec4 field = fields(font, atlas_coord - dx - dy, atlas_coord + dx - dy,
+                        atlas_coord - dx + dy, atlas_coord + dx + dy);
+    vec2 cover = coverage_of(field.x, margin_px, outline_px);
+    cover += coverage_of(field.y, margin_px, outline_px);
+    cover += coverage_of(field.z, margin_px, outline_px);
+    cover += coverage_of(field.w, margin_px, outline_px);
     cover *= 0.25;
 
-    vec3 colour = srgb_decode(palette[(style >> 10) & 7u]);
+    vec3 colour = fill;
     float coverage = cover.x;
     if (outlined) {
-        vec3 outline = srgb_decode(palette[(style >> 13) & 7u]);
         colour = mix(outline, colour, cover.x / max(cover.y, 1e-4));
         coverage = cover.y;
     }

@@ -91,8 +91,10 @@ class ShaderSet {
         return out;
     }
 
-    std::span<const DescriptorBinding> bindings() const { return {layout_.data(), size_}; }
-    std::size_t size() const { return size_; }
+    constexpr std::span<const DescriptorBinding> bindings() const {
+        return {layout_.data(), size_};
+    }
+    constexpr std::size_t size() const { return size_; }
     SetLayoutView view() const {
         return {bindings(), {names_.data(), size_}, {shaders_.data(), shaders_length_}};
     }
@@ -161,7 +163,8 @@ class ShaderSet {
     std::array<std::string_view, N> names_{};
     std::array<std::uint32_t, N> block_sizes_{};
     std::size_t size_ = 0;
-    std::array<char, 128> shaders_{};
+    // The shaders' names joined by " + ".
+    std::array<char, ((Shaders::kName.size() + 3) + ... + 0)> shaders_{};
     std::size_t shaders_length_ = 0;
 };
 
