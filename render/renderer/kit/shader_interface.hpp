@@ -6,7 +6,6 @@
 // descriptor needs follow from it, and the C++ names a binding by its GLSL
 // name, so a name the shaders do not declare stops the build there.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
