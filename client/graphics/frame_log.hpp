@@ -7,12 +7,13 @@
 // pass times and GPU memory can be read from any run, and the frame
 // benchmark reads them. It also counts the presented frames.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "client/state/plugin_views.hpp"
 #include "render/renderer/frame/plugin.hpp"
 
 namespace qnr::client {
@@ -24,14 +25,17 @@ double ms_since_process_start();
 class FrameLog final : public vessik::render::Plugin {
   public:
     // `presented` counts every presented frame, for other threads to read.
-    explicit FrameLog(std::atomic<std::uint64_t>& presented) : presented_(presented) {}
+    static std::shared_ptr<FrameLog> create(PresentedFrames presented) {
+        return std::make_shared<FrameLog>(std::move(presented));
+    }
+    explicit FrameLog(PresentedFrames presented) : presented_(std::move(presented)) {}
 
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
 
   private:
-    std::atomic<std::uint64_t>& presented_;
+    PresentedFrames presented_;
     // One line per published short window, with the scale it was drawn at.
     void log_short_window(const vessik::render::RenderStats& stats);
 

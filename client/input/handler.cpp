@@ -68,7 +68,7 @@ void EventHandler::handle(const WindowEvent& event) {
 }
 
 void EventHandler::on_character(char32_t c) {
-    if (text_mode_ == 0) return;
+    if (text_mode_ == TextMode::Off) return;
     if (c == U'\r' || c == U'\x1b') {
         // Nothing is sent: the protocol has no chat message.
         leave_text_mode();
@@ -90,9 +90,9 @@ void EventHandler::on_character(char32_t c) {
     target_.show_typed_line(typed_);
 }
 
-void EventHandler::enter_text_mode(std::uint8_t mode) {
+void EventHandler::enter_text_mode(TextMode mode) {
     text_mode_ = mode;
-    echo_ = mode == 1 ? U'`' : U'/';
+    echo_ = mode == TextMode::Grave ? U'`' : U'/';
     typed_.clear();
     // Key releases are not seen while typing, so a walk key held now would
     // stay held after leaving, walking on by itself.
@@ -101,7 +101,7 @@ void EventHandler::enter_text_mode(std::uint8_t mode) {
 }
 
 void EventHandler::leave_text_mode() {
-    text_mode_ = 0;
+    text_mode_ = TextMode::Off;
     echo_ = 0;
     typed_.clear();
     target_.show_typed_line(std::nullopt);
@@ -110,7 +110,7 @@ void EventHandler::leave_text_mode() {
 void EventHandler::on_key(const KeyboardInput& input) {
     // In text mode the key table is off, releases included: the walk keys
     // were all let go on entering.
-    if (text_mode_ != 0) return;
+    if (text_mode_ != TextMode::Off) return;
     if (input.pressed) {
         on_press(input);
     } else {
@@ -137,10 +137,10 @@ void EventHandler::on_press(const KeyboardInput& input) {
     if (action) return on_action(*action, input.repeat);
     switch (*input.key) {
         case VirtualKey::Grave:
-            enter_text_mode(1);
+            enter_text_mode(TextMode::Grave);
             break;
         case VirtualKey::Slash:
-            enter_text_mode(2);
+            enter_text_mode(TextMode::Slash);
             break;
         case VirtualKey::F1:
             if (!input.repeat) set_key_list(!key_list_shown_);

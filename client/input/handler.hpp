@@ -65,6 +65,10 @@ class InputTarget {
     virtual void show_typed_line(std::optional<std::string_view> line) = 0;
 };
 
+// Whether the key table is on, and which key turned it off for typing: the
+// two typing modes behave the same, and each echoes its own key's character.
+enum class TextMode : std::uint8_t { Off = 0, Grave = 1, Slash = 2 };
+
 class EventHandler {
   public:
     explicit EventHandler(InputTarget& target, ControlsConfig controls = {})
@@ -72,8 +76,7 @@ class EventHandler {
 
     void handle(const WindowEvent& event);
 
-    // 0: keys are bound; 1 (after Grave) or 2 (after Slash): text entry.
-    std::uint8_t text_mode() const { return text_mode_; }
+    TextMode text_mode() const { return text_mode_; }
     // The pointer is captured for mouse look.
     bool looking() const { return looking_; }
     bool key_list_shown() const { return key_list_shown_; }
@@ -86,14 +89,14 @@ class EventHandler {
     void on_action(KeyAction action, bool repeat);
     void on_mouse_button(const MouseButtonInput& input);
     void on_motion(const MouseMotion& motion);
-    void enter_text_mode(std::uint8_t mode);
+    void enter_text_mode(TextMode mode);
     void leave_text_mode();
     void set_looking(bool on);
     void set_key_list(bool on);
 
     InputTarget& target_;
     const ControlsConfig controls_;
-    std::uint8_t text_mode_ = 0;
+    TextMode text_mode_ = TextMode::Off;
     std::string typed_;
     // The character the key that entered text mode types right after its
     // press; it belongs to the key, not to the line.

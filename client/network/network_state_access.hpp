@@ -20,6 +20,10 @@
 
 namespace qnr::client {
 
+// The clock-sync width before the server's answers have fixed it, and
+// again once the link is lost.
+inline constexpr std::int32_t kServerSyncUnknown = 999999;
+
 struct SkySnapshot {
     orbit::OrbitSim sim;
     // Whether a checkpoint has synchronised it yet.

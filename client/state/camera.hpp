@@ -5,6 +5,7 @@
 // +z with +x to the right.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -49,5 +50,24 @@ struct Camera {
 
 // Depth 0 at the near plane, 1 at the far plane; view space looks along +z.
 Mat4 projection(float fov, std::uint32_t width, std::uint32_t height);
+
+// The camera block every scene pipeline binds as set 0 (client/shaders/
+// camera.glsl, std140), 228 bytes.
+struct CameraUniforms {
+    Mat4 view_projection{};  // projection * view
+    Mat4 view{};
+    Mat4 projection{};
+    std::array<float, 4> position{};  // x, y, z, 1
+    float ambient = 0.0f;
+    float white = 0.0f;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    float fov = 0.0f;
+};
+static_assert(sizeof(CameraUniforms) == 228);
+static_assert(offsetof(CameraUniforms, position) == 192);
+static_assert(offsetof(CameraUniforms, ambient) == 208);
+static_assert(offsetof(CameraUniforms, width) == 216);
+static_assert(offsetof(CameraUniforms, fov) == 224);
 
 }  // namespace qnr::client

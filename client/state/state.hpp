@@ -14,6 +14,7 @@
 #include "client/chat.hpp"
 #include "client/config/config.hpp"
 #include "client/data/terrain.hpp"
+#include "client/network/network_state_access.hpp"
 #include "client/network/packet_sender.hpp"
 #include "client/state/camera.hpp"
 #include "client/state/sky_clock.hpp"
@@ -34,8 +35,6 @@ struct RenderTuning {
     float blur = 0.0f;
 };
 
-// The clock-sync width before the server's answers have fixed it.
-inline constexpr std::int32_t kServerSyncUnknown = 999999;
 // The calendar line before the first checkpoint: the built-in state lies
 // years behind the present, and its clock would be nonsense.
 inline constexpr std::string_view kCalendarWaiting = "waiting for the server";

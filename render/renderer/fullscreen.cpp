@@ -86,8 +86,8 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
         PipelineDescription description;
         description.set_layouts = {stage.images.layout.get(), stage.params.layout.get()};
         description.push_constants = {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SceneArea)}};
-        description.vertex_shader = "fullscreen.vert";
-        description.fragment_shader = "library fragment shader";
+        description.vertex_shader = library_shaders::file_of(&library_shaders::fullscreen_vert);
+        description.fragment_shader = library_shaders::file_of(row.shader);
         switch (row.constants) {
             case Constants::None:
                 break;
@@ -108,12 +108,8 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
         description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
-        const PipelineTarget target{passes.get(row.pass),
-                                    colour_attachment_count(row.pass),
-                                    reversed_depth,
-                                    cache,
-                                    has_depth_attachment(row.pass),
-                                    row.pass};
+        description.pass = row.pass;
+        const PipelineTarget target{passes.get(row.pass), reversed_depth, cache};
         auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
         if (!pipeline) return render_fail(pipeline.error());
         stage.pipeline = std::move(*pipeline);

@@ -43,139 +43,182 @@ VkCompareOp depth_compare(bool reversed_depth) {
     return reversed_depth ? VK_COMPARE_OP_GREATER_OR_EQUAL : VK_COMPARE_OP_LESS_OR_EQUAL;
 }
 
-RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
-                                            const PipelineDescription& description,
-                                            VkShaderModule vertex, VkShaderModule fragment,
-                                            const PipelineTarget& target) {
-    if (description.blend_modes.size() != target.colour_attachments) {
+namespace {
+
+// What the pass takes: a blend mode per colour attachment, and depth state
+// where it has a depth attachment (without it the driver reads none: invalid
+// usage that some drivers take and others crash on).
+RenderStatus check_against_pass(const PipelineDescription& description) {
+    const std::uint32_t colour_attachments = colour_attachment_count(description.pass);
+    if (description.blend_modes.size() != colour_attachments) {
         return render_fail(RenderError::general(fmt::format(
             "pipeline {} / {} has {} blend modes but its pass has {} colour attachments",
             description.vertex_shader, description.fragment_shader, description.blend_modes.size(),
-            target.colour_attachments)));
+            colour_attachments)));
     }
-    // Without depth state the driver reads none for a pass that has a depth
-    // attachment: invalid usage that some drivers take and others crash on.
-    if (target.depth_attachment && !description.depth) {
+    if (has_depth_attachment(description.pass) && !description.depth) {
         return render_fail(RenderError::general(
             fmt::format("pipeline {} / {} has no depth state but its pass has a depth attachment",
                         description.vertex_shader, description.fragment_shader)));
     }
-    const DeviceFunctions& fn = device->fns();
+    return {};
+}
 
-    VkPipelineLayoutCreateInfo layout_info{};
-    layout_info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    layout_info.setLayoutCount = static_cast<std::uint32_t>(description.set_layouts.size());
-    layout_info.pSetLayouts = description.set_layouts.data();
-    layout_info.pushConstantRangeCount =
-        static_cast<std::uint32_t>(description.push_constants.size());
-    layout_info.pPushConstantRanges = description.push_constants.data();
-    VkPipelineLayout layout_handle = VK_NULL_HANDLE;
-    VESSIK_VK_TRY(
-        fn.vkCreatePipelineLayout(device->handle(), &layout_info, nullptr, &layout_handle));
-    PipelineBundle out;
-    out.layout = PipelineLayout(device, layout_handle);
-    out.pass = target.pass_id;
+RenderResult<PipelineLayout> create_layout(const DevicePtr& device,
+                                           const PipelineDescription& description) {
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = static_cast<std::uint32_t>(description.set_layouts.size());
+    info.pSetLayouts = description.set_layouts.data();
+    info.pushConstantRangeCount = static_cast<std::uint32_t>(description.push_constants.size());
+    info.pPushConstantRanges = description.push_constants.data();
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VESSIK_VK_TRY(device->fns().vkCreatePipelineLayout(device->handle(), &info, nullptr, &layout));
+    return PipelineLayout(device, layout);
+}
 
-    VkSpecializationInfo specs[2]{};
-    VkPipelineShaderStageCreateInfo stages[2]{};
-    const std::optional<Specialization>* spec_sources[2] = {&description.vertex_specialization,
-                                                            &description.fragment_specialization};
-    const VkShaderModule modules[2] = {vertex, fragment};
-    const VkShaderStageFlagBits stage_bits[2] = {VK_SHADER_STAGE_VERTEX_BIT,
-                                                 VK_SHADER_STAGE_FRAGMENT_BIT};
-    for (int i = 0; i < 2; ++i) {
-        stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[i].stage = stage_bits[i];
-        stages[i].module = modules[i];
-        stages[i].pName = "main";
-        if (const auto& spec = *spec_sources[i]) {
-            specs[i].mapEntryCount = static_cast<std::uint32_t>(spec->entries.size());
-            specs[i].pMapEntries = spec->entries.data();
-            specs[i].dataSize = spec->data.size();
-            specs[i].pData = spec->data.data();
-            stages[i].pSpecializationInfo = &specs[i];
+// The create-info structures point into each other and into the
+// description, so each group lives in one place that neither moves nor
+// outlives the description.
+struct ShaderStages {
+    std::array<VkSpecializationInfo, 2> specs{};
+    std::array<VkPipelineShaderStageCreateInfo, 2> stages{};
+
+    ShaderStages(const PipelineDescription& description, VkShaderModule vertex,
+                 VkShaderModule fragment) {
+        const std::array<const std::optional<Specialization>*, 2> sources = {
+            &description.vertex_specialization, &description.fragment_specialization};
+        const std::array<VkShaderModule, 2> modules = {vertex, fragment};
+        const std::array<VkShaderStageFlagBits, 2> bits = {VK_SHADER_STAGE_VERTEX_BIT,
+                                                           VK_SHADER_STAGE_FRAGMENT_BIT};
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+            stages[i].stage = bits[i];
+            stages[i].module = modules[i];
+            stages[i].pName = "main";
+            if (const auto& spec = *sources[i]) {
+                specs[i].mapEntryCount = static_cast<std::uint32_t>(spec->entries.size());
+                specs[i].pMapEntries = spec->entries.data();
+                specs[i].dataSize = spec->data.size();
+                specs[i].pData = spec->data.data();
+                stages[i].pSpecializationInfo = &specs[i];
+            }
         }
     }
+    ShaderStages(const ShaderStages&) = delete;
+    ShaderStages& operator=(const ShaderStages&) = delete;
+};
 
+struct VertexInputState {
     VkVertexInputBindingDescription binding{};
-    VkPipelineVertexInputStateCreateInfo vertex_input{};
-    vertex_input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    if (description.vertex_input) {
+    VkPipelineVertexInputStateCreateInfo info{};
+
+    explicit VertexInputState(const PipelineDescription& description) {
+        info.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+        if (!description.vertex_input) return;
         binding.binding = 0;
         binding.stride = description.vertex_input->stride;
         binding.inputRate = VK_VERTEX_INPUT_RATE_VERTEX;
-        vertex_input.vertexBindingDescriptionCount = 1;
-        vertex_input.pVertexBindingDescriptions = &binding;
-        vertex_input.vertexAttributeDescriptionCount =
+        info.vertexBindingDescriptionCount = 1;
+        info.pVertexBindingDescriptions = &binding;
+        info.vertexAttributeDescriptionCount =
             static_cast<std::uint32_t>(description.vertex_input->attributes.size());
-        vertex_input.pVertexAttributeDescriptions = description.vertex_input->attributes.data();
+        info.pVertexAttributeDescriptions = description.vertex_input->attributes.data();
     }
+    VertexInputState(const VertexInputState&) = delete;
+    VertexInputState& operator=(const VertexInputState&) = delete;
+};
 
+// Assembly, rasterisation, depth and blending; viewport and scissor are
+// dynamic, set by the renderer at the start of every command buffer.
+struct FixedFunctionState {
     VkPipelineInputAssemblyStateCreateInfo assembly{};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    assembly.topology = description.topology;
-    assembly.primitiveRestartEnable = VK_FALSE;
-
     VkPipelineViewportStateCreateInfo viewport{};
-    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-
     VkPipelineRasterizationStateCreateInfo raster{};
-    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = description.cull_mode;
-    raster.frontFace = description.front_face;
-    raster.lineWidth = 1.0f;
-
     VkPipelineMultisampleStateCreateInfo multisample{};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-
     VkPipelineDepthStencilStateCreateInfo depth{};
-    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    if (description.depth) {
-        depth.depthTestEnable = description.depth->test ? VK_TRUE : VK_FALSE;
-        depth.depthWriteEnable = description.depth->write ? VK_TRUE : VK_FALSE;
-        depth.depthCompareOp = depth_compare(target.reversed_depth);
-        depth.depthBoundsTestEnable = VK_FALSE;
-        depth.minDepthBounds = target.reversed_depth ? 1.0f : 0.0f;
-        depth.maxDepthBounds = target.reversed_depth ? 0.0f : 1.0f;
-        depth.stencilTestEnable = VK_FALSE;
-    }
-
     std::vector<VkPipelineColorBlendAttachmentState> blends;
-    for (BlendMode mode : description.blend_modes) blends.push_back(blend_state(mode));
     VkPipelineColorBlendStateCreateInfo blend{};
-    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    blend.attachmentCount = static_cast<std::uint32_t>(blends.size());
-    blend.pAttachments = blends.data();
-
-    const std::array<VkDynamicState, 2> dynamic_states = {VK_DYNAMIC_STATE_VIEWPORT,
-                                                          VK_DYNAMIC_STATE_SCISSOR};
+    std::array<VkDynamicState, 2> dynamic_states = {VK_DYNAMIC_STATE_VIEWPORT,
+                                                    VK_DYNAMIC_STATE_SCISSOR};
     VkPipelineDynamicStateCreateInfo dynamic{};
-    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
-    dynamic.dynamicStateCount = static_cast<std::uint32_t>(dynamic_states.size());
-    dynamic.pDynamicStates = dynamic_states.data();
 
+    FixedFunctionState(const PipelineDescription& description, bool reversed_depth) {
+        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+        assembly.topology = description.topology;
+        assembly.primitiveRestartEnable = VK_FALSE;
+
+        viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+        viewport.viewportCount = 1;
+        viewport.scissorCount = 1;
+
+        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+        raster.polygonMode = VK_POLYGON_MODE_FILL;
+        raster.cullMode = description.cull_mode;
+        raster.frontFace = description.front_face;
+        raster.lineWidth = 1.0f;
+
+        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+
+        depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+        if (description.depth) {
+            depth.depthTestEnable = description.depth->test ? VK_TRUE : VK_FALSE;
+            depth.depthWriteEnable = description.depth->write ? VK_TRUE : VK_FALSE;
+            depth.depthCompareOp = depth_compare(reversed_depth);
+            depth.depthBoundsTestEnable = VK_FALSE;
+            depth.minDepthBounds = reversed_depth ? 1.0f : 0.0f;
+            depth.maxDepthBounds = reversed_depth ? 0.0f : 1.0f;
+            depth.stencilTestEnable = VK_FALSE;
+        }
+
+        for (BlendMode mode : description.blend_modes) blends.push_back(blend_state(mode));
+        blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+        blend.attachmentCount = static_cast<std::uint32_t>(blends.size());
+        blend.pAttachments = blends.data();
+
+        dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+        dynamic.dynamicStateCount = static_cast<std::uint32_t>(dynamic_states.size());
+        dynamic.pDynamicStates = dynamic_states.data();
+    }
+    FixedFunctionState(const FixedFunctionState&) = delete;
+    FixedFunctionState& operator=(const FixedFunctionState&) = delete;
+};
+
+}  // namespace
+
+RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
+                                            const PipelineDescription& description,
+                                            VkShaderModule vertex, VkShaderModule fragment,
+                                            const PipelineTarget& target) {
+    if (auto fits = check_against_pass(description); !fits) return render_fail(fits.error());
+    auto layout = create_layout(device, description);
+    if (!layout) return render_fail(layout.error());
+    PipelineBundle out;
+    out.layout = std::move(*layout);
+    out.pass = description.pass;
+
+    const ShaderStages stages(description, vertex, fragment);
+    const VertexInputState vertex_input(description);
+    const FixedFunctionState fixed(description, target.reversed_depth);
     VkGraphicsPipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vertex_input;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = description.depth ? &depth : nullptr;
-    info.pColorBlendState = &blend;
-    info.pDynamicState = &dynamic;
-    info.layout = layout_handle;
-    info.renderPass = target.pass;
+    info.stageCount = static_cast<std::uint32_t>(stages.stages.size());
+    info.pStages = stages.stages.data();
+    info.pVertexInputState = &vertex_input.info;
+    info.pInputAssemblyState = &fixed.assembly;
+    info.pViewportState = &fixed.viewport;
+    info.pRasterizationState = &fixed.raster;
+    info.pMultisampleState = &fixed.multisample;
+    info.pDepthStencilState = description.depth ? &fixed.depth : nullptr;
+    info.pColorBlendState = &fixed.blend;
+    info.pDynamicState = &fixed.dynamic;
+    info.layout = out.layout.get();
+    info.renderPass = target.render_pass;
     info.subpass = 0;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    VESSIK_VK_TRY(
-        fn.vkCreateGraphicsPipelines(device->handle(), target.cache, 1, &info, nullptr, &pipeline));
+    VESSIK_VK_TRY(device->fns().vkCreateGraphicsPipelines(device->handle(), target.cache, 1, &info,
+                                                          nullptr, &pipeline));
     out.pipeline = Pipeline(device, pipeline);
     return out;
 }

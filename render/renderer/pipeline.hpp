@@ -1,6 +1,6 @@
 #pragma once
-// What scene objects describe to get a graphics pipeline for one of the three
-// passes they draw in, and the descriptor-set and sampler services that go
+// What scene objects describe to get a graphics pipeline for a pass they
+// draw in, and the descriptor-set and sampler services that go
 // with it. Viewport and scissor are always dynamic: the renderer sets them at
 // the start of every command buffer, so pipelines survive a resize.
 
@@ -44,22 +44,6 @@ struct VertexInput {
 
 enum class BlendMode : std::uint8_t { Off = 0, Alpha = 1, Premultiplied = 2, Additive = 3 };
 
-// Where a plug-in pipeline draws: the n-th pass of the pass table that the
-// plug-ins record.
-enum class PassSelector : std::uint8_t { Geometry = 0, Transparent = 1, Ui = 2 };
-
-constexpr Pass pass_of(PassSelector selector) {
-    std::size_t n = static_cast<std::size_t>(selector);
-    for (const PassRow& row : kPasses) {
-        if (row.recorder != Recorder::Plugins) continue;
-        if (n-- == 0) return row.pass;
-    }
-    return Pass::Ui;
-}
-static_assert(pass_of(PassSelector::Geometry) == Pass::Geometry &&
-              pass_of(PassSelector::Transparent) == Pass::Transparent &&
-              pass_of(PassSelector::Ui) == Pass::Ui);
-
 struct DepthMode {
     bool test = false;
     bool write = false;
@@ -78,7 +62,9 @@ struct PipelineDescription {
     VkCullModeFlags cull_mode = VK_CULL_MODE_NONE;
     VkFrontFace front_face = VK_FRONT_FACE_COUNTER_CLOCKWISE;
     std::optional<DepthMode> depth;  // absent: no depth state at all
-    PassSelector pass = PassSelector::Geometry;
+    // The one pass the pipeline draws in: it fixes the render pass, the
+    // blend modes it needs and whether depth state is required.
+    Pass pass = Pass::Geometry;
 };
 
 struct PipelineBundle {
@@ -108,21 +94,18 @@ VkPipelineColorBlendAttachmentState blend_state(BlendMode mode);
 // The compare operation of the depth test under a depth convention.
 VkCompareOp depth_compare(bool reversed_depth);
 
-// Everything create_pipeline needs besides the description; the renderer
-// fills it from its passes and resource manager.
+// Everything build_pipeline needs besides the description and its shaders;
+// the renderer fills it from its passes and pipeline cache.
 struct PipelineTarget {
-    VkRenderPass pass = VK_NULL_HANDLE;
-    std::uint32_t colour_attachments = 0;
+    VkRenderPass render_pass = VK_NULL_HANDLE;  // made for the description's pass
     bool reversed_depth = true;
     VkPipelineCache cache = VK_NULL_HANDLE;  // none: compiled afresh
-    bool depth_attachment = false;           // the pass has one
-    Pass pass_id = Pass::Geometry;           // what the bundle records as its pass
 };
 
-// Builds the pipeline for `target` from already loaded shader modules. A
-// blend-mode count that is not the pass's colour-attachment count is a
-// General error naming both counts; so is a description without depth state
-// for a pass with a depth attachment.
+// Builds the pipeline for the description's pass from already loaded shader
+// modules. A blend-mode count that is not the pass's colour-attachment count
+// is a General error naming both counts; so is a description without depth
+// state for a pass with a depth attachment.
 RenderResult<PipelineBundle> build_pipeline(const DevicePtr& device,
                                             const PipelineDescription& description,
                                             VkShaderModule vertex, VkShaderModule fragment,

@@ -226,6 +226,126 @@ RenderResult<GpuMesh> ResourceManager::read_mesh(std::string_view subdirectory,
                    std::move(file->vec4s)};
 }
 
+namespace {
+
+// The file's levels laid out in the staging buffer as the copies take them.
+RenderStatus stage_texture(const Uploader& uploader, const dds::Dds& file,
+                           std::span<const TextureCopy> copies) {
+    std::byte* staging = uploader.staging.block().mapped();
+    if (staging == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
+    for (const TextureCopy& copy : copies) {
+        std::memcpy(staging + copy.region.bufferOffset, file.data.data() + copy.source, copy.size);
+    }
+    uploader.staging.block().mark_dirty();
+    return uploader.memory.flush();
+}
+
+// A software rasteriser decodes BC4, BC5 and BC7 texels one at a time in
+// plain code on every sample, eight times over for a trilinear tap: the lawn
+// alone took a third of a second per frame at 640 x 360. Decoded once by the
+// driver itself, with a blit of each level at its own size, the samples read
+// plain texels of the very same values. (With separate queue families the
+// image would first have to change hands; such devices are GPUs, which
+// decode in hardware.)
+bool decode_on_device(const Device& device, VkFormat format, VkFormat plain, bool handover) {
+    const auto blits = [&](VkFormat f, VkFormatFeatureFlags feature) {
+        return (device.format_properties(f).optimalTilingFeatures & feature) == feature;
+    };
+    return device.physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
+           plain != VK_FORMAT_UNDEFINED && !handover &&
+           blits(format, VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
+           blits(plain, VK_FORMAT_FEATURE_BLIT_DST_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+}
+
+// The staged levels into the image on the transfer queue, which releases it
+// to the graphics queue where they differ (`ready` names both families).
+RenderStatus copy_levels(const Uploader& uploader, const ImageWrap& image,
+                         std::span<const TextureCopy> copies, const VkImageMemoryBarrier& ready,
+                         bool handover) {
+    std::vector<VkBufferImageCopy> regions;
+    regions.reserve(copies.size());
+    for (const TextureCopy& copy : copies) regions.push_back(copy.region);
+    const DeviceFunctions& vk = uploader.device->fns();
+    return uploader.commander.run_upload([&](VkCommandBuffer commands) {
+        image.transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_PIPELINE_STAGE_TRANSFER_BIT);
+        vk.vkCmdCopyBufferToImage(commands, uploader.staging.handle(), image.handle(),
+                                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                  static_cast<std::uint32_t>(regions.size()), regions.data());
+        if (!handover) return;
+        VkImageMemoryBarrier release = ready;
+        release.dstAccessMask = 0;
+        vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1,
+                                &release);
+    });
+}
+
+// A copy of `image` in the plain format, blitted level by level; both end
+// shader-readable, since the texture keeps the file's image beside it.
+RenderResult<ImageWrap> decoded_copy(const Uploader& uploader, const ImageWrap& image,
+                                     const dds::Dds& file, ImageKind kind, VkFormat plain,
+                                     std::string_view name) {
+    auto decoded = ImageWrap::create(
+        uploader.device, uploader.memory, plain, {file.width(), file.height()}, file.mip_levels(),
+        kind, VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+        Placement::Freeable, "texture " + std::string(name));
+    if (!decoded) return render_fail(decoded.error());
+    const DeviceFunctions& vk = uploader.device->fns();
+    const std::uint32_t layers = image_layers(kind);
+    auto blitted = uploader.commander.run_graphics([&](VkCommandBuffer commands) {
+        image.transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                         VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        decoded->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                            VK_PIPELINE_STAGE_TRANSFER_BIT);
+        for (std::uint32_t level = 0; level < file.mip_levels(); ++level) {
+            const auto w = static_cast<std::int32_t>(std::max(1u, file.width() >> level));
+            const auto h = static_cast<std::int32_t>(std::max(1u, file.height() >> level));
+            VkImageBlit region{};
+            region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, layers};
+            region.srcOffsets[1] = {w, h, 1};
+            region.dstSubresource = region.srcSubresource;
+            region.dstOffsets[1] = {w, h, 1};
+            vk.vkCmdBlitImage(commands, image.handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                              decoded->handle(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region,
+                              VK_FILTER_NEAREST);
+        }
+        const VkPipelineStageFlags samplers =
+            VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+        decoded->transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                            VK_PIPELINE_STAGE_TRANSFER_BIT, samplers);
+        image.transition(commands, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         samplers);
+    });
+    if (!blitted) return render_fail(blitted.error());
+    return std::move(*decoded);
+}
+
+// The graphics queue's side of `ready`: the acquire where the families
+// differ, else the barrier that makes the copied image shader-readable.
+// Vertex and fragment shaders both sample textures, so both stages wait.
+RenderStatus make_sampleable(const Uploader& uploader, const VkImageMemoryBarrier& ready,
+                             bool handover) {
+    const DeviceFunctions& vk = uploader.device->fns();
+    return uploader.commander.run_graphics([&](VkCommandBuffer commands) {
+        VkImageMemoryBarrier acquire = ready;
+        if (handover) acquire.srcAccessMask = 0;
+        vk.vkCmdPipelineBarrier(
+            commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
+            nullptr, 0, nullptr, 1, &acquire);
+    });
+}
+
+}  // namespace
+
 RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     const auto path = asset_path_ / "textures" / (std::string(name) + ".dds.zst");
     // Anything larger could not be staged; the limit also keeps a small
@@ -242,34 +362,12 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     if (!kind) return render_fail(kind.error());
     auto copies = plan_texture_copies(*file, uploader_.staging.size());
     if (!copies) return render_fail(copies.error());
+    if (auto staged = stage_texture(uploader_, *file, *copies); !staged)
+        return render_fail(staged.error());
 
-    std::byte* staging = uploader_.staging.block().mapped();
-    if (staging == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
-    for (const TextureCopy& copy : *copies) {
-        std::memcpy(staging + copy.region.bufferOffset, file->data.data() + copy.source, copy.size);
-    }
-    uploader_.staging.block().mark_dirty();
-    if (auto ok = uploader_.memory.flush(); !ok) return render_fail(ok.error());
-
-    // A software rasteriser decodes BC4, BC5 and BC7 texels one at a time in
-    // plain code on every sample, eight times over for a trilinear tap: the
-    // lawn alone took a third of a second per frame at 640 x 360. Decoded
-    // once here by the driver itself, with a blit of each level at its own
-    // size, the samples read plain texels of the very same values; the
-    // texture keeps its image in the file's format beside the copy. (With
-    // separate queue families the image would first have to change hands;
-    // such devices are GPUs, which decode in hardware.)
     const VkFormat plain = decoded_format(match->format);
     const auto handover = ownership_transfer(device.queue_indices());
-    const auto blits = [&](VkFormat format, VkFormatFeatureFlags feature) {
-        return (device.format_properties(format).optimalTilingFeatures & feature) == feature;
-    };
-    const bool decode =
-        device.physical().properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
-        plain != VK_FORMAT_UNDEFINED && !handover &&
-        blits(match->format, VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
-        blits(plain, VK_FORMAT_FEATURE_BLIT_DST_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
-
+    const bool decode = decode_on_device(device, match->format, plain, handover.has_value());
     auto image = ImageWrap::create(uploader_.device, uploader_.memory, match->format,
                                    {file->width(), file->height()}, file->mip_levels(), *kind,
                                    VK_IMAGE_TILING_OPTIMAL,
@@ -277,10 +375,6 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
                                        (decode ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0),
                                    Placement::Freeable, "texture " + std::string(name));
     if (!image) return render_fail(image.error());
-
-    std::vector<VkBufferImageCopy> regions;
-    regions.reserve(copies->size());
-    for (const TextureCopy& copy : *copies) regions.push_back(copy.region);
 
     // With separate families the transfer queue releases the image in the
     // same layout change the graphics queue then acquires it with; both
@@ -292,80 +386,20 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
         ready.srcQueueFamilyIndex = handover->from;
         ready.dstQueueFamilyIndex = handover->to;
     }
-    const DeviceFunctions& vk = device.fns();
-    auto copied = uploader_.commander.run_upload([&](VkCommandBuffer commands) {
-        image->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                          VK_PIPELINE_STAGE_TRANSFER_BIT);
-        vk.vkCmdCopyBufferToImage(commands, uploader_.staging.handle(), image->handle(),
-                                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                  static_cast<std::uint32_t>(regions.size()), regions.data());
-        if (!handover) return;
-        VkImageMemoryBarrier release = ready;
-        release.dstAccessMask = 0;
-        vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                                VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1,
-                                &release);
-    });
-    if (!copied) return render_fail(copied.error());
+    if (auto copied = copy_levels(uploader_, *image, *copies, ready, handover.has_value()); !copied)
+        return render_fail(copied.error());
 
     if (decode) {
-        auto decoded = ImageWrap::create(
-            uploader_.device, uploader_.memory, plain, {file->width(), file->height()},
-            file->mip_levels(), *kind, VK_IMAGE_TILING_OPTIMAL,
-            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, Placement::Freeable,
-            "texture " + std::string(name));
+        auto decoded = decoded_copy(uploader_, *image, *file, *kind, plain, name);
         if (!decoded) return render_fail(decoded.error());
-        const std::uint32_t layers = image_layers(*kind);
-        auto blitted = uploader_.commander.run_graphics([&](VkCommandBuffer commands) {
-            image->transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                              VK_PIPELINE_STAGE_TRANSFER_BIT);
-            decoded->transition(commands, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
-                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-            for (std::uint32_t level = 0; level < file->mip_levels(); ++level) {
-                const auto w = static_cast<std::int32_t>(std::max(1u, file->width() >> level));
-                const auto h = static_cast<std::int32_t>(std::max(1u, file->height() >> level));
-                VkImageBlit region{};
-                region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, layers};
-                region.srcOffsets[1] = {w, h, 1};
-                region.dstSubresource = region.srcSubresource;
-                region.dstOffsets[1] = {w, h, 1};
-                vk.vkCmdBlitImage(commands, image->handle(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                  decoded->handle(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
-                                  &region, VK_FILTER_NEAREST);
-            }
-            const VkPipelineStageFlags samplers =
-                VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
-            decoded->transition(commands, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
-                                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                                VK_PIPELINE_STAGE_TRANSFER_BIT, samplers);
-            image->transition(commands, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
-                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                              VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                              VK_PIPELINE_STAGE_TRANSFER_BIT, samplers);
-        });
-        if (!blitted) return render_fail(blitted.error());
         QNR_LOG_DEBUG(kResourceTarget,
                       "Loaded texture {} ({} x {}, {} levels, {} layers), decoded for a software "
                       "rasteriser",
                       name, file->width(), file->height(), file->mip_levels(), file->layers());
         return Texture{std::move(*image), match->components, std::move(*decoded)};
     }
-
-    // Vertex and fragment shaders both sample textures, so both stages wait.
-    auto readied = uploader_.commander.run_graphics([&](VkCommandBuffer commands) {
-        VkImageMemoryBarrier acquire = ready;
-        if (handover) acquire.srcAccessMask = 0;
-        vk.vkCmdPipelineBarrier(
-            commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
-            VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
-            nullptr, 0, nullptr, 1, &acquire);
-    });
-    if (!readied) return render_fail(readied.error());
+    if (auto readied = make_sampleable(uploader_, ready, handover.has_value()); !readied)
+        return render_fail(readied.error());
     QNR_LOG_DEBUG(kResourceTarget, "Loaded texture {} ({} x {}, {} levels, {} layers)", name,
                   file->width(), file->height(), file->mip_levels(), file->layers());
     return Texture{std::move(*image), match->components, std::nullopt};

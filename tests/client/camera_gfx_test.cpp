@@ -55,7 +55,7 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
     params.tonemapper = 3;
     CameraUniforms uniforms;
     for (int frame = 0; frame < 3; ++frame) {
-        compute_render_params(*state, uniforms, params);
+        compute_render_params(state, uniforms, params);
         EXPECT_EQ(params.tonemapper, 3);
     }
     // The shading divides by the white level: never the zero of a blank record.
@@ -96,19 +96,19 @@ TEST_F(CameraGfxState, InverseIsOfTheProjectionTheFrameDrawsWith) {
     CameraUniforms uniforms;
     const Mat4 old_projection = projection(kInitialFov, 800, 600);
     state->zoom(0.5f);
-    compute_render_params(*state, uniforms, params);
+    compute_render_params(state, uniforms, params);
     EXPECT_NE(uniforms.projection, old_projection);
     expect_identity(multiply(params.inv_projection, uniforms.projection), 1e-5f);
 
-    store_camera_size(*state, 1920, 1080);
-    compute_render_params(*state, uniforms, params);
+    CameraView(state).store_size(1920, 1080);
+    compute_render_params(state, uniforms, params);
     EXPECT_FLOAT_EQ(uniforms.projection[5], uniforms.projection[0] * 1.7777778f);
     expect_identity(multiply(params.inv_projection, uniforms.projection), 1e-5f);
 }
 
 TEST_F(CameraGfxState, ResizeCarriesTheNewSizeIntoTheUniforms) {
-    store_camera_size(*state, 1920, 1080);
-    const CameraUniforms u = camera_uniforms(*state);
+    CameraView(state).store_size(1920, 1080);
+    const CameraUniforms u = camera_uniforms(state);
     EXPECT_EQ(u.width, 1920u);
     EXPECT_EQ(u.height, 1080u);
     EXPECT_FLOAT_EQ(u.projection[5], u.projection[0] * 1.7777778f);

@@ -24,6 +24,7 @@
 #include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
 #include "render/renderer/kit/descriptor_writer.hpp"
+#include "render/renderer/kit/presets.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
 #include "tests/support/lavapipe_device.hpp"
 #include "tests/support/skip.hpp"
@@ -32,7 +33,7 @@
 namespace qnr::client {
 namespace {
 
-namespace render = vessik::render;
+namespace vr = vessik::render;
 
 const std::filesystem::path kAssets = QNR_ASSET_DIR;
 
@@ -63,7 +64,7 @@ class GroundOnGpu : public ::testing::Test {
     // Kept for the whole run: closing SDL and starting it again fails.
     static inline EventLoop* loop_ = nullptr;
     static inline std::shared_ptr<Window>* window_ = nullptr;
-    render::Settings settings_;
+    vr::Settings settings_;
     std::atomic<bool> shutdown_{false};
     std::atomic<bool> resized_{false};
 };
@@ -71,24 +72,24 @@ class GroundOnGpu : public ::testing::Test {
 // Images for the geometry pass of our own, so that the depth survives the
 // pass and can be copied out (the frame's own depth is cleared by later passes).
 struct OffscreenGeometry {
-    std::vector<render::ImageWrap> images;
-    std::vector<render::ImageView> views;
-    render::Framebuffer framebuffer;
+    std::vector<vr::ImageWrap> images;
+    std::vector<vr::ImageView> views;
+    vr::Framebuffer framebuffer;
 };
 
-render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, VkExtent2D extent) {
+vr::RenderResult<OffscreenGeometry> offscreen_geometry(vr::Renderer& r, VkExtent2D extent) {
     OffscreenGeometry out;
     const std::array<VkFormat, 4> formats = {
         VK_FORMAT_D32_SFLOAT, VK_FORMAT_A2B10G10R10_UNORM_PACK32,
         VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_R8G8B8A8_UNORM};
     for (std::size_t i = 0; i < formats.size(); ++i) {
         const bool depth = i == 0;
-        auto image = render::ImageWrap::create(
+        auto image = vr::ImageWrap::create(
             r.device(), r.memory(), formats[i], extent, 1,
-            depth ? render::ImageKind::Depth : render::ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
+            depth ? vr::ImageKind::Depth : vr::ImageKind::Colour2D, VK_IMAGE_TILING_OPTIMAL,
             depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT
                   : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-            render::Placement::Solo, "test geometry target");
+            vr::Placement::Solo, "test geometry target");
         if (!image) return render_fail(image.error());
         out.images.push_back(std::move(*image));
         auto view = out.images.back().view();
@@ -99,7 +100,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
     for (std::size_t i = 0; i < views.size(); ++i) views[i] = out.views[i].get();
     VkFramebufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-    info.renderPass = r.render_pass(render::Pass::Geometry);
+    info.renderPass = r.render_pass(vr::Pass::Geometry);
     info.attachmentCount = static_cast<std::uint32_t>(views.size());
     info.pAttachments = views.data();
     info.width = extent.width;
@@ -108,7 +109,7 @@ render::RenderResult<OffscreenGeometry> offscreen_geometry(render::Renderer& r, 
     VkFramebuffer handle = VK_NULL_HANDLE;
     const auto& dev = r.device();
     VESSIK_VK_TRY(dev->fns().vkCreateFramebuffer(dev->handle(), &info, nullptr, &handle));
-    out.framebuffer = render::Framebuffer(dev, handle);
+    out.framebuffer = vr::Framebuffer(dev, handle);
     return out;
 }
 
@@ -141,11 +142,11 @@ struct GroundView {
     Camera camera;
     Mat4 proj{};
     CameraUniforms uniforms{};
-    std::optional<render::UniformRecords<CameraUniforms>> buffer;
+    std::optional<vr::UniformRecords<CameraUniforms>> buffer;
 };
 
-void look_down(render::Renderer& r, const TerrainHeights& heights, GroundView& v,
-               float above = 12.0f, float pitch = -0.75f) {
+void look_down(vr::Renderer& r, const TerrainHeights& heights, GroundView& v, float above = 12.0f,
+               float pitch = -0.75f) {
     const VkExtent2D extent = r.extent();
     v.camera = Camera(extent.width, extent.height);
     const float x = 120.0f, z = 90.0f;
@@ -162,34 +163,33 @@ void look_down(render::Renderer& r, const TerrainHeights& heights, GroundView& v
                                 extent.height,
                                 c.fov};
     // In the renderer's camera set, as the camera plug-in puts it.
-    auto buffer =
-        render::UniformRecords<CameraUniforms>::create(r.device(), r.memory(), "test camera");
+    auto buffer = vr::UniformRecords<CameraUniforms>::create(r.device(), r.memory(), "test camera");
     ASSERT_TRUE(buffer) << buffer.error().text();
     v.buffer = std::move(*buffer);
     auto written = v.buffer->write(0, v.uniforms);
     ASSERT_TRUE(written) << written.error().text();
-    render::DescriptorWriter(r.device(), r.camera_set().set)
+    vr::DescriptorWriter(r.device(), r.camera_set().set)
         .buffer(0, v.buffer->handle(), v.buffer->record_size())
         .write();
     ASSERT_TRUE(r.memory().flush());
 }
 
 // Draws the ground alone into a geometry pass of our own and reads its depth back.
-std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
+std::vector<float> ground_depths(vr::Renderer& r, TerrainGfx& terrain) {
     const VkExtent2D extent = r.extent();
     std::vector<float> depths;
     auto target = offscreen_geometry(r, extent);
     EXPECT_TRUE(target) << target.error().text();
     if (!target) return depths;
-    auto readback = render::HostVisibleBuffer::create(
+    auto readback = vr::HostVisibleBuffer::create(
         r.device(), r.memory(), std::uint64_t{4} * extent.width * extent.height,
-        VK_BUFFER_USAGE_TRANSFER_DST_BIT, render::Placement::Freeable, "depth read-back");
+        VK_BUFFER_USAGE_TRANSFER_DST_BIT, vr::Placement::Freeable, "depth read-back");
     EXPECT_TRUE(readback) << readback.error().text();
     if (!readback) return depths;
     EXPECT_TRUE(r.memory().flush());
 
     const auto& fns = r.device()->fns();
-    const render::ImageWrap& depth = target->images[0];
+    const vr::ImageWrap& depth = target->images[0];
     auto drawn = r.commander().run_graphics([&](VkCommandBuffer cmd) {
         depth.transition(
             cmd, 0,
@@ -207,7 +207,7 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
         clears[0].depthStencil = {r.reversed_depth() ? 0.0f : 1.0f, 0};
         VkRenderPassBeginInfo begin{};
         begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = r.render_pass(render::Pass::Geometry);
+        begin.renderPass = r.render_pass(vr::Pass::Geometry);
         begin.framebuffer = target->framebuffer.get();
         begin.renderArea = {{0, 0}, extent};
         begin.clearValueCount = static_cast<std::uint32_t>(clears.size());
@@ -216,7 +216,7 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
         const VkRect2D scissor{{0, 0}, extent};
         fns.vkCmdSetViewport(cmd, 0, 1, &r.viewport());
         fns.vkCmdSetScissor(cmd, 0, 1, &scissor);
-        terrain.record(render::Pass::Geometry, cmd);
+        terrain.record(vr::Pass::Geometry, cmd);
         fns.vkCmdEndRenderPass(cmd);
         depth.transition(
             cmd, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
@@ -235,10 +235,10 @@ std::vector<float> ground_depths(render::Renderer& r, TerrainGfx& terrain) {
 }
 
 TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
-                                            TerrainGfx::kDescriptorNeeds);
+    auto created = vr::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                        TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
-    render::Renderer& r = **created;
+    vr::Renderer& r = **created;
     const auto heights = load_terrain(kAssets, "sample_terrain");
     ASSERT_TRUE(heights) << heights.error().chained();
     GroundView view;
@@ -246,7 +246,7 @@ TEST_F(GroundOnGpu, HeightsFromReadBackDepthMatchTheHeightQuery) {
     if (HasFatalFailure()) return;
 
     // Every patch at full detail: the drawn surface is then the field itself.
-    auto terrain = TerrainGfx::create(r, *heights, view.uniforms, 0.0f);
+    auto terrain = TerrainGfx::create_at_detail(r, *heights, view.uniforms, 0.0f);
     ASSERT_TRUE(terrain) << terrain.error().chained();
     const std::vector<float> depths = ground_depths(r, **terrain);
     ASSERT_FALSE(depths.empty());
@@ -300,17 +300,17 @@ TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
     ASSERT_EQ(std::filesystem::file_size(assets.write("buffers/sample_terrain.raw.zst", packed)),
               packed.size());
     settings_.asset_path = assets.path().string();
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
-                                            TerrainGfx::kDescriptorNeeds);
+    auto created = vr::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                        TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
-    render::Renderer& r = **created;
+    vr::Renderer& r = **created;
     const auto heights = load_terrain(assets.path(), "sample_terrain");
     ASSERT_TRUE(heights) << heights.error().chained();
     GroundView view;
     look_down(r, *heights, view, 60.0f, -0.95f);
     if (HasFatalFailure()) return;
 
-    auto terrain = TerrainGfx::create(r, *heights, view.uniforms, 1.0e9f);
+    auto terrain = TerrainGfx::create_at_detail(r, *heights, view.uniforms, 1.0e9f);
     ASSERT_TRUE(terrain) << terrain.error().chained();
     std::set<int> levels;
     int folded_edges = 0;
@@ -331,9 +331,9 @@ TEST_F(GroundOnGpu, PatchesOfDifferentLevelsLeaveNoCracks) {
 }
 
 // Counts the frames the renderer finishes, from any thread.
-class FrameCounter : public render::Plugin {
+class FrameCounter : public vr::Plugin {
   public:
-    render::RenderResult<bool> update(render::RenderParams&, const render::RenderStats&) override {
+    vr::RenderResult<bool> update(vr::RenderParams&, const vr::RenderStats&) override {
         frames.fetch_add(1);
         return false;
     }
@@ -343,10 +343,10 @@ class FrameCounter : public render::Plugin {
 // While the window is unmapped the graphics thread waits for the window
 // system instead of drawing (or spinning); it picks up again once shown.
 TEST_F(GroundOnGpu, NoFramesWhileTheWindowIsHidden) {
-    auto created = render::Renderer::create(settings_, **window_, shutdown_, resized_,
-                                            TerrainGfx::kDescriptorNeeds);
+    auto created = vr::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                        TerrainGfx::kDescriptorNeeds);
     ASSERT_TRUE(created) << created.error().text();
-    render::Renderer& r = **created;
+    vr::Renderer& r = **created;
     auto counter = std::make_shared<FrameCounter>();
     r.plug(counter);
     std::thread graphics([&] {
@@ -379,6 +379,23 @@ TEST_F(GroundOnGpu, NoFramesWhileTheWindowIsHidden) {
         pump_until([&] { return counter->frames.load() > hidden; }, std::chrono::seconds(60)));
     shutdown_.store(true);
     graphics.join();
+}
+
+// A full-screen pass draws only its own triangle: a plug-in's pipeline made
+// for one would never be drawn, so it is refused with both shaders named.
+TEST_F(GroundOnGpu, PluginPipelinesAreRefusedForFullScreenPasses) {
+    auto created = vr::Renderer::create(settings_, **window_, shutdown_, resized_);
+    ASSERT_TRUE(created) << created.error().text();
+    vr::Renderer& r = **created;
+    vr::PipelineDescription description =
+        vr::presets::opaque_geometry("horizon.vert", "horizon.frag", {r.camera_set().layout});
+    ASSERT_TRUE(r.create_pipeline(description)) << "the geometry pass is the plug-ins'";
+    description.pass = vr::Pass::Blur2;
+    auto refused = r.create_pipeline(description);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("horizon.vert / horizon.frag is for the blur 2 pass"),
+              std::string::npos)
+        << refused.error().text();
 }
 
 TEST_F(GroundOnGpu, MissingAssetEndsSetUpWithTheObjectsMessage) {

@@ -75,7 +75,7 @@ WindowEvent typed(char32_t c) {
 struct Outcome {
     std::vector<std::string> calls;
     std::vector<std::string> logs;  // "LEVEL message" under qnr_client::input
-    std::uint8_t text_mode;
+    TextMode text_mode;
     std::uint8_t keys;
     std::optional<std::string> prompt;
 };
@@ -209,7 +209,7 @@ TEST(EventHandler, TextModeLeavesF1AndAltEnterAlone) {
     const Outcome r = run({press(SDLK_BACKQUOTE), typed(U'`'), press(SDLK_F1),
                            press(SDLK_RETURN, kAlt), press(SDLK_RIGHTBRACKET), typed(U'\r')});
     EXPECT_EQ(r.calls, (Calls{"release walk keys"}));
-    EXPECT_EQ(r.text_mode, 0);
+    EXPECT_EQ(r.text_mode, TextMode::Off);
 }
 
 TEST(EventHandler, TextModeReleasesEveryWalkKeyAndShowsTheTypedLine) {
@@ -218,49 +218,49 @@ TEST(EventHandler, TextModeReleasesEveryWalkKeyAndShowsTheTypedLine) {
         std::vector<WindowEvent> events;
         std::uint8_t keys;
         std::optional<std::string> prompt;
-        std::uint8_t mode;
+        TextMode mode;
     } cases[] = {
         {"held before, left by Return",
          {press(SDLK_w), press(SDLK_a), press(SDLK_BACKQUOTE), typed(U'\r')},
          0,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"held before, left by Escape",
          {press(SDLK_PAGEUP), press(SDLK_SLASH), typed(U'\x1b')},
          0,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"released inside, left by Return",
          {press(SDLK_d), press(SDLK_BACKQUOTE), release(SDLK_d), typed(U'\r')},
          0,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"released inside, left by Escape",
          {press(SDLK_s), press(SDLK_SLASH), release(SDLK_s), typed(U'\x1b')},
          0,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"pressed inside walks nowhere",
          {press(SDLK_BACKQUOTE), press(SDLK_w), typed(U'w'), typed(U'\r'), release(SDLK_w)},
          0,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"held across, the keyboard's repeat walks again after leaving",
          {press(SDLK_w), press(SDLK_BACKQUOTE), typed(U'\r'), key(SDLK_w, true, kNone, true)},
          1,
          std::nullopt,
-         0},
+         TextMode::Off},
         {"the typed line, without the key's own character, with backspace",
          {press(SDLK_BACKQUOTE), typed(U'`'), typed(U'h'), typed(U'\u00e9'), typed(U'\b'),
           typed(U'i'), typed(U'\t'), typed(U'`')},
          0,
          "hi`",
-         1},
+         TextMode::Grave},
         {"a fresh line each time text mode is entered",
          {press(SDLK_SLASH), typed(U'x'), typed(U'\x1b'), press(SDLK_SLASH)},
          0,
          "",
-         2},
+         TextMode::Slash},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.events);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/scene/stars/stars.hpp"
-#include "client/scene/suns/suns.hpp"
+#include "client/scene/stars/stars_gfx.hpp"
+#include "client/scene/suns/suns_gfx.hpp"
 #include "tests/client/ui_fixture.hpp"
 
 namespace qnr::client {

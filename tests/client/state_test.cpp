@@ -56,7 +56,7 @@ TEST(State, InitialValues) {
     EXPECT_EQ(tuning->blur, 0.0f);
     auto status = state->status.read();
     EXPECT_EQ(status->date_text, "");
-    EXPECT_EQ(status->server_sync_ms, 999999);
+    EXPECT_EQ(status->server_sync_ms, kServerSyncUnknown);
     EXPECT_FALSE(status->server_lost);
     EXPECT_FALSE(state->sky.read()->orbit_synced);
     // The chat window is the UI's first root.
@@ -73,7 +73,7 @@ TEST(State, TheNetworkSystemsViewMarksALostLinkAndForgetsItsSyncWidth) {
     access.with_server_sync_ms([](std::int32_t& ms) { ms = 7; });
     access.set_link_lost(true);
     EXPECT_TRUE(state->status.read()->server_lost);
-    EXPECT_EQ(state->status.read()->server_sync_ms, 999999);
+    EXPECT_EQ(state->status.read()->server_sync_ms, kServerSyncUnknown);
     access.with_server_sync_ms([](std::int32_t& ms) { ms = 4; });
     access.set_link_lost(false);
     EXPECT_FALSE(state->status.read()->server_lost);

@@ -1,9 +1,10 @@
+#include "client/overlay/stats/stats_gfx.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <variant>
 
-#include "client/overlay/stats/stats.hpp"
 #include "tests/client/state_fixture.hpp"
 
 namespace qnr::client {

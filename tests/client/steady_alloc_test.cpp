@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "client/overlay/stats/stats.hpp"
+#include "client/overlay/stats/stats_gfx.hpp"
 #include "client/overlay/text/text_layout.hpp"
 #include "tests/client/state_fixture.hpp"
 
@@ -46,7 +46,7 @@ TEST(SteadyState, UiChangesOnTheGraphicsThreadAllocateNothingOnceWarm) {
         published.last_update = start + std::chrono::seconds(i + 1);
         published.short_sums = {
             1000.0f + 700.0f * (i % 5), 90.0f * i, 60.0f, 7.0f * i, 1, 2, 3, 4, 5, 6};
-        state->status.write()->server_sync_ms = (i % 2 == 0) ? 999999 : i;
+        state->status.write()->server_sync_ms = (i % 2 == 0) ? kServerSyncUnknown : i;
         stats->update(params, published);
         state->ui.invalidate_placements();
         layout_text(state->ui, fonts, 1280.0f, 720.0f, layout, scratch);

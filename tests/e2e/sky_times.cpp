@@ -23,7 +23,7 @@
 #include <optional>
 #include <string_view>
 
-#include "client/scene/stars/stars.hpp"
+#include "client/scene/stars/stars_gfx.hpp"
 #include "client/state/state.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 #include "server/sim_store.hpp"

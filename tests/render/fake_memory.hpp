@@ -40,6 +40,10 @@ class FakeMemoryBackend final : public vessik::render::MemoryBackend {
         ++flushes;
         return {};
     }
+    vessik::render::RenderStatus invalidate(VkDeviceMemory) override {
+        ++invalidations;
+        return {};
+    }
 
     std::uintptr_t next_handle = 0x1000;
     struct Allocation {
@@ -48,7 +52,7 @@ class FakeMemoryBackend final : public vessik::render::MemoryBackend {
     };
     std::map<VkDeviceMemory, Allocation> live;
     std::map<VkDeviceMemory, std::uint32_t> types;
-    int allocations = 0, maps = 0, frees = 0, flushes = 0;
+    int allocations = 0, maps = 0, frees = 0, flushes = 0, invalidations = 0;
     bool fail_allocate = false, fail_map = false;
 };
 

@@ -546,9 +546,8 @@ TEST_F(Fullscreen, PipelinesRefuseABlendModeCountThatIsNotThePasss) {
     description.vertex_shader = "test.vert";
     description.fragment_shader = "test.frag";
     description.blend_modes = {BlendMode::Off, BlendMode::Off};
-    description.pass = PassSelector::Geometry;
-    const PipelineTarget target{passes_->get(Pass::Geometry),
-                                colour_attachment_count(Pass::Geometry), true};
+    description.pass = Pass::Geometry;
+    const PipelineTarget target{passes_->get(Pass::Geometry), true};
     auto made = build_pipeline(device(), description, VK_NULL_HANDLE, VK_NULL_HANDLE, target);
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().kind(), RenderError::Kind::General);
@@ -573,24 +572,17 @@ TEST_F(Fullscreen, PipelinesWithoutDepthStateAreRefusedInPassesWithDepth) {
     const ShaderModule vertex = make_module(library_shaders::fullscreen_vert());
     const ShaderModule fragment = make_module(library_shaders::post_frag());
 
-    struct Case {
-        Pass pass;
-        PassSelector selector;
-    };
-    for (const Case c :
-         {Case{Pass::Geometry, PassSelector::Geometry},
-          Case{Pass::Transparent, PassSelector::Transparent}, Case{Pass::Ui, PassSelector::Ui}}) {
-        ASSERT_TRUE(has_depth_attachment(c.pass));
+    for (const Pass pass : {Pass::Geometry, Pass::Transparent, Pass::Ui}) {
+        ASSERT_TRUE(has_depth_attachment(pass));
         PipelineDescription description;
         description.vertex_shader = "fullscreen.vert";
         description.fragment_shader = "post.frag";
-        description.blend_modes.assign(colour_attachment_count(c.pass), BlendMode::Off);
-        description.pass = c.selector;
+        description.blend_modes.assign(colour_attachment_count(pass), BlendMode::Off);
+        description.pass = pass;
         description.depth = std::nullopt;
-        const PipelineTarget target{passes_->get(c.pass), colour_attachment_count(c.pass), true,
-                                    VK_NULL_HANDLE, has_depth_attachment(c.pass)};
+        const PipelineTarget target{passes_->get(pass), true};
         auto made = build_pipeline(device(), description, vertex.get(), fragment.get(), target);
-        ASSERT_FALSE(made) << "pass " << static_cast<int>(c.pass);
+        ASSERT_FALSE(made) << pass_row(pass).name;
         EXPECT_EQ(made.error().kind(), RenderError::Kind::General);
         EXPECT_NE(made.error().text().find("depth attachment"), std::string::npos)
             << made.error().text();

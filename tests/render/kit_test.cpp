@@ -53,14 +53,14 @@ TEST(Samplers, AnisotropyOnlyWhereTheDeviceFiltersInHardware) {
 
 TEST(Presets, BlendIntoEveryColourAttachmentOfTheirPass) {
     const PipelineDescription opaque = presets::opaque_geometry("a.vert", "a.frag", {});
-    EXPECT_EQ(opaque.pass, PassSelector::Geometry);
+    EXPECT_EQ(opaque.pass, Pass::Geometry);
     EXPECT_EQ(opaque.blend_modes.size(), colour_attachment_count(Pass::Geometry));
     ASSERT_TRUE(opaque.depth.has_value());
     EXPECT_TRUE(opaque.depth->write);
 
     const PipelineDescription sky =
         presets::transparent("b.vert", "b.frag", {}, BlendMode::Additive);
-    EXPECT_EQ(sky.pass, PassSelector::Transparent);
+    EXPECT_EQ(sky.pass, Pass::Transparent);
     EXPECT_EQ(sky.blend_modes, std::vector<BlendMode>{BlendMode::Additive});
     ASSERT_TRUE(sky.depth.has_value());
     EXPECT_TRUE(sky.depth->test);

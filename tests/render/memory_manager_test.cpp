@@ -196,6 +196,40 @@ TEST_F(MemoryManagerTest, SoloAllocationsAreDedicatedAndFreedWithTheirOwner) {
     EXPECT_TRUE(backend->live.empty());
 }
 
+// A read-back solo is mapped for its life and invalidated before the host
+// reads it, where the memory is not coherent; a device-local one on a type
+// that happens to be host-visible too is never mapped.
+TEST_F(MemoryManagerTest, HostVisibleSolosAreMappedAndInvalidatedWhereNotCoherent) {
+    auto target =
+        manager.allocate_solo(req(64, 1, 0b1000), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, "target");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->mapped(), nullptr);
+    EXPECT_EQ(backend->maps, 0);
+
+    auto plain =
+        manager.allocate_solo(req(64, 1, 0b0100), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, "read-back");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->mapped(), backend->live.at(plain->memory()).bytes.get());
+    ASSERT_TRUE(plain->invalidate());
+    EXPECT_EQ(backend->invalidations, 1);
+
+    auto coherent =
+        manager.allocate_solo(req(64, 1, 0b0010), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, "read-back");
+    ASSERT_TRUE(coherent);
+    ASSERT_NE(coherent->mapped(), nullptr);
+    ASSERT_TRUE(coherent->invalidate());
+    EXPECT_EQ(backend->invalidations, 1);
+
+    // A mapping that fails gives the memory back.
+    backend->fail_map = true;
+    const std::size_t live = backend->live.size();
+    auto unmapped =
+        manager.allocate_solo(req(64), VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, "read-back");
+    ASSERT_FALSE(unmapped);
+    EXPECT_EQ(unmapped.error().result(), VK_ERROR_MEMORY_MAP_FAILED);
+    EXPECT_EQ(backend->live.size(), live);
+}
+
 TEST_F(MemoryManagerTest, DeviceBytesCountWholeChunksAndLiveSolos) {
     EXPECT_EQ(manager.device_bytes(), 0u);
     Block a = device_block(1000);

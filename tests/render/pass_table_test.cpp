@@ -105,7 +105,13 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
     for (const PassRow& row : kPasses) {
         EXPECT_EQ(row.recorder == Recorder::Fullscreen, row.shader != nullptr) << row.name;
         EXPECT_EQ(row.recorder == Recorder::Plugins, row.sampled_count == 0) << row.name;
+        // Its pipeline's failures name the shader by file: one that is not
+        // listed in library_shaders.def would be named by the fallback.
+        if (row.shader != nullptr) {
+            EXPECT_TRUE(library_shaders::file_of(row.shader).ends_with(".frag")) << row.name;
+        }
     }
+    EXPECT_EQ(library_shaders::file_of(&library_shaders::post_frag), "post.frag");
     EXPECT_EQ(fullscreen_pass_count(), 4u);
 }
 

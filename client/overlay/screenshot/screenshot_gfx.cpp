@@ -20,39 +20,35 @@ std::tm local_now() {
 
 // Adds the line to the log as it is and to the chat as the chat can hold
 // it; from the graphics thread and the saver's alike.
-void tell(State& state, const std::string& line, bool saved) {
+void tell(const ChatLines& chat, const std::string& line, bool saved) {
     if (saved) {
         QNR_LOG_INFO(kTarget, "{}", line);
     } else {
         QNR_LOG_WARN(kTarget, "{}", line);
     }
     const char* home = std::getenv("HOME");
-    std::string shown =
-        fit_chat_line(line, home == nullptr ? "" : home,
-                      [&](std::string_view text) { return Chat::fits(state.ui, text); });
-    auto chat = state.chat.write();
-    chat->add_line(state.ui, std::move(shown));
+    chat.add(fit_chat_line(line, home == nullptr ? "" : home,
+                           [&](std::string_view text) { return chat.fits(text); }));
 }
 
 }  // namespace
 
-std::shared_ptr<ScreenshotGfx> ScreenshotGfx::create(vr::Services& services,
-                                                     std::shared_ptr<State> state) {
-    return std::shared_ptr<ScreenshotGfx>(new ScreenshotGfx(services, std::move(state)));
+std::shared_ptr<ScreenshotGfx> ScreenshotGfx::create(vr::Services& services, ScreenshotView view) {
+    return std::shared_ptr<ScreenshotGfx>(new ScreenshotGfx(services, std::move(view)));
 }
 
-ScreenshotGfx::ScreenshotGfx(vr::Services& services, std::shared_ptr<State> state)
+ScreenshotGfx::ScreenshotGfx(vr::Services& services, ScreenshotView view)
     : services_(services),
-      state_(std::move(state)),
+      view_(std::move(view)),
       saver_(&screenshot_dir_from_environment,
-             [state = state_](std::string line, bool saved) { tell(*state, line, saved); }) {}
+             [chat = view_.chat()](std::string line, bool saved) { tell(chat, line, saved); }) {}
 
 void ScreenshotGfx::report(std::string line) {
-    tell(*state_, line, false);
+    tell(view_.chat(), line, false);
 }
 
 vr::RenderResult<bool> ScreenshotGfx::update(vr::RenderParams&, const vr::RenderStats&) {
-    if (state_->take_screenshot_request()) {
+    if (view_.take_request()) {
         if (!services_.can_capture()) {
             report(std::string(kScreenshotsUnavailableLine));
         } else if (services_.request_capture()) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "client/overlay/screenshot/screenshot_saver.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/descriptor_needs.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -22,18 +22,18 @@ class ScreenshotGfx final : public vessik::render::Plugin {
 
     // Saves into the desktop's pictures directory; lines go to the state's chat.
     static std::shared_ptr<ScreenshotGfx> create(vessik::render::Services& services,
-                                                 std::shared_ptr<State> state);
+                                                 ScreenshotView view);
 
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
 
   private:
-    ScreenshotGfx(vessik::render::Services& services, std::shared_ptr<State> state);
+    ScreenshotGfx(vessik::render::Services& services, ScreenshotView view);
     // A failure's line, in the chat and the log.
     void report(std::string line);
 
     vessik::render::Services& services_;
-    std::shared_ptr<State> state_;
+    ScreenshotView view_;
     // A copy asked for and not yet handed over, and when its key was pressed.
     bool pending_ = false;
     std::tm pressed_{};

@@ -68,14 +68,12 @@ ImagePush image_push(const ui::Image& image, const ui::UiPlacement& placement, f
     return push;
 }
 
-Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Services& services,
-                                                     std::shared_ptr<State> state) {
-    std::shared_ptr<WindowGfx> gfx(new WindowGfx());
+Result<std::shared_ptr<WindowGfx>> WindowGfx::create(vr::Services& services, UiView ui) {
+    std::shared_ptr<WindowGfx> gfx(new WindowGfx(std::move(ui)));
     gfx->device_ = services.device();
     if (auto made = gfx->make_pipeline(services); !made) {
         return fail("Failed to create pipeline for rendering windows", made.error().to_error());
     }
-    gfx->state_ = std::move(state);
     gfx->viewport_ = services.viewport();
     return gfx;
 }
@@ -97,7 +95,7 @@ void WindowGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
     const vr::DeviceFunctions& fn = device_->fns();
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     record_elements<ui::Window>(
-        fn, cmd, state_->ui, viewport_, [&](const ui::Window& window, const ui::UiPlacement&) {
+        fn, cmd, ui_.ui(), viewport_, [&](const ui::Window& window, const ui::UiPlacement&) {
             const WindowPush push = window_push(window);
             fn.vkCmdPushConstants(cmd, pipeline_.layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
                                   sizeof(push), &push);
@@ -110,7 +108,7 @@ vr::RenderResult<bool> WindowGfx::update(vr::RenderParams&, const vr::RenderStat
     // Cleared where the re-recording of every image is decided, not inside
     // one image's recording: a window added between the recordings of two
     // images would otherwise be missing from the first one for good.
-    return state_->ui.window_dirty.exchange(false);
+    return ui_.ui().window_dirty.exchange(false);
 }
 
 vr::RenderStatus WindowGfx::resize(std::uint32_t width, std::uint32_t height) {
@@ -119,9 +117,8 @@ vr::RenderStatus WindowGfx::resize(std::uint32_t width, std::uint32_t height) {
     return {};
 }
 
-Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Services& services,
-                                                       std::shared_ptr<State> state) {
-    std::shared_ptr<UiImageGfx> gfx(new UiImageGfx());
+Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Services& services, UiView ui) {
+    std::shared_ptr<UiImageGfx> gfx(new UiImageGfx(std::move(ui)));
     gfx->device_ = services.device();
     auto sampler = services.create_sampler(vr::samplers::kUiPixels);
     if (!sampler) return fail("Failed to create sampler for UI images", sampler.error().to_error());
@@ -147,7 +144,6 @@ Result<std::shared_ptr<UiImageGfx>> UiImageGfx::create(vr::Services& services,
     if (auto made = gfx->make_pipeline(services); !made) {
         return fail("Failed to create render pipeline for UI images", made.error().to_error());
     }
-    gfx->state_ = std::move(state);
     gfx->viewport_ = services.viewport();
     return gfx;
 }
@@ -172,8 +168,8 @@ void UiImageGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,
                                &set_.set, 0, nullptr);
-    const float scale = state_->ui.scale();
-    record_elements<ui::Image>(fn, cmd, state_->ui, viewport_,
+    const float scale = ui_.ui().scale();
+    record_elements<ui::Image>(fn, cmd, ui_.ui(), viewport_,
                                [&](const ui::Image& image, const ui::UiPlacement& placement) {
                                    const ImagePush push = image_push(image, placement, scale);
                                    fn.vkCmdPushConstants(cmd, pipeline_.layout.get(),
@@ -187,7 +183,7 @@ void UiImageGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
 }
 
 vr::RenderResult<bool> UiImageGfx::update(vr::RenderParams&, const vr::RenderStats&) {
-    return state_->ui.image_dirty.exchange(false);
+    return ui_.ui().image_dirty.exchange(false);
 }
 
 vr::RenderStatus UiImageGfx::resize(std::uint32_t width, std::uint32_t height) {

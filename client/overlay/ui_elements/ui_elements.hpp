@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -43,8 +43,7 @@ class WindowGfx final : public vessik::render::Plugin {
   public:
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
 
-    static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Services& services,
-                                                     std::shared_ptr<State> state);
+    static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Services& services, UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
@@ -53,12 +52,12 @@ class WindowGfx final : public vessik::render::Plugin {
     vessik::render::RenderStatus surface_changed(vessik::render::Services& services) override;
 
   private:
-    WindowGfx() = default;
+    explicit WindowGfx(UiView ui) : ui_(std::move(ui)) {}
     vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
     vessik::render::DevicePtr device_;
     vessik::render::PipelineBundle pipeline_;
-    std::shared_ptr<State> state_;
+    UiView ui_;
     VkViewport viewport_{};
 };
 
@@ -70,7 +69,7 @@ class UiImageGfx final : public vessik::render::Plugin {
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kUiImageSet.needs();
 
     static Result<std::shared_ptr<UiImageGfx>> create(vessik::render::Services& services,
-                                                      std::shared_ptr<State> state);
+                                                      UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
@@ -79,7 +78,7 @@ class UiImageGfx final : public vessik::render::Plugin {
     vessik::render::RenderStatus surface_changed(vessik::render::Services& services) override;
 
   private:
-    UiImageGfx() = default;
+    explicit UiImageGfx(UiView ui) : ui_(std::move(ui)) {}
     vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
     // Declared in creation order, so they are destroyed in reverse.
@@ -89,7 +88,7 @@ class UiImageGfx final : public vessik::render::Plugin {
     vessik::render::ImageView view_;
     vessik::render::DescriptorSetBundle set_;
     vessik::render::PipelineBundle pipeline_;
-    std::shared_ptr<State> state_;
+    UiView ui_;
     VkViewport viewport_{};
 };
 

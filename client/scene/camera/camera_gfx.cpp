@@ -15,9 +15,9 @@ struct SkyLight : SunLight {
     float white = 0.0f;
 };
 
-SkyLight read_sky_light(const State& state) {
-    const orbit::WallTime now = state.sky_now();
-    auto sky = state.sky.read();
+SkyLight read_sky_light(const SkyView& view) {
+    const orbit::WallTime now = view.now();
+    auto sky = view.read();
     const orbit::OrbitSim& sim = sky->orbit_sim;
     SkyLight out{sun_light(sim, now)};
     out.ambient = ambient(sim, now);
@@ -33,48 +33,34 @@ std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
 
 }  // namespace
 
-CameraUniforms camera_uniforms(const State& state) {
-    float fov;
-    std::uint32_t width, height;
-    Mat4 view;
-    {
-        auto camera = state.camera.read();
-        fov = camera->fov;
-        width = camera->width;
-        height = camera->height;
-        view = camera->view;
-    }
-    const Pose pose = state.current_pose();
+CameraUniforms camera_uniforms(const CameraView& view) {
+    const Camera camera = view.camera();
+    const Pose pose = view.pose();
     float ambient_level, white_level;
     {
-        const orbit::WallTime now = state.sky_now();
-        auto sky = state.sky.read();
+        const SkyView sky_view = view.sky();
+        const orbit::WallTime now = sky_view.now();
+        auto sky = sky_view.read();
         ambient_level = ambient(sky->orbit_sim, now);
         white_level = white(sky->orbit_sim, sky->force_exposure, now);
     }
     CameraUniforms u;
-    u.projection = projection(fov, width, height);
-    u.view = view;
-    u.view_projection = multiply(u.projection, view);
+    u.projection = projection(camera.fov, camera.width, camera.height);
+    u.view = camera.view;
+    u.view_projection = multiply(u.projection, camera.view);
     u.position = {pose.x, pose.y, pose.z, 1.0f};
     u.ambient = ambient_level;
     u.white = white_level;
-    u.width = width;
-    u.height = height;
-    u.fov = fov;
+    u.width = camera.width;
+    u.height = camera.height;
+    u.fov = camera.fov;
     return u;
 }
 
-void store_camera_size(State& state, std::uint32_t width, std::uint32_t height) {
-    auto camera = state.camera.write();
-    camera->width = width;
-    camera->height = height;
-}
-
-void compute_render_params(const State& state, CameraUniforms& uniforms, RenderParams& params) {
-    const SkyLight sun = read_sky_light(state);
-    const RenderTuning tuning = *state.render_tuning.read();
-    uniforms = camera_uniforms(state);
+void compute_render_params(const CameraView& view, CameraUniforms& uniforms, RenderParams& params) {
+    const SkyLight sun = read_sky_light(view.sky());
+    const RenderTuning tuning = view.tuning();
+    uniforms = camera_uniforms(view);
 
     const std::optional<Mat4> inverse_projection = inverse(uniforms.projection);
     // The field of view is clamped and the size never zero while drawing.
@@ -93,8 +79,8 @@ void compute_render_params(const State& state, CameraUniforms& uniforms, RenderP
 }
 
 Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Services& services,
-                                                     std::shared_ptr<State> state) {
-    const CameraUniforms uniforms = camera_uniforms(*state);
+                                                     CameraView view) {
+    const CameraUniforms uniforms = camera_uniforms(view);
     auto buffer = vessik::render::UniformRecords<CameraUniforms>::create(
         services.device(), services.memory(), "Camera Uniforms");
     if (!buffer) {
@@ -107,14 +93,13 @@ Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Services& s
     vessik::render::DescriptorWriter(services.device(), services.camera_set().set)
         .buffer(0, buffer->handle(), buffer->record_size())
         .write();
-    return std::shared_ptr<CameraGfx>(
-        new CameraGfx(std::move(state), std::move(*buffer), uniforms));
+    return std::shared_ptr<CameraGfx>(new CameraGfx(std::move(view), std::move(*buffer), uniforms));
 }
 
 vessik::render::RenderStatus CameraGfx::compute_params(RenderParams& params) {
     // The upload after this update writes the same uniforms, and the frame
     // drawn next reads both: its depth and its inverse projection agree.
-    compute_render_params(*state_, uniforms_, params);
+    compute_render_params(view_, uniforms_, params);
     return {};
 }
 
@@ -131,8 +116,8 @@ vessik::render::RenderStatus CameraGfx::upload() {
 }
 
 vessik::render::RenderStatus CameraGfx::scene_resize(std::uint32_t width, std::uint32_t height) {
-    store_camera_size(*state_, width, height);
-    uniforms_ = camera_uniforms(*state_);
+    view_.store_size(width, height);
+    uniforms_ = camera_uniforms(view_);
     return buffer_.write(0, uniforms_);
 }
 

@@ -6,14 +6,11 @@
 // right after the statistics overlay so that its update runs before every
 // other plug-in's.
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "client/state/camera.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -21,38 +18,16 @@
 
 namespace qnr::client {
 
-// The GPU record (std140 on the shader side), 228 bytes.
-struct CameraUniforms {
-    Mat4 view_projection{};  // projection * view
-    Mat4 view{};
-    Mat4 projection{};
-    std::array<float, 4> position{};  // x, y, z, 1
-    float ambient = 0.0f;
-    float white = 0.0f;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    float fov = 0.0f;
-};
-static_assert(sizeof(CameraUniforms) == 228);
-static_assert(offsetof(CameraUniforms, position) == 192);
-static_assert(offsetof(CameraUniforms, ambient) == 208);
-static_assert(offsetof(CameraUniforms, width) == 216);
-static_assert(offsetof(CameraUniforms, fov) == 224);
-
 // The uniforms for the camera, walker and sky as they are now. Takes the
 // three locks one after the other.
-CameraUniforms camera_uniforms(const State& state);
-
-// Stores a new drawable size in the camera. The planes follow on the next
-// tick, when the pose is applied again.
-void store_camera_size(State& state, std::uint32_t width, std::uint32_t height);
+CameraUniforms camera_uniforms(const CameraView& view);
 
 // The per-frame render parameters: inverse projection, both suns'
 // directions in view space and their light, the tuning values, ambient and
 // white. The tonemapper field is left alone. Recomputes `uniforms` on the
 // way; the inverse and the view are of those, since the upload that follows
 // hands the same uniforms to the frame these parameters light.
-void compute_render_params(const State& state, CameraUniforms& uniforms,
+void compute_render_params(const CameraView& view, CameraUniforms& uniforms,
                            vessik::render::RenderParams& params);
 
 class CameraGfx : public vessik::render::Plugin {
@@ -61,7 +36,7 @@ class CameraGfx : public vessik::render::Plugin {
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds{};
 
     static Result<std::shared_ptr<CameraGfx>> create(vessik::render::Services& services,
-                                                     std::shared_ptr<State> state);
+                                                     CameraView view);
 
     // The update's computation on its own, for the first parameters the
     // graphics thread hands the renderer before any frame.
@@ -78,11 +53,11 @@ class CameraGfx : public vessik::render::Plugin {
     const CameraUniforms& uniforms() const { return uniforms_; }
 
   private:
-    CameraGfx(std::shared_ptr<State> state, vessik::render::UniformRecords<CameraUniforms> buffer,
+    CameraGfx(CameraView view, vessik::render::UniformRecords<CameraUniforms> buffer,
               CameraUniforms uniforms)
-        : state_(std::move(state)), buffer_(std::move(buffer)), uniforms_(uniforms) {}
+        : view_(std::move(view)), buffer_(std::move(buffer)), uniforms_(uniforms) {}
 
-    std::shared_ptr<State> state_;
+    CameraView view_;
     vessik::render::UniformRecords<CameraUniforms> buffer_;
     CameraUniforms uniforms_;
 };

@@ -8,7 +8,7 @@
 
 namespace qnr::client {
 
-namespace render = vessik::render;
+namespace vr = vessik::render;
 
 namespace {
 
@@ -26,7 +26,7 @@ float signed_distance(const Plane& plane, const Vec3& p) {
 
 }  // namespace
 
-Result<Graybox> Graybox::create(render::Services& services, std::array<float, 4> colour,
+Result<Graybox> Graybox::create(vr::Services& services, std::array<float, 4> colour,
                                 std::array<float, 4> params, const Mat4& model,
                                 std::string_view mesh_name) {
     auto mesh = services.resources().load_mesh("graybox", mesh_name);
@@ -35,7 +35,7 @@ Result<Graybox> Graybox::create(render::Services& services, std::array<float, 4>
     // vertex layout would be read as garbage.
     if ((*mesh)->vertex_type != vessik::mesh::VertexType::Graybox) {
         return fail("Failed to load mesh for graybox",
-                    render::RenderError::of(render::RenderError::Kind::WrongVertexType).to_error());
+                    vr::RenderError::of(vr::RenderError::Kind::WrongVertexType).to_error());
     }
     Graybox box;
     box.bounds = {(*mesh)->bounding_sphere, (*mesh)->bounding_cuboid};
@@ -84,35 +84,33 @@ bool cull_grayboxes(std::span<Graybox> boxes, const std::array<Plane, 6>& planes
     return changed;
 }
 
-Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(render::Services& services,
-                                                       std::shared_ptr<State> state,
+Result<std::shared_ptr<GrayboxGfx>> GrayboxGfx::create(vr::Services& services, FrustumView frustum,
                                                        std::uint32_t capacity) {
     // A buffer of no bytes is not a valid Vulkan buffer.
     if (capacity == 0) {
         return fail("Failed to create host-visible buffer for graybox uniforms",
-                    render::RenderError::general("a capacity of 0 grayboxes").to_error());
+                    vr::RenderError::general("a capacity of 0 grayboxes").to_error());
     }
-    auto records = render::UniformRecords<GrayboxUniforms>::create(
-        services.device(), services.memory(), "Graybox Uniforms", capacity,
-        render::Placement::Freeable);
+    auto records = vr::UniformRecords<GrayboxUniforms>::create(services.device(), services.memory(),
+                                                               "Graybox Uniforms", capacity,
+                                                               vr::Placement::Freeable);
     if (!records)
         return fail("Failed to create host-visible buffer for graybox uniforms",
                     records.error().to_error());
-    std::shared_ptr<GrayboxGfx> g(new GrayboxGfx(std::move(state), std::move(*records)));
+    std::shared_ptr<GrayboxGfx> g(new GrayboxGfx(std::move(frustum), std::move(*records)));
     g->device_ = services.device();
     g->camera_set_ = services.camera_set().set;
 
     auto set = services.create_descriptor_set(kGrayboxSet.bindings());
     if (!set) return fail("Failed to create descriptor set for graybox", set.error().to_error());
     g->set_ = std::move(*set);
-    render::DescriptorWriter(g->device_, g->set_.set, kGrayboxSet.view())
+    vr::DescriptorWriter(g->device_, g->set_.set, kGrayboxSet.view())
         .buffer(kGrayboxSet["Graybox"], g->records_.handle(), g->records_.record_size())
         .write();
 
-    render::PipelineDescription pipeline = render::presets::opaque_geometry(
+    vr::PipelineDescription pipeline = vr::presets::opaque_geometry(
         "graybox.vert", "graybox.frag", {services.camera_set().layout, g->set_.layout.get()});
-    pipeline.vertex_input =
-        render::vertex_input<vessik::mesh::GrayboxVertex, shaders::graybox_vert>();
+    pipeline.vertex_input = vr::vertex_input<vessik::mesh::GrayboxVertex, shaders::graybox_vert>();
     auto built = services.create_pipeline(pipeline);
     if (!built)
         return fail("Failed to create pipeline for graybox rendering", built.error().to_error());
@@ -131,7 +129,7 @@ Status GrayboxGfx::add(Graybox box) {
     return {};
 }
 
-void GrayboxGfx::record(render::Pass pass, VkCommandBuffer commands) {
+void GrayboxGfx::record(vr::Pass pass, VkCommandBuffer commands) {
     if (pass != pipeline_.pass) return;
     const auto& fns = device_->fns();
     fns.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
@@ -139,12 +137,11 @@ void GrayboxGfx::record(render::Pass pass, VkCommandBuffer commands) {
                                 0, 1, &camera_set_, 0, nullptr);
     for (std::size_t j = 0; j < boxes_.size(); ++j) {
         if (!visible_[j]) continue;
-        const render::GpuMesh& mesh = *boxes_[j].mesh;
+        const vr::GpuMesh& mesh = *boxes_[j].mesh;
         const VkBuffer vertices = mesh.vertex_buffer.handle();
         const VkDeviceSize offset = 0;
         fns.vkCmdBindVertexBuffers(commands, 0, 1, &vertices, &offset);
-        fns.vkCmdBindIndexBuffer(commands, mesh.index_buffer.handle(), 0,
-                                 render::GpuMesh::kIndexType);
+        fns.vkCmdBindIndexBuffer(commands, mesh.index_buffer.handle(), 0, vr::GpuMesh::kIndexType);
         const auto dynamic_offset =
             static_cast<std::uint32_t>(records_.offset(static_cast<std::uint32_t>(j)));
         fns.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
@@ -153,12 +150,12 @@ void GrayboxGfx::record(render::Pass pass, VkCommandBuffer commands) {
     }
 }
 
-render::RenderResult<bool> GrayboxGfx::update(render::RenderParams&, const render::RenderStats&) {
-    const std::array<Plane, 6> planes = state_->camera.read()->planes;
+vr::RenderResult<bool> GrayboxGfx::update(vr::RenderParams&, const vr::RenderStats&) {
+    const std::array<Plane, 6> planes = frustum_.planes();
     return cull_grayboxes(boxes_, planes, visible_);
 }
 
-render::RenderStatus GrayboxGfx::upload() {
+vr::RenderStatus GrayboxGfx::upload() {
     for (std::size_t j = 0; j < boxes_.size(); ++j) {
         const GrayboxUniforms record{boxes_[j].model, boxes_[j].colour, boxes_[j].params};
         if (auto written = records_.write(static_cast<std::uint32_t>(j), record); !written)

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/state/camera.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "mesh/mesh.hpp"
 #include "render/renderer/frame/plugin.hpp"
@@ -92,8 +92,7 @@ class GrayboxGfx : public vessik::render::Plugin {
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kGrayboxSet.needs();
 
     static Result<std::shared_ptr<GrayboxGfx>> create(vessik::render::Services& services,
-                                                      std::shared_ptr<State> state,
-                                                      std::uint32_t capacity);
+                                                      FrustumView frustum, std::uint32_t capacity);
 
     // Appends a box, visible until the next cull. Only `capacity` boxes have
     // room in the uniform buffer; a further one is refused.
@@ -106,11 +105,10 @@ class GrayboxGfx : public vessik::render::Plugin {
     vessik::render::RenderStatus upload() override;
 
   private:
-    GrayboxGfx(std::shared_ptr<State> state,
-               vessik::render::UniformRecords<GrayboxUniforms> records)
-        : state_(std::move(state)), records_(std::move(records)) {}
+    GrayboxGfx(FrustumView frustum, vessik::render::UniformRecords<GrayboxUniforms> records)
+        : frustum_(std::move(frustum)), records_(std::move(records)) {}
 
-    std::shared_ptr<State> state_;
+    FrustumView frustum_;
     vessik::render::DevicePtr device_;
     vessik::render::UniformRecords<GrayboxUniforms> records_;
     vessik::render::DescriptorSetBundle set_;

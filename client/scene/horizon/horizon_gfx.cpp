@@ -4,15 +4,15 @@
 
 namespace qnr::client {
 
-namespace render = vessik::render;
+namespace vr = vessik::render;
 
-Result<std::shared_ptr<HorizonGfx>> HorizonGfx::create(render::Services& services) {
+Result<std::shared_ptr<HorizonGfx>> HorizonGfx::create(vr::Services& services) {
     std::shared_ptr<HorizonGfx> h(new HorizonGfx());
     h->device_ = services.device();
     h->camera_set_ = services.camera_set().set;
 
-    render::PipelineDescription pipeline = render::presets::opaque_geometry(
-        "horizon.vert", "horizon.frag", {services.camera_set().layout});
+    vr::PipelineDescription pipeline = vr::presets::opaque_geometry("horizon.vert", "horizon.frag",
+                                                                    {services.camera_set().layout});
     pipeline.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
     auto built = services.create_pipeline(pipeline);
     if (!built)
@@ -21,7 +21,7 @@ Result<std::shared_ptr<HorizonGfx>> HorizonGfx::create(render::Services& service
     return h;
 }
 
-void HorizonGfx::record(render::Pass pass, VkCommandBuffer commands) {
+void HorizonGfx::record(vr::Pass pass, VkCommandBuffer commands) {
     if (pass != pipeline_.pass) return;
     const auto& fns = device_->fns();
     fns.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());

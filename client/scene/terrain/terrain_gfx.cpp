@@ -10,14 +10,14 @@
 
 namespace qnr::client {
 
-namespace render = vessik::render;
+namespace vr = vessik::render;
 
 namespace {
 
 constexpr const char* kTarget = "qnr_client::graphics::terrain";
 
 constexpr auto kLawnBindings = []() consteval {
-    std::array<render::SetBinding, kLawnMaps.size()> out{};
+    std::array<vr::SetBinding, kLawnMaps.size()> out{};
     for (std::size_t i = 0; i < kLawnMaps.size(); ++i) out[i] = kTerrainSet[kLawnMaps[i].sampler];
     return out;
 }
@@ -25,28 +25,34 @@ constexpr auto kLawnBindings = []() consteval {
 
 }  // namespace
 
-Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& services,
+Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(vr::Services& services,
                                                        const TerrainHeights& heights,
-                                                       const CameraUniforms& camera,
-                                                       float max_error_pixels) {
+                                                       const CameraUniforms& camera) {
+    return create_at_detail(services, heights, camera, kTerrainMaxErrorPixels);
+}
+
+Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create_at_detail(vr::Services& services,
+                                                                 const TerrainHeights& heights,
+                                                                 const CameraUniforms& camera,
+                                                                 float max_error_pixels) {
     std::shared_ptr<TerrainGfx> t(new TerrainGfx(heights, camera, max_error_pixels));
     t->device_ = services.device();
     t->camera_set_ = services.camera_set().set;
-    render::ResourceManager& resources = services.resources();
+    vr::ResourceManager& resources = services.resources();
 
     auto buffer = resources.load_buffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT, "sample_terrain");
     if (!buffer)
         return fail("Failed to load uniform texel buffer for terrain", buffer.error().to_error());
     t->heights_ = std::move(*buffer);
 
-    auto view = render::ResourceManager::buffer_view(*t->heights_, VK_FORMAT_R16_UINT);
+    auto view = vr::ResourceManager::buffer_view(*t->heights_, VK_FORMAT_R16_UINT);
     if (!view) return fail("Failed to get buffer view of terrain buffer", view.error().to_error());
     t->heights_view_ = std::move(*view);
 
     // All five maps tile the lawn. Clamping at their edges would keep every
     // filter footprint, and at a distance every coarse mip texel, from
     // reaching across the repeat, and the far lawn would show a grid.
-    auto sampler = services.create_sampler(render::samplers::kTiled);
+    auto sampler = services.create_sampler(vr::samplers::kTiled);
     if (!sampler) return fail("Failed to create sampler for terrain", sampler.error().to_error());
     t->sampler_ = std::move(*sampler);
 
@@ -55,7 +61,7 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& service
         auto texture = resources.load_texture(name);
         if (!texture) return fail("Failed to load texture: " + name, texture.error().to_error());
         t->textures_[i] = std::move(*texture);
-        auto image_view = render::ResourceManager::image_view(*t->textures_[i]);
+        auto image_view = vr::ResourceManager::image_view(*t->textures_[i]);
         if (!image_view)
             return fail("Failed to get image view on texture: " + name,
                         image_view.error().to_error());
@@ -66,9 +72,9 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& service
     // indices) every frame.
     t->indices_ = patch_indices();
     const auto& dev = t->device_;
-    auto index_buffer = render::HostVisibleBuffer::create(
+    auto index_buffer = vr::HostVisibleBuffer::create(
         dev, services.memory(), t->indices_.indices.size() * sizeof(std::uint16_t),
-        VK_BUFFER_USAGE_INDEX_BUFFER_BIT, render::Placement::Permanent, "terrain patch indices");
+        VK_BUFFER_USAGE_INDEX_BUFFER_BIT, vr::Placement::Permanent, "terrain patch indices");
     if (!index_buffer)
         return fail("Failed to create terrain patch buffers", index_buffer.error().to_error());
     t->index_buffer_ = std::move(*index_buffer);
@@ -76,14 +82,13 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& service
             t->index_buffer_->write_array(0, std::span<const std::uint16_t>(t->indices_.indices));
         !w)
         return fail("Failed to create terrain patch buffers", w.error().to_error());
-    auto draws = render::HostVisibleBuffer::create(
-        dev, services.memory(), sizeof(t->draws_), VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
-        render::Placement::Permanent, "terrain patch draws");
+    auto draws = vr::HostVisibleBuffer::create(dev, services.memory(), sizeof(t->draws_),
+                                               VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
+                                               vr::Placement::Permanent, "terrain patch draws");
     if (!draws) return fail("Failed to create terrain patch buffers", draws.error().to_error());
     t->draws_buffer_ = std::move(*draws);
-    auto table = render::HostVisibleBuffer::create(
-        dev, services.memory(), sizeof(t->words_), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-        render::Placement::Permanent, "terrain patch table");
+    auto table =
+        vr::UniformRecords<PatchWords>::create(dev, services.memory(), "terrain patch table");
     if (!table) return fail("Failed to create terrain patch buffers", table.error().to_error());
     t->table_buffer_ = std::move(*table);
     if (auto chosen = t->choose_patches(); !chosen)
@@ -94,14 +99,16 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& service
         return fail("Failed to create descriptor set for terrain rendering",
                     set.error().to_error());
     t->set_ = std::move(*set);
-    render::DescriptorWriter writer(t->device_, t->set_.set, kTerrainSet.view());
+    vr::DescriptorWriter writer(t->device_, t->set_.set, kTerrainSet.view());
     writer.texel_buffer(kTerrainSet["heights"], t->heights_view_.get());
     for (std::size_t i = 0; i < kLawnMaps.size(); ++i) {
         writer.image(kLawnBindings[i], t->sampler_.get(), t->views_[i].get());
     }
-    writer.buffer(kTerrainSet["Patches"], t->table_buffer_->handle(), sizeof(t->words_)).write();
+    writer
+        .buffer(kTerrainSet["Patches"], t->table_buffer_->handle(), t->table_buffer_->record_size())
+        .write();
 
-    auto built = services.create_pipeline(render::presets::opaque_geometry(
+    auto built = services.create_pipeline(vr::presets::opaque_geometry(
         "terrain.vert", "terrain.frag", {services.camera_set().layout, t->set_.layout.get()}));
     if (!built)
         return fail("Failed to create render pipeline for terrain rendering",
@@ -110,7 +117,7 @@ Result<std::shared_ptr<TerrainGfx>> TerrainGfx::create(render::Services& service
     return t;
 }
 
-void TerrainGfx::record(render::Pass pass, VkCommandBuffer commands) {
+void TerrainGfx::record(vr::Pass pass, VkCommandBuffer commands) {
     if (pass != pipeline_.pass) return;
     const auto& fns = device_->fns();
     fns.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
@@ -128,11 +135,11 @@ void TerrainGfx::record(render::Pass pass, VkCommandBuffer commands) {
     }
 }
 
-render::RenderStatus TerrainGfx::upload() {
+vr::RenderStatus TerrainGfx::upload() {
     return choose_patches();
 }
 
-render::RenderStatus TerrainGfx::choose_patches() {
+vr::RenderStatus TerrainGfx::choose_patches() {
     PatchView view;
     view.view_projection = camera_.view_projection;
     view.eye = {camera_.position[0], camera_.position[1], camera_.position[2]};
@@ -151,7 +158,7 @@ render::RenderStatus TerrainGfx::choose_patches() {
         words_[d.patch] = pack_patch(d);
     }
     if (auto w = draws_buffer_->write_one(0, draws_); !w) return w;
-    if (auto w = table_buffer_->write_one(0, words_); !w) return w;
+    if (auto w = table_buffer_->write(0, words_); !w) return w;
     if (selection_.vertices != logged_vertices_) {
         logged_vertices_ = selection_.vertices;
         QNR_LOG_DEBUG(kTarget, "Ground: {} patches, {} vertices, {} indices",

@@ -12,12 +12,13 @@
 #include <optional>
 #include <string_view>
 
-#include "client/scene/camera/camera_gfx.hpp"
 #include "client/scene/terrain/terrain_patches.hpp"
+#include "client/state/camera.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
 #include "render/renderer/kit/shader_interface.hpp"
+#include "render/renderer/kit/uniform_records.hpp"
 #include "shaders/terrain.frag.hpp"
 #include "shaders/terrain.vert.hpp"
 
@@ -26,6 +27,10 @@ namespace qnr::client {
 // The height error a coarser level may show, in pixels: small enough that
 // a level change never shows as a jump in the picture.
 inline constexpr float kTerrainMaxErrorPixels = 0.5f;
+// The patch table's one record: a word per patch, as the shader's uvec4
+// array lays them out four to a vector.
+using PatchWords = std::array<std::uint32_t, kPatchCount>;
+static_assert(sizeof(PatchWords) % 16 == 0);
 
 // Set 1 of the ground's pipeline: the height field, the lawn maps and the
 // patch table, as its shaders declare them.
@@ -47,11 +52,18 @@ class TerrainGfx : public vessik::render::Plugin {
   public:
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kTerrainSet.needs();
 
-    // The patches are chosen each frame for the view in `camera`, which must
-    // outlive the object. `max_error_pixels` 0 draws everything at full detail.
-    static Result<std::shared_ptr<TerrainGfx>> create(
-        vessik::render::Services& services, const TerrainHeights& heights,
-        const CameraUniforms& camera, float max_error_pixels = kTerrainMaxErrorPixels);
+    // The patches are chosen each frame for the view in `camera` (the camera
+    // plug-in's block, updated before every upload), which must outlive the
+    // object.
+    static Result<std::shared_ptr<TerrainGfx>> create(vessik::render::Services& services,
+                                                      const TerrainHeights& heights,
+                                                      const CameraUniforms& camera);
+    // The same at another level of detail: `max_error_pixels` 0 draws every
+    // patch at full detail.
+    static Result<std::shared_ptr<TerrainGfx>> create_at_detail(vessik::render::Services& services,
+                                                                const TerrainHeights& heights,
+                                                                const CameraUniforms& camera,
+                                                                float max_error_pixels);
 
     void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
     // Chooses the patches for the camera as it is now (its update has run).
@@ -85,10 +97,10 @@ class TerrainGfx : public vessik::render::Plugin {
     // draw no instance.
     std::optional<vessik::render::HostVisibleBuffer> draws_buffer_;
     // The patch words the vertex shader reads (its block Patches).
-    std::optional<vessik::render::HostVisibleBuffer> table_buffer_;
+    std::optional<vessik::render::UniformRecords<PatchWords>> table_buffer_;
     PatchSelection selection_;
     std::array<VkDrawIndexedIndirectCommand, kPatchCount> draws_{};
-    std::array<std::uint32_t, kPatchCount> words_{};
+    PatchWords words_{};
     std::uint64_t logged_vertices_ = 0;
 };
 

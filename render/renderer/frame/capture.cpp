@@ -67,7 +67,6 @@ RenderStatus FrameCapture::prepare(MemoryManager& memory, const Swapchain& swapc
     if (!swapchain.transfer_source()) {
         return failed(RenderError::general("the swapchain images cannot be copied from"));
     }
-    const VkImage image = swapchain.image(image_index);
     const VkExtent2D extent = swapchain.extent();
     const VkFormat format = swapchain.format().format;
     const std::uint32_t texel = texel_bytes(format);
@@ -75,61 +74,57 @@ RenderStatus FrameCapture::prepare(MemoryManager& memory, const Swapchain& swapc
         return failed(RenderError::general(
             fmt::format("frames of format {} cannot be read back", vk_format_name(format))));
     }
+    const VkDeviceSize size = VkDeviceSize{extent.width} * extent.height * texel;
+    if (auto reserved = reserve(memory, size); !reserved) return failed(reserved.error());
+    if (auto recorded = record_copy(swapchain.image(image_index), extent); !recorded)
+        return failed(recorded.error());
+    frame_ =
+        CapturedFrame{extent.width, extent.height, format,
+                      std::span<const std::byte>(memory_.mapped(), static_cast<std::size_t>(size))};
+    phase_ = Phase::Prepared;
+    return {};
+}
+
+RenderStatus FrameCapture::reserve(MemoryManager& memory, VkDeviceSize size) {
+    if (size <= capacity_) return {};
     const DevicePtr& device = device_;
     const DeviceFunctions& fn = device->fns();
-    const VkDeviceSize size = VkDeviceSize{extent.width} * extent.height * texel;
+    buffer_.reset();
+    memory_ = SoloMemory();
+    capacity_ = 0;
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VkBuffer handle = VK_NULL_HANDLE;
+    VESSIK_VK_TRY(fn.vkCreateBuffer(device->handle(), &info, nullptr, &handle));
+    buffer_ = decltype(buffer_)(device, handle);
+    VkMemoryRequirements needs{};
+    fn.vkGetBufferMemoryRequirements(device->handle(), handle, &needs);
+    // A frame may be larger than a chunk of the memory manager, and is
+    // dropped again for a larger one: memory of its own, host-cached where
+    // the device has it, since the host reads every byte.
+    auto solo = memory.allocate_solo(
+        needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
+        "Frame Capture");
+    if (!solo)
+        solo = memory.allocate_solo(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, "Frame Capture");
+    if (!solo) return render_fail(solo.error());
+    memory_ = std::move(*solo);
+    VESSIK_VK_TRY(fn.vkBindBufferMemory(device->handle(), handle, memory_.memory(), 0));
+    capacity_ = size;
+    return {};
+}
 
-    if (size > capacity_) {
-        buffer_.reset();
-        memory_ = SoloMemory();
-        capacity_ = 0;
-        mapped_ = nullptr;
-        VkBufferCreateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-        info.size = size;
-        info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        VkBuffer handle = VK_NULL_HANDLE;
-        if (const VkResult r = fn.vkCreateBuffer(device->handle(), &info, nullptr, &handle);
-            r != VK_SUCCESS) {
-            return failed(RenderError::vulkan(r, "vkCreateBuffer"));
-        }
-        buffer_ = decltype(buffer_)(device, handle);
-        VkMemoryRequirements needs{};
-        fn.vkGetBufferMemoryRequirements(device->handle(), handle, &needs);
-        // A frame may be larger than a chunk of the memory manager, and is
-        // dropped again for a larger one: memory of its own.
-        auto solo = memory.allocate_solo(
-            needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
-            "Frame Capture");
-        if (!solo) {
-            solo =
-                memory.allocate_solo(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, "Frame Capture");
-        }
-        if (!solo) return failed(solo.error());
-        memory_ = std::move(*solo);
-        if (const VkResult r = fn.vkBindBufferMemory(device->handle(), handle, memory_.memory(), 0);
-            r != VK_SUCCESS) {
-            return failed(RenderError::vulkan(r, "vkBindBufferMemory"));
-        }
-        void* mapped = nullptr;
-        if (const VkResult r =
-                fn.vkMapMemory(device->handle(), memory_.memory(), 0, VK_WHOLE_SIZE, 0, &mapped);
-            r != VK_SUCCESS) {
-            return failed(RenderError::vulkan(r, "vkMapMemory"));
-        }
-        mapped_ = static_cast<std::byte*>(mapped);
-        capacity_ = size;
-    }
-
+RenderStatus FrameCapture::record_copy(VkImage image, VkExtent2D extent) {
+    const DeviceFunctions& fn = device_->fns();
     const VkCommandBuffer cmd = commands_;
-    if (const VkResult r = fn.vkResetCommandBuffer(cmd, 0); r != VK_SUCCESS)
-        return failed(RenderError::vulkan(r, "vkResetCommandBuffer"));
+    VESSIK_VK_TRY(fn.vkResetCommandBuffer(cmd, 0));
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    if (const VkResult r = fn.vkBeginCommandBuffer(cmd, &begin); r != VK_SUCCESS)
-        return failed(RenderError::vulkan(r, "vkBeginCommandBuffer"));
+    VESSIK_VK_TRY(fn.vkBeginCommandBuffer(cmd, &begin));
 
     // The frame's semaphore is waited for at the transfer stage; the layout
     // change starts there so that it is ordered after all of the frame.
@@ -160,12 +155,7 @@ RenderStatus FrameCapture::prepare(MemoryManager& memory, const Swapchain& swapc
     fn.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
                             VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 0,
                             nullptr, 1, &to_host, 1, &to_present);
-    if (const VkResult r = fn.vkEndCommandBuffer(cmd); r != VK_SUCCESS)
-        return failed(RenderError::vulkan(r, "vkEndCommandBuffer"));
-
-    frame_ = CapturedFrame{extent.width, extent.height, format,
-                           std::span<const std::byte>(mapped_, static_cast<std::size_t>(size))};
-    phase_ = Phase::Prepared;
+    VESSIK_VK_TRY(fn.vkEndCommandBuffer(cmd));
     return {};
 }
 
@@ -202,14 +192,8 @@ RenderResult<std::optional<CapturedFrame>> FrameCapture::poll() {
     if (status == VK_NOT_READY) return std::nullopt;
     phase_ = Phase::Idle;
     if (status != VK_SUCCESS) return render_fail(RenderError::vulkan(status, "vkGetFenceStatus"));
-    // Host-cached memory need not be coherent: what the copy wrote is made
-    // visible to the host here.
-    VkMappedMemoryRange range{};
-    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
-    range.memory = memory_.memory();
-    range.offset = 0;
-    range.size = VK_WHOLE_SIZE;
-    VESSIK_VK_TRY(fn.vkInvalidateMappedMemoryRanges(device_->handle(), 1, &range));
+    // Host-cached memory need not be coherent.
+    if (auto visible = memory_.invalidate(); !visible) return render_fail(visible.error());
     return frame_;
 }
 

@@ -69,6 +69,12 @@ class FrameCapture {
 
     FrameCapture() = default;
 
+    // The buffer and its mapped memory for `size` bytes, made again only
+    // when a frame is larger than the last.
+    RenderStatus reserve(MemoryManager& memory, VkDeviceSize size);
+    // The copy's commands for this swapchain image.
+    RenderStatus record_copy(VkImage image, VkExtent2D extent);
+
     DevicePtr device_;
     CommandPool pool_;
     VkCommandBuffer commands_ = VK_NULL_HANDLE;  // freed with its pool
@@ -78,7 +84,6 @@ class FrameCapture {
     SoloMemory memory_;
     DeviceObject<VkBuffer, &DeviceFunctions::vkDestroyBuffer> buffer_;
     VkDeviceSize capacity_ = 0;
-    std::byte* mapped_ = nullptr;
     Phase phase_ = Phase::Idle;
     std::optional<RenderError> failure_;
     CapturedFrame frame_;

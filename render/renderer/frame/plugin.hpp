@@ -20,28 +20,12 @@ class Plugin {
 
     // Recording happens once per swapchain image and is replayed each frame:
     // the renderer calls this inside every pass the pass table gives to the
-    // plug-ins. A plug-in draws where its pipelines were made for (each
-    // pipeline bundle knows its pass). By default the three named hooks
-    // below take the geometry, transparent and UI passes.
-    virtual void record(Pass pass, VkCommandBuffer cmd) {
-        switch (pass) {
-            case Pass::Geometry:
-                record_geometry(cmd);
-                break;
-            case Pass::Transparent:
-                record_transparent(cmd);
-                break;
-            case Pass::Ui:
-                record_ui(cmd);
-                break;
-            default:
-                break;
-        }
-    }
-    virtual void record_geometry(VkCommandBuffer) {}
-    virtual void record_transparent(VkCommandBuffer) {}
-    virtual void record_ui(VkCommandBuffer) {}
-    // Once per frame after present. True asks for every image to be re-recorded.
+    // plug-ins, so a plug-in that draws in a new pass needs no new hook. It
+    // draws where its pipelines were made for (each bundle knows its pass).
+    virtual void record(Pass /*pass*/, VkCommandBuffer /*cmd*/) {}
+    // Once per frame after the frame's fence, with the render parameters of
+    // the next frame, which reach the GPU after every plug-in's update. True
+    // asks for every image to be re-recorded.
     virtual RenderResult<bool> update(RenderParams&, const RenderStats&) { return false; }
     // Once per frame, after the frame's fence: the GPU no longer reads its data.
     virtual RenderStatus upload() { return {}; }

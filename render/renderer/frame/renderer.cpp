@@ -1,7 +1,8 @@
 #include "render/renderer/frame/renderer.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -112,7 +113,8 @@ Renderer::~Renderer() {
 }
 
 RenderStatus Renderer::set_params(const RenderParams& params) {
-    return params_buffer_->write(0, params);
+    params_ = params;
+    return params_buffer_->write(0, params_);
 }
 
 RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription& description) {
@@ -120,10 +122,16 @@ RenderResult<PipelineBundle> Renderer::create_pipeline(const PipelineDescription
     if (!vertex) return render_fail(vertex.error());
     auto fragment = resources_->shader(description.fragment_shader);
     if (!fragment) return render_fail(fragment.error());
-    const Pass pass = pass_of(description.pass);
-    const PipelineTarget target{
-        passes_->get(pass),    colour_attachment_count(pass), settings_.reversed_depth_buffer,
-        pipeline_cache_.get(), has_depth_attachment(pass),    pass};
+    // A full-screen pass records only its own triangle: a plug-in pipeline
+    // made for it would never be drawn.
+    if (pass_row(description.pass).recorder != Recorder::Plugins) {
+        return render_fail(RenderError::general(
+            fmt::format("pipeline {} / {} is for the {} pass, which plug-ins do not record",
+                        description.vertex_shader, description.fragment_shader,
+                        pass_row(description.pass).name)));
+    }
+    const PipelineTarget target{passes_->get(description.pass), settings_.reversed_depth_buffer,
+                                pipeline_cache_.get()};
     return build_pipeline(setup_.device, description, (*vertex)->get(), (*fragment)->get(), target);
 }
 
@@ -458,18 +466,16 @@ RenderStatus Renderer::update(std::uint32_t shown) {
     if (std::exchange(scale_changed_, false)) {
         if (auto applied = apply_scale(); !applied) return applied;
     }
-    // The live record in mapped memory. The fence was waited for first, so
-    // no frame reads the record while the plug-ins change it.
-    std::byte* mapped = params_buffer_->buffer().block().mapped();
-    if (mapped == nullptr) return render_fail(RenderError::Kind::MemoryNotHostWritable);
-    RenderParams& live = *std::launder(reinterpret_cast<RenderParams*>(mapped));
-    params_buffer_->buffer().block().mark_dirty();
+    // The plug-ins change the record in turn, each seeing the changes of
+    // those before it; it goes to the GPU whole once they are done. The fence
+    // was waited for first, so no frame reads the buffer meanwhile.
     bool again = false;
     for (const auto& plugin : plugins_) {
-        auto wants = plugin->update(live, stats_);
+        auto wants = plugin->update(params_, stats_);
         if (!wants) return render_fail(wants.error());
         again = again || *wants;
     }
+    if (auto written = params_buffer_->write(0, params_); !written) return written;
     if (again) std::fill(rerecord_.begin(), rerecord_.end(), true);
     // The image just shown is re-recorded last, when it is next acquired, so
     // the recording work is spread over the turns.

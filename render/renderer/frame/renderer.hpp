@@ -64,8 +64,8 @@ class Renderer final : public Services {
         scale_toggles_ = &toggles;
         toggles_seen_ = toggles.load();
     }
-    // Copies the record into the "Render Parameter Uniforms" buffer, where
-    // the plug-ins change it in place each frame.
+    // Copies the record into the "Render Parameter Uniforms" buffer; the
+    // plug-ins' updates change it each frame from there.
     RenderStatus set_params(const RenderParams& params);
 
     // The frame loop: success once the shutdown flag is seen, else the first error.
@@ -186,6 +186,8 @@ class Renderer final : public Services {
     // How long the frame cap slept at the end of the last turn; the frame
     // after it did not cost that.
     double slept_ms_ = 0.0;
+    // What the plug-ins' updates change, copied into the buffer after them.
+    RenderParams params_{};
     std::optional<UniformRecords<RenderParams>> params_buffer_;
     DescriptorSetBundle camera_;
     CameraSet camera_set_;

@@ -1,5 +1,5 @@
 #pragma once
-// The four device-memory operations the memory manager needs. The manager's
+// The device-memory operations the memory manager needs. The manager's
 // bookkeeping is the part worth testing, so tests put a fake here; the real
 // one forwards to the device.
 
@@ -21,6 +21,9 @@ class MemoryBackend {
     virtual void free(VkDeviceMemory memory) = 0;
     // Flushes the whole mapped allocation.
     virtual RenderStatus flush(VkDeviceMemory memory) = 0;
+    // Makes what the device wrote into the whole mapped allocation visible
+    // to the host.
+    virtual RenderStatus invalidate(VkDeviceMemory memory) = 0;
 };
 
 class VulkanMemoryBackend final : public MemoryBackend {
@@ -30,6 +33,7 @@ class VulkanMemoryBackend final : public MemoryBackend {
     RenderResult<void*> map(VkDeviceMemory memory) override;
     void free(VkDeviceMemory memory) override;
     RenderStatus flush(VkDeviceMemory memory) override;
+    RenderStatus invalidate(VkDeviceMemory memory) override;
 
   private:
     DevicePtr device_;

@@ -50,6 +50,11 @@ SoloMemory& SoloMemory::operator=(SoloMemory&& other) noexcept {
     return *this;
 }
 
+RenderStatus SoloMemory::invalidate() const {
+    if (record_->flags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) return {};
+    return backend_->invalidate(record_->memory);
+}
+
 void SoloMemory::release() {
     if (record_) {
         record_->alive.store(false);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "render/renderer/error.hpp"
 #include "render/renderer/memory/chunk.hpp"
 
 namespace vessik::render {
@@ -57,6 +58,8 @@ struct SoloRecord {
     std::uint32_t type_index = 0;
     std::uint32_t heap_index = 0;
     VkMemoryPropertyFlags flags = 0;
+    // Host-visible solos are mapped once for their life; null otherwise.
+    std::byte* mapped = nullptr;
     std::string name;
     std::atomic<bool> alive{true};
 };
@@ -76,6 +79,11 @@ class SoloMemory {
     explicit operator bool() const { return record_ != nullptr; }
     VkDeviceMemory memory() const { return record_->memory; }
     std::uint64_t size() const { return record_->size; }
+    // The mapping of a solo asked for host-visible; null for the others.
+    std::byte* mapped() const { return record_->mapped; }
+    // Before the host reads what the device wrote: memory that is not
+    // coherent holds it in caches the host does not see.
+    RenderStatus invalidate() const;
 
   private:
     void release();

@@ -57,20 +57,25 @@ MemoryManager::MemoryManager(std::shared_ptr<MemoryBackend> backend,
     QNR_LOG_INFO(kMemoryTarget, "Max allocations: {}", limits.maxMemoryAllocationCount);
 }
 
+RenderResult<std::byte*> MemoryManager::map_if_host_visible(VkDeviceMemory memory,
+                                                            VkMemoryPropertyFlags flags) {
+    if (!(flags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT)) return nullptr;
+    auto base = backend_->map(memory);
+    if (!base) {
+        // Nothing owns the memory yet: a failed mapping gives it back.
+        backend_->free(memory);
+        return render_fail(base.error());
+    }
+    return static_cast<std::byte*>(*base);
+}
+
 RenderResult<Chunk> MemoryManager::create_chunk(std::uint32_t type_index) {
     auto memory = backend_->allocate(CHUNK_SIZE, type_index);
     if (!memory) return render_fail(memory.error());
     const VkMemoryPropertyFlags flags = memory_.memoryTypes[type_index].propertyFlags;
-    std::byte* mapped = nullptr;
-    if (flags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) {
-        auto base = backend_->map(*memory);
-        if (!base) {
-            backend_->free(*memory);
-            return render_fail(base.error());
-        }
-        mapped = static_cast<std::byte*>(*base);
-    }
-    return Chunk(std::make_shared<ChunkMemory>(backend_, *memory, mapped, type_index, flags));
+    auto mapped = map_if_host_visible(*memory, flags);
+    if (!mapped) return render_fail(mapped.error());
+    return Chunk(std::make_shared<ChunkMemory>(backend_, *memory, *mapped, type_index, flags));
 }
 
 RenderResult<Block> MemoryManager::allocate(const VkMemoryRequirements& requirements,
@@ -128,12 +133,17 @@ RenderResult<SoloMemory> MemoryManager::allocate_solo(const VkMemoryRequirements
     if (!type) return render_fail(RenderError::Kind::OutOfGraphicsMemory);
     auto memory = backend_->allocate(requirements.size, *type);
     if (!memory) return render_fail(memory.error());
+    // Mapped only where asked for: on a device whose every type is host
+    // visible (lavapipe) the render targets would be mapped for nothing.
+    auto mapped = map_if_host_visible(*memory, flags);
+    if (!mapped) return render_fail(mapped.error());
     auto record = std::make_shared<SoloRecord>();
     record->memory = *memory;
     record->size = requirements.size;
     record->type_index = *type;
     record->heap_index = memory_.memoryTypes[*type].heapIndex;
     record->flags = memory_.memoryTypes[*type].propertyFlags;
+    record->mapped = *mapped;
     record->name = std::string(name);
     // Forget solos whose resources are gone, so the list does not grow with
     // every swapchain re-creation.

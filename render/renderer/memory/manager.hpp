@@ -53,6 +53,8 @@ class MemoryManager {
                                  VkMemoryPropertyFlags flags, VkBufferUsageFlags record_usage,
                                  ResourceKind kind, Placement placement, std::string_view name);
 
+    // Memory of its own, mapped for its life when `flags` ask for host
+    // visibility (SoloMemory::mapped).
     RenderResult<SoloMemory> allocate_solo(const VkMemoryRequirements& requirements,
                                            VkMemoryPropertyFlags flags, std::string_view name);
 
@@ -71,6 +73,10 @@ class MemoryManager {
 
   private:
     RenderResult<Chunk> create_chunk(std::uint32_t type_index);
+    // The mapping of fresh memory where `flags` say host-visible, else null;
+    // the memory is freed when the mapping fails.
+    RenderResult<std::byte*> map_if_host_visible(VkDeviceMemory memory,
+                                                 VkMemoryPropertyFlags flags);
     std::string type_line(std::uint32_t type_index) const;
 
     std::shared_ptr<MemoryBackend> backend_;

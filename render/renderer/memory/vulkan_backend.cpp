@@ -24,13 +24,28 @@ void VulkanMemoryBackend::free(VkDeviceMemory memory) {
     device_->fns().vkFreeMemory(device_->handle(), memory, nullptr);
 }
 
-RenderStatus VulkanMemoryBackend::flush(VkDeviceMemory memory) {
+namespace {
+
+VkMappedMemoryRange whole(VkDeviceMemory memory) {
     VkMappedMemoryRange range{};
     range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
     range.memory = memory;
     range.offset = 0;
     range.size = VK_WHOLE_SIZE;
+    return range;
+}
+
+}  // namespace
+
+RenderStatus VulkanMemoryBackend::flush(VkDeviceMemory memory) {
+    const VkMappedMemoryRange range = whole(memory);
     return VESSIK_VK_CHECK(device_->fns().vkFlushMappedMemoryRanges(device_->handle(), 1, &range));
+}
+
+RenderStatus VulkanMemoryBackend::invalidate(VkDeviceMemory memory) {
+    const VkMappedMemoryRange range = whole(memory);
+    return VESSIK_VK_CHECK(
+        device_->fns().vkInvalidateMappedMemoryRanges(device_->handle(), 1, &range));
 }
 
 }  // namespace vessik::render

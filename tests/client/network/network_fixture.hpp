@@ -32,6 +32,7 @@
 namespace qnr::test {
 
 using Bytes = std::vector<std::uint8_t>;
+using qnr::client::kServerSyncUnknown;
 using qnr::messages::Packet;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -51,7 +52,7 @@ class TestState final : public qnr::client::NetworkStateAccess {
     void set_link_lost(bool lost) override {
         std::unique_lock lock(status_mutex_);
         link_lost_ = lost;
-        if (lost) server_sync_ms_ = 999999;
+        if (lost) server_sync_ms_ = kServerSyncUnknown;
     }
     qnr::client::SkySnapshot sky() override {
         std::shared_lock lock(sky_mutex_);
@@ -94,7 +95,7 @@ class TestState final : public qnr::client::NetworkStateAccess {
   private:
     std::unique_ptr<qnr::client::PacketSender> sender_;
     std::shared_mutex status_mutex_;
-    std::int32_t server_sync_ms_ = 999999;
+    std::int32_t server_sync_ms_ = kServerSyncUnknown;
     bool link_lost_ = false;
     std::shared_mutex sky_mutex_;
     qnr::orbit::OrbitSim sim_ = qnr::orbit::OrbitSim::with_default_checkpoint();

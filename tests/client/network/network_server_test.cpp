@@ -268,7 +268,7 @@ TEST_F(AgainstServer, ARestartedServerIsRejoined) {
     ASSERT_TRUE(eventually([&] { return client.state->link_lost(); }, 5000ms));
     // The sky goes on from the last checkpoint.
     EXPECT_TRUE(client.state->orbit_synced());
-    EXPECT_EQ(client.state->server_sync_ms(), 999999);
+    EXPECT_EQ(client.state->server_sync_ms(), kServerSyncUnknown);
 
     start_server();
     ASSERT_TRUE(eventually([&] { return !client.state->link_lost(); }, 5000ms));

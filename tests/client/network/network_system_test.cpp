@@ -52,11 +52,11 @@ TEST_F(NetworkSystemTest, AHighCounterUnderTheHandshakeKeyDoesNotStopTheGenuineI
 }
 
 TEST_F(NetworkSystemTest, ServerSyncHoldsTheClockWindowOnceBothBoundsAreKnown) {
-    EXPECT_EQ(client.state->server_sync_ms(), 999999);
+    EXPECT_EQ(client.state->server_sync_ms(), kServerSyncUnknown);
     connect();
     // The InitAck answered the Init: one sample, so both bounds exist. Its
     // width is the round trip plus the two milliseconds of slack.
-    ASSERT_TRUE(eventually([&] { return client.state->server_sync_ms() != 999999; }));
+    ASSERT_TRUE(eventually([&] { return client.state->server_sync_ms() != kServerSyncUnknown; }));
     EXPECT_GE(client.state->server_sync_ms(), 2);
     EXPECT_LT(client.state->server_sync_ms(), 1000);
 }

@@ -1,4 +1,4 @@
-#include "client/scene/stars/stars.hpp"
+#include "client/scene/stars/stars_gfx.hpp"
 
 #include <algorithm>
 #include <array>
@@ -32,10 +32,10 @@ Mat4 rotation_matrix(const orbit::Quat& q) {
 StarsUniforms stars_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
     const orbit::Quat galaxy = orbit::galaxy_orientation();
     StarsUniforms u;
-    // The product normalises, so q1 is a unit quaternion.
-    u.sky_rotation = rotation_matrix(sim.sky_orientation(now) * galaxy);
-    const orbit::Quat q2 = sim.sky_orientation(now) * galaxy;
-    u.offset_sky_rotation = rotation_matrix(q2 * kOffsetSkyRotation);
+    // The product normalises, so the sky's orientation is a unit quaternion.
+    const orbit::Quat sky = sim.sky_orientation(now) * galaxy;
+    u.sky_rotation = rotation_matrix(sky);
+    u.offset_sky_rotation = rotation_matrix(sky * kOffsetSkyRotation);
     std::array<std::array<float, 3>, kSunCount> full{};
     for (std::size_t i = 0; i < kSunCount; ++i) full[i] = sim.light_colour(i);
     sky_suns(sun_light(sim, now), full, u);
@@ -87,10 +87,9 @@ Result<std::vector<StarVertex>> read_star_catalogue(const std::filesystem::path&
 }
 
 Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const Config& config,
-                                                   std::shared_ptr<State> state) {
-    std::shared_ptr<StarsGfx> s(new StarsGfx());
+                                                   SkyView sky) {
+    std::shared_ptr<StarsGfx> s(new StarsGfx(std::move(sky)));
     s->device_ = services.device();
-    s->state_ = std::move(state);
     s->camera_set_ = services.camera_set().set;
 
     vr::SamplerDescription galaxy_sampler = vr::samplers::kLinearClamp;
@@ -204,8 +203,8 @@ void StarsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
 vr::RenderStatus StarsGfx::upload() {
     StarsUniforms u;
     {
-        const orbit::WallTime now = state_->sky_now();
-        auto sky = state_->sky.read();
+        const orbit::WallTime now = sky_.now();
+        auto sky = sky_.read();
         u = stars_uniforms(sky->orbit_sim, now);
     }
     return uniforms_->write(0, u);

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "client/overlay/text/text_layout.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -30,8 +30,7 @@ class TextGfx final : public vessik::render::Plugin {
     // "Failed to create TextGfx".
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kTextSet.needs();
 
-    static Result<std::shared_ptr<TextGfx>> create(vessik::render::Services& services,
-                                                   std::shared_ptr<State> state);
+    static Result<std::shared_ptr<TextGfx>> create(vessik::render::Services& services, UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
@@ -43,7 +42,7 @@ class TextGfx final : public vessik::render::Plugin {
     const TextLayout& layout() const { return layout_; }
 
   private:
-    TextGfx() = default;
+    explicit TextGfx(UiView ui) : ui_(std::move(ui)) {}
     void relayout();
     vessik::render::RenderStatus make_pipeline(vessik::render::Services& services);
 
@@ -56,7 +55,7 @@ class TextGfx final : public vessik::render::Plugin {
     std::optional<vessik::render::HostVisibleBuffer> vertices_;
     vessik::render::DescriptorSetBundle set_;
     vessik::render::PipelineBundle pipeline_;
-    std::shared_ptr<State> state_;
+    UiView ui_;
     VkViewport viewport_{};
     TextLayout layout_;
     std::vector<ui::UiPlacement> placements_;

@@ -1,4 +1,4 @@
-#include "client/overlay/text/text.hpp"
+#include "client/overlay/text/text_gfx.hpp"
 
 #include <span>
 #include <string>
@@ -15,10 +15,9 @@ using vessik::render::RenderError;
 
 }  // namespace
 
-Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& services,
-                                                 std::shared_ptr<State> state) {
+Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& services, UiView ui) {
     namespace vr = vessik::render;
-    std::shared_ptr<TextGfx> gfx(new TextGfx());
+    std::shared_ptr<TextGfx> gfx(new TextGfx(std::move(ui)));
     gfx->device_ = services.device();
 
     auto sampler = services.create_sampler(vr::samplers::kUiPixels);
@@ -83,7 +82,6 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& servi
         return fail("Failed to create render pipeline for font rendering", made.error().to_error());
     }
 
-    gfx->state_ = std::move(state);
     // No layout yet: the UI starts with its text marked changed, so the
     // first update lays out.
     gfx->viewport_ = services.viewport();
@@ -112,14 +110,14 @@ vessik::render::RenderStatus TextGfx::surface_changed(vessik::render::Services& 
 }
 
 void TextGfx::relayout() {
-    layout_text(state_->ui, fonts_, viewport_.width, viewport_.height, layout_, placements_);
+    layout_text(ui_.ui(), fonts_, viewport_.width, viewport_.height, layout_, placements_);
 }
 
 vessik::render::RenderResult<bool> TextGfx::update(vessik::render::RenderParams&,
                                                    const vessik::render::RenderStats&) {
     // Cleared before the layout reads the texts, so a change made meanwhile
     // marks the next frame again instead of being lost.
-    if (!state_->ui.text_dirty.exchange(false)) return false;
+    if (!ui_.ui().text_dirty.exchange(false)) return false;
     relayout();
     return true;
 }
@@ -131,7 +129,7 @@ vessik::render::RenderStatus TextGfx::upload() {
 vessik::render::RenderStatus TextGfx::resize(std::uint32_t width, std::uint32_t height) {
     viewport_.width = static_cast<float>(width);
     viewport_.height = static_cast<float>(height);
-    state_->ui.text_dirty.store(false);
+    ui_.ui().text_dirty.store(false);
     relayout();
     // The renderer waited for the device before re-creating, and the
     // re-recorded buffers use the new layout from their first frame on, so

@@ -1,4 +1,4 @@
-#include "client/overlay/stats/stats.hpp"
+#include "client/overlay/stats/stats_gfx.hpp"
 
 #include <fmt/format.h>
 
@@ -166,14 +166,14 @@ std::array<std::string, kStatusLines> status_lines(const StatusRecord& status) {
     return out;
 }
 
-StatsGfx::StatsGfx(std::shared_ptr<State> state, std::string scale_key)
-    : state_(std::move(state)),
+StatsGfx::StatsGfx(StatusView view, std::string scale_key)
+    : view_(std::move(view)),
       shown_(std::chrono::steady_clock::now()),
       scale_key_(std::move(scale_key)) {}
 
-std::shared_ptr<StatsGfx> StatsGfx::create(std::shared_ptr<State> state, std::string scale_key) {
-    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(state), std::move(scale_key)));
-    ui::Ui& ui = gfx->state_->ui;
+std::shared_ptr<StatsGfx> StatsGfx::create(StatusView view, std::string scale_key) {
+    std::shared_ptr<StatsGfx> gfx(new StatsGfx(std::move(view), std::move(scale_key)));
+    ui::Ui& ui = gfx->view_.ui();
     // Every add has a parent made just before it, or none, so none can fail.
     auto added = [](std::optional<std::uint64_t> id) {
         QNR_ASSERT(id.has_value(), "statistics overlay element was not added");
@@ -203,7 +203,7 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     }
     shown_scale_ = stats.render_scale;
     shown_auto_ = stats.render_scale_auto;
-    ui::Ui& ui = state_->ui;
+    ui::Ui& ui = view_.ui();
     scale_line_text(shown_scale_, shown_auto_, scale_text_);
     const bool shown = !scale_text_.empty();
     if (!shown) scale_text_.assign(" ");
@@ -227,8 +227,7 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
                     !stats.render_scale_auto && stats.render_scale >= 1.0f)) {
         auto lines = slow_frame_hint_lines(scale_key_);
         QNR_LOG_INFO(kTarget, "{} {}", lines[0], lines[1]);
-        auto chat = state_->chat.write();
-        for (std::string& line : lines) chat->add_line(state_->ui, std::move(line));
+        for (std::string& line : lines) view_.chat().add(std::move(line));
     }
     // Nothing is published before the 60th frame; until then the lines keep
     // their single space rather than dividing by empty sums.
@@ -237,13 +236,13 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
         return false;
     }
     shown_ = stats.last_update;
-    ui::Ui& ui = state_->ui;
+    ui::Ui& ui = view_.ui();
     timing_lines(stats.short_sums, timing_texts_);
     for (std::size_t i = 0; i < timing_texts_.size(); ++i)
         ui.assign_text(lines_[i], timing_texts_[i]);
     std::uint8_t sync_colour;
     {
-        auto status = state_->status.read();
+        auto status = view_.status();
         status_lines(*status, status_texts_);
         date_text_.assign(status->date_text);
         sync_colour = sync_line_colour(*status);

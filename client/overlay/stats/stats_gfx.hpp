@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "render/renderer/frame/plugin.hpp"
 
 namespace qnr::client {
@@ -71,8 +71,7 @@ class StatsGfx final : public vessik::render::Plugin {
     // Adds the panel, its timing and status lines, the calendar line and the
     // (usually empty) scale line to the UI. `scale_key` names the key that
     // switches the resolution scale, for the hint about it.
-    static std::shared_ptr<StatsGfx> create(std::shared_ptr<State> state,
-                                            std::string scale_key = "F5");
+    static std::shared_ptr<StatsGfx> create(StatusView view, std::string scale_key = "F5");
 
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
@@ -83,11 +82,11 @@ class StatsGfx final : public vessik::render::Plugin {
     std::uint64_t scale_line() const { return scale_line_; }
 
   private:
-    StatsGfx(std::shared_ptr<State> state, std::string scale_key);
+    StatsGfx(StatusView view, std::string scale_key);
     // Shows, changes or hides the scale line, growing the panel to hold it.
     void show_scale(const vessik::render::RenderStats& stats);
 
-    std::shared_ptr<State> state_;
+    StatusView view_;
     std::chrono::steady_clock::time_point shown_;
     std::uint64_t panel_ = 0;
     std::array<std::uint64_t, kPanelLines> lines_{};

@@ -12,7 +12,7 @@
 #include "client/config/config.hpp"
 #include "client/data/star_file.hpp"
 #include "client/state/camera.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "orbit/orbitsim/linalg.hpp"
 #include "render/renderer/frame/plugin.hpp"
@@ -74,8 +74,7 @@ class StarsGfx : public vessik::render::Plugin {
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kStarsSet.needs();
 
     static Result<std::shared_ptr<StarsGfx>> create(vessik::render::Services& services,
-                                                    const Config& config,
-                                                    std::shared_ptr<State> state);
+                                                    const Config& config, SkyView sky);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderStatus upload() override;
@@ -84,10 +83,10 @@ class StarsGfx : public vessik::render::Plugin {
     StarsGfx& operator=(const StarsGfx&) = delete;
 
   private:
-    StarsGfx() = default;
+    explicit StarsGfx(SkyView sky) : sky_(std::move(sky)) {}
 
     vessik::render::DevicePtr device_;
-    std::shared_ptr<State> state_;
+    SkyView sky_;
     VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
     vessik::render::Sampler sampler_;
     std::shared_ptr<const vessik::render::GpuMesh> cubemap_;

@@ -1,4 +1,4 @@
-#include "client/scene/suns/suns.hpp"
+#include "client/scene/suns/suns_gfx.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -63,11 +63,9 @@ SunsUniforms suns_uniforms(const orbit::OrbitSim& sim, orbit::WallTime now) {
     return u;
 }
 
-Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Services& services,
-                                                 std::shared_ptr<State> state) {
-    std::shared_ptr<SunsGfx> s(new SunsGfx());
+Result<std::shared_ptr<SunsGfx>> SunsGfx::create(vr::Services& services, SkyView sky) {
+    std::shared_ptr<SunsGfx> s(new SunsGfx(std::move(sky)));
     s->device_ = services.device();
-    s->state_ = std::move(state);
     s->camera_set_ = services.camera_set().set;
 
     auto uniforms = vr::UniformRecords<SunsUniforms>::create(
@@ -111,8 +109,8 @@ void SunsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
 vr::RenderStatus SunsGfx::upload() {
     SunsUniforms u;
     {
-        const orbit::WallTime now = state_->sky_now();
-        auto sky = state_->sky.read();
+        const orbit::WallTime now = sky_.now();
+        auto sky = sky_.read();
         u = suns_uniforms(sky->orbit_sim, now);
     }
     return uniforms_->write(0, u);

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "client/state/camera.hpp"
-#include "client/state/state.hpp"
+#include "client/state/plugin_views.hpp"
 #include "common/error.hpp"
 #include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/kit/services.hpp"
@@ -44,8 +44,7 @@ class SunsGfx : public vessik::render::Plugin {
   public:
     static constexpr vessik::render::DescriptorNeeds kDescriptorNeeds = kSunsSet.needs();
 
-    static Result<std::shared_ptr<SunsGfx>> create(vessik::render::Services& services,
-                                                   std::shared_ptr<State> state);
+    static Result<std::shared_ptr<SunsGfx>> create(vessik::render::Services& services, SkyView sky);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderStatus upload() override;
@@ -54,10 +53,10 @@ class SunsGfx : public vessik::render::Plugin {
     SunsGfx& operator=(const SunsGfx&) = delete;
 
   private:
-    SunsGfx() = default;
+    explicit SunsGfx(SkyView sky) : sky_(std::move(sky)) {}
 
     vessik::render::DevicePtr device_;
-    std::shared_ptr<State> state_;
+    SkyView sky_;
     VkDescriptorSet camera_set_ = VK_NULL_HANDLE;
     std::optional<vessik::render::UniformRecords<SunsUniforms>> uniforms_;
     vessik::render::DescriptorSetBundle set_;
