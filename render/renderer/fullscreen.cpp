@@ -97,12 +97,8 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
                 description.fragment_specialization = Specialization::of(range);
                 break;
             }
-            case Constants::Display: {
-                const std::array<std::int32_t, 2> display = {constants.needs_gamma ? 1 : 0,
-                                                             constants.tonemapper};
-                description.fragment_specialization = Specialization::of(display);
-                break;
-            }
+            case Constants::Display:
+                break;  // one pipeline per way of reading the scene, below
         }
         description.blend_modes = {row.blend == Blend::Add ? BlendMode::Additive : BlendMode::Off};
         description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
@@ -110,9 +106,22 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
         description.depth = std::nullopt;
         description.pass = row.pass;
         const PipelineTarget target{passes.get(row.pass), reversed_depth, cache};
-        auto pipeline = build_pipeline(device, description, vertex->get(), fragment->get(), target);
-        if (!pipeline) return render_fail(pipeline.error());
-        stage.pipeline = std::move(*pipeline);
+        auto build = [&](PipelineBundle& into, bool scaled) -> RenderStatus {
+            if (row.constants == Constants::Display) {
+                const std::array<std::int32_t, 3> display = {constants.needs_gamma ? 1 : 0,
+                                                             constants.tonemapper, scaled ? 1 : 0};
+                description.fragment_specialization = Specialization::of(display);
+            }
+            auto pipeline =
+                build_pipeline(device, description, vertex->get(), fragment->get(), target);
+            if (!pipeline) return render_fail(pipeline.error());
+            into = std::move(*pipeline);
+            return {};
+        };
+        if (auto built = build(stage.pipeline, false); !built) return built;
+        if (row.constants == Constants::Display) {
+            if (auto built = build(stage.scaled_pipeline, true); !built) return built;
+        }
     }
     return {};
 }
@@ -134,17 +143,21 @@ void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageV
         .write();
 }
 
-void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene) const {
+void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene,
+                                 VkExtent2D targets) const {
     const DeviceFunctions& fn = device_->fns();
     const Stage& stage = this->stage(pass);
-    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.pipeline.get());
+    const bool scaled = scene.width != targets.width || scene.height != targets.height;
+    const PipelineBundle& pipeline =
+        scaled && stage.scaled_pipeline.pipeline ? stage.scaled_pipeline : stage.pipeline;
+    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline.get());
     const std::array<VkDescriptorSet, 2> sets = {stage.images.set, stage.params.set};
-    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, stage.pipeline.layout.get(), 0,
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout.get(), 0,
                                static_cast<std::uint32_t>(sets.size()), sets.data(), 0, nullptr);
     const SceneArea area{static_cast<std::int32_t>(scene.width),
                          static_cast<std::int32_t>(scene.height)};
-    fn.vkCmdPushConstants(cmd, stage.pipeline.layout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                          sizeof(area), &area);
+    fn.vkCmdPushConstants(cmd, pipeline.layout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(area),
+                          &area);
     fn.vkCmdDraw(cmd, 3, 1, 0, 0);
 }
 

@@ -46,9 +46,10 @@ class FullscreenPipelines {
     // Points one image binding of a pass's set at `view` (a binding that
     // samples the depth target is read unfiltered).
     void write_image(Pass pass, std::uint32_t binding, VkImageView view);
-    // Binds and draws the pass's triangle; `pass` is a full-screen row and
-    // `scene` the part of the targets the scene was drawn into.
-    void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene) const;
+    // Binds and draws the pass's triangle; `pass` is a full-screen row,
+    // `scene` the part of the targets the scene was drawn into and `targets`
+    // their size.
+    void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene, VkExtent2D targets) const;
 
   private:
     struct Stage {
@@ -56,6 +57,10 @@ class FullscreenPipelines {
         DescriptorSetBundle images;
         DescriptorSetBundle params;
         PipelineBundle pipeline;
+        // The post pass reads the scene texel for texel at the full scale and
+        // scales it up otherwise; a software rasteriser would run both reads
+        // for every pixel if one shader chose between them.
+        PipelineBundle scaled_pipeline;
     };
     const Stage& stage(Pass pass) const;
 

@@ -199,7 +199,7 @@ class Fullscreen : public LavapipeDevice {
             const VkRect2D scissor{{0, 0}, drawn};
             fn.vkCmdSetViewport(cmd, 0, 1, &viewport);
             fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
-            pipelines.record(cmd, pass, area);
+            pipelines.record(cmd, pass, area, full);
             fn.vkCmdEndRenderPass(cmd);
             target->transition(
                 cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,

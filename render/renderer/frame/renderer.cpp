@@ -322,7 +322,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
         if (kPasses[p].recorder == Recorder::Plugins) {
             for (const auto& plugin : plugins_) plugin->record(pass, cmd);
         } else {
-            fullscreen_->record(cmd, pass, scene_extent_);
+            fullscreen_->record(cmd, pass, scene_extent_, swapchain_.extent());
         }
         fn.vkCmdEndRenderPass(cmd);
         stamp(pass_end_stamp(p));

@@ -9,6 +9,10 @@ layout(constant_id = 0) const int surface_needs_gamma = 0;
 // case of a switch on the parameter block (the block's copy of it is the
 // same value).
 layout(constant_id = 1) const int tonemapper = 3;
+// Whether the scene is smaller than the targets and is scaled up, or has
+// their size and is read one texel per fragment (a constant for the same
+// reason).
+layout(constant_id = 2) const int scaled_up = 0;
 
 layout(set = 0, binding = 0) uniform sampler2D shadingTex;
 #include "render_params.glsl"
@@ -38,8 +42,7 @@ vec3 falsecolor(vec3 s) {
 
 void main() {
     vec3 s;
-    ivec2 full = textureSize(shadingTex, 0);
-    if (scene.size == full) {
+    if (scaled_up == 0) {
         // The scene has the frame's size: one texel per fragment.
         s = texelFetch(shadingTex, ivec2(gl_FragCoord.xy), 0).rgb;
     } else {
@@ -47,7 +50,7 @@ void main() {
         // texel inside the scene's area, so no texel beyond it is blended in.
         vec2 area = vec2(scene.size);
         vec2 p = clamp(uv * area, vec2(0.5), area - 0.5);
-        s = textureLod(shadingTex, p / vec2(full), 0.0).rgb;
+        s = textureLod(shadingTex, p / vec2(textureSize(shadingTex, 0)), 0.0).rgb;
     }
     if (tonemapper == 3) {
         // Hybrid log-gamma yields encoded values: where the surface wants
