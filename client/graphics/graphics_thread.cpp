@@ -10,7 +10,7 @@
 #include "client/overlay/screenshot/screenshot_gfx.hpp"
 #include "client/overlay/stats/stats_gfx.hpp"
 #include "client/overlay/text/text_gfx.hpp"
-#include "client/overlay/ui_elements/ui_elements.hpp"
+#include "client/overlay/ui_elements/ui_elements_gfx.hpp"
 #include "client/scene/camera/camera_gfx.hpp"
 #include "client/scene/grayboxes/graybox_gfx.hpp"
 #include "client/scene/horizon/horizon_gfx.hpp"

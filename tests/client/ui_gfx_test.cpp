@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/overlay/ui_draw.hpp"
-#include "client/overlay/ui_elements/ui_elements.hpp"
+#include "client/overlay/ui_elements/ui_elements_gfx.hpp"
 
 namespace qnr::client {
 namespace {

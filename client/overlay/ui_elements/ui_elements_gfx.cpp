@@ -1,4 +1,4 @@
-#include "client/overlay/ui_elements/ui_elements.hpp"
+#include "client/overlay/ui_elements/ui_elements_gfx.hpp"
 
 #include <variant>
 
