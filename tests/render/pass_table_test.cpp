@@ -12,10 +12,7 @@
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/pipeline.hpp"
-#include "shaders/blur1.frag.hpp"
-#include "shaders/blur2.frag.hpp"
-#include "shaders/post.frag.hpp"
-#include "shaders/shade.frag.hpp"
+#include "shaders/library_shaders.hpp"
 
 namespace vessik::render {
 namespace {
@@ -119,20 +116,11 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
 // combined image sampler per sampled target in row order, set 1 the
 // parameters. Their shaders, read from the SPIR-V, must declare just that.
 TEST(PassTable, FullscreenRowsBindWhatTheirShadersDeclare) {
-    struct Interface {
-        LibraryShader shader;
-        std::string_view name;
-        std::span<const ShaderBinding> bindings;
-    };
-    using namespace qnr::shaders;
-    const std::vector<Interface> interfaces = {
-        {&library_shaders::shade_frag, shade_frag::kName, shade_frag::kBindings},
-        {&library_shaders::blur1_frag, blur1_frag::kName, blur1_frag::kBindings},
-        {&library_shaders::blur2_frag, blur2_frag::kName, blur2_frag::kBindings},
-        {&library_shaders::post_frag, post_frag::kName, post_frag::kBindings}};
+    const auto& interfaces = library_shaders::kReflections;
     for (const PassRow& row : kPasses) {
         if (row.recorder != Recorder::Fullscreen) continue;
-        const auto found = std::ranges::find(interfaces, row.shader, &Interface::shader);
+        const auto found =
+            std::ranges::find(interfaces, row.shader, &library_shaders::Reflection::shader);
         ASSERT_NE(found, interfaces.end()) << "the " << row.name << " row's shader";
         std::size_t images = 0;
         for (const ShaderBinding& b : found->bindings) {
