@@ -35,6 +35,16 @@ struct Specialization {
         }
         return out;
     }
+    // One more 4-byte constant, after those already there.
+    template <class T>
+    Specialization& add(std::uint32_t id, T value) {
+        static_assert(sizeof(T) == 4);
+        const auto offset = static_cast<std::uint32_t>(data.size());
+        entries.push_back({id, offset, sizeof(T)});
+        data.resize(data.size() + sizeof(T));
+        std::memcpy(data.data() + offset, &value, sizeof(T));
+        return *this;
+    }
 };
 
 struct VertexInput {

@@ -111,7 +111,7 @@ TEST_F(TextLayoutTest, GlyphQuadsPairScreenAndAtlasCorners) {
     const TextLayout layout = layout_text(ui, fonts, 200.0f, 100.0f);
 
     ASSERT_EQ(layout.draws.size(), 1u);
-    EXPECT_EQ(layout.draws[0], (TextDraw{1, 0, 6, 0.0f, 0.0f, 200.0f, 100.0f}));
+    EXPECT_EQ(layout.draws[0], (TextDraw{1, 0, 6, 0.0f, 0.0f, 200.0f, 100.0f, 1}));
     ASSERT_EQ(layout.vertices.size(), 6u);
     // 'a': box (0, 0, 8, 12), x offset 1, y offset 2. The quad spans
     // x 9..21, y 18..34 in pixels; the atlas -2.5..10, -2.5..14.
@@ -244,7 +244,7 @@ TEST_F(TextLayoutTest, TextInAWindowUsesTheWindowsViewportAndIsNearerThanIt) {
     ui.add(text("a"), std::nullopt);  // a later root
     const TextLayout layout = layout_text(ui, fonts, 200.0f, 100.0f);
     ASSERT_EQ(layout.draws.size(), 2u);
-    EXPECT_EQ(layout.draws[0], (TextDraw{2, 0, 6, 20.0f, 10.0f, 100.0f, 50.0f}));
+    EXPECT_EQ(layout.draws[0], (TextDraw{2, 0, 6, 20.0f, 10.0f, 100.0f, 50.0f, 1}));
     EXPECT_EQ(layout.draws[1].order, 3u);
     EXPECT_EQ(layout.vertices[0].style & 0xFF, 64u);
 }
@@ -272,7 +272,7 @@ TEST_F(TextLayoutTest, AtTwiceTheScaleTwiceTheWindowHasTheSameFractions) {
     // Margin 2 at glyph scale 0.8, then 1.6: 16 and 32 tenths of a pixel.
     EXPECT_EQ(one.vertices[0].style >> 24, 16u);
     EXPECT_EQ(two.vertices[0].style >> 24, 32u);
-    EXPECT_EQ(two.draws[0], (TextDraw{1, 0, 12, 0.0f, 0.0f, 640.0f, 360.0f}));
+    EXPECT_EQ(two.draws[0], (TextDraw{1, 0, 12, 0.0f, 0.0f, 640.0f, 360.0f, 1}));
 }
 
 }  // namespace

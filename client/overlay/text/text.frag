@@ -8,6 +8,9 @@
 
 #include "ui_output.glsl"
 
+// The font this pipeline draws; every glyph of a draw has the same one.
+layout(constant_id = 2) const uint font = 0;
+
 layout(set = 0, binding = 0) uniform sampler2D font0;
 layout(set = 0, binding = 1) uniform sampler2D font1;
 layout(set = 0, binding = 2) uniform sampler2D font2;
@@ -20,10 +23,9 @@ layout(location = 3) flat in vec3 fill;
 layout(location = 4) flat in vec3 outline;
 layout(location = 0) out vec4 out_colour;
 
-// The field at four points. One switch for all four: the font is the same
-// for the whole glyph, and a rasteriser that runs every case a group of
-// fragments might take pays for each switch it meets.
-vec4 fields(uint font, vec2 a, vec2 b, vec2 c, vec2 d) {
+// The field at four points, in the pipeline's font (a constant, so only its
+// case is compiled).
+vec4 fields(vec2 a, vec2 b, vec2 c, vec2 d) {
     // Unnormalised coordinates allow explicit level 0 only.
     switch (font) {
         case 0u:
@@ -50,7 +52,6 @@ vec2 coverage_of(float field, float margin_px, float outline_px) {
 }
 
 void main() {
-    uint font = (style >> 8) & 3u;
     float margin_px = max(float(style >> 24) / 10.0, 0.1);
     bool outlined = (style & 0x10000u) != 0u;
     // The outline stays inside the field's margin, where the distance is
@@ -61,7 +62,7 @@ void main() {
     // let thin strokes flicker between pixels.
     vec2 dx = dFdx(atlas_coord) * 0.25;
     vec2 dy = dFdy(atlas_coord) * 0.25;
-    vec4 field = fields(font, atlas_coord - dx - dy, atlas_coord + dx - dy,
+    vec4 field = fields(atlas_coord - dx - dy, atlas_coord + dx - dy,
                         atlas_coord - dx + dy, atlas_coord + dx + dy);
     vec2 cover = coverage_of(field.x, margin_px, outline_px);
     cover += coverage_of(field.y, margin_px, outline_px);

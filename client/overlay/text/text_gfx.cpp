@@ -11,6 +11,10 @@
 namespace qnr::client {
 namespace {
 
+// The specialization constant of text.frag that names its font (0 and 1 are
+// the UI's depth convention and gamma rule).
+constexpr std::uint32_t kFontConstant = 2;
+
 using vessik::render::RenderError;
 
 }  // namespace
@@ -92,16 +96,21 @@ Result<std::shared_ptr<TextGfx>> TextGfx::create(vessik::render::Services& servi
 
 vessik::render::RenderStatus TextGfx::make_pipeline(vessik::render::Services& services) {
     namespace vr = vessik::render;
-    vr::PipelineDescription description =
-        vr::presets::ui("text.vert", "text.frag", {set_.layout.get()}, services);
-    description.vertex_input = vr::VertexInput{sizeof(GlyphVertex),
-                                               {{0, 0, VK_FORMAT_R32_UINT, 0},
-                                                {1, 0, VK_FORMAT_R32_UINT, 4},
-                                                {2, 0, VK_FORMAT_R32_UINT, 8}}};
-    description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float)}};
-    auto pipeline = services.create_pipeline(description);
-    if (!pipeline) return vr::render_fail(pipeline.error());
-    pipeline_ = std::move(*pipeline);
+    for (std::uint32_t font = 0; font < pipelines_.size(); ++font) {
+        vr::PipelineDescription description =
+            vr::presets::ui("text.vert", "text.frag", {set_.layout.get()}, services);
+        description.vertex_input = vr::VertexInput{sizeof(GlyphVertex),
+                                                   {{0, 0, VK_FORMAT_R32_UINT, 0},
+                                                    {1, 0, VK_FORMAT_R32_UINT, 4},
+                                                    {2, 0, VK_FORMAT_R32_UINT, 8}}};
+        description.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float)}};
+        auto& constants = description.fragment_specialization;
+        if (!constants) constants.emplace();
+        constants->add(kFontConstant, font);
+        auto pipeline = services.create_pipeline(description);
+        if (!pipeline) return vr::render_fail(pipeline.error());
+        pipelines_[font] = std::move(*pipeline);
+    }
     return {};
 }
 
@@ -138,22 +147,29 @@ vessik::render::RenderStatus TextGfx::resize(std::uint32_t width, std::uint32_t 
 }
 
 void TextGfx::record(vessik::render::Pass pass, VkCommandBuffer cmd) {
-    if (pass != pipeline_.pass || layout_.draws.empty()) return;
+    if (pass != pipelines_[0].pass || layout_.draws.empty()) return;
     const vessik::render::DeviceFunctions& fn = device_->fns();
-    fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.pipeline.get());
-    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline_.layout.get(), 0, 1,
-                               &set_.set, 0, nullptr);
+    // The pipelines' layouts are alike, so the set and the push constant
+    // stay bound across a change of pipeline.
+    const VkPipelineLayout layout = pipelines_[0].layout.get();
+    fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set_.set, 0,
+                               nullptr);
     const VkBuffer buffer = vertices_->handle();
     const VkDeviceSize offset = 0;
     fn.vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &offset);
+    std::optional<std::uint8_t> bound;
     for (const TextDraw& draw : layout_.draws) {
         const auto command = text_draw_command(draw, viewport_);
         if (!command) continue;
+        if (bound != draw.font) {
+            fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                 pipelines_[draw.font % pipelines_.size()].pipeline.get());
+            bound = draw.font;
+        }
         fn.vkCmdSetViewport(cmd, 0, 1, &command->viewport);
         fn.vkCmdSetScissor(cmd, 0, 1, &command->scissor);
         const float depth = text_depth(draw.order);
-        fn.vkCmdPushConstants(cmd, pipeline_.layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
-                              sizeof(depth), &depth);
+        fn.vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(depth), &depth);
         fn.vkCmdDraw(cmd, draw.vertex_count, 1, draw.first_vertex, 0);
     }
     restore_full_window(fn, cmd, viewport_);

@@ -54,7 +54,9 @@ class TextGfx final : public vessik::render::Plugin {
     TextFonts fonts_;
     std::optional<vessik::render::HostVisibleBuffer> vertices_;
     vessik::render::DescriptorSetBundle set_;
-    vessik::render::PipelineBundle pipeline_;
+    // One per font, each sampling only its own atlas: a software rasteriser
+    // runs every case of a switch on the font for every glyph pixel.
+    std::array<vessik::render::PipelineBundle, 4> pipelines_;
     UiView ui_;
     VkViewport viewport_{};
     TextLayout layout_;

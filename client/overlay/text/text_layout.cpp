@@ -116,6 +116,7 @@ void layout_text(ui::Ui& ui, const TextFonts& fonts, float width, float height, 
             out.draws.push_back(draw);
             continue;
         }
+        draw.font = static_cast<std::uint8_t>(text->font);
         const FontAtlas& atlas = fonts[text->font];
         const float s = static_cast<float>(text->size) * k / atlas.line_height;
         const float m = atlas.margin * s;

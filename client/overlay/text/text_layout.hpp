@@ -52,6 +52,8 @@ struct TextDraw {
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
+    // The font of all its glyphs.
+    std::uint8_t font = 0;
     bool operator==(const TextDraw&) const = default;
 };
 
