@@ -183,11 +183,13 @@ server_public_key = $server_public_key
 TOML
 }
 
-# Waits for the client's window; sets window. Fails when PID ends first.
+# Waits for the client's window, up to a minute; sets window. Fails when
+# PID ends first. A start under the validation layer on a loaded machine
+# (other tests' clients beside it) has taken over twenty seconds.
 wait_for_window() {
-    local pid=$1
+    local pid=$1 deadline=$((SECONDS + 60))
     window=
-    for _ in $(seq 200); do
+    while [ "$SECONDS" -lt "$deadline" ]; do
         window=$(xdotool search --name '^Quennar Client$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && return 0
         kill -0 "$pid" 2>/dev/null || return 1
