@@ -88,30 +88,33 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
         description.push_constants = {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SceneArea)}};
         description.vertex_shader = library_shaders::file_of(&library_shaders::fullscreen_vert);
         description.fragment_shader = library_shaders::file_of(row.shader);
-        switch (row.constants) {
-            case Constants::None:
-                break;
-            case Constants::DepthRange: {
-                const std::array<float, 2> range = {reversed_depth ? 1.0f : 0.0f,
-                                                    reversed_depth ? 0.0f : 1.0f};
-                description.fragment_specialization = Specialization::of(range);
-                break;
-            }
-            case Constants::Display:
-                break;  // one pipeline per way of reading the scene, below
-        }
         description.blend_modes = {row.blend == Blend::Add ? BlendMode::Additive : BlendMode::Off};
         description.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
         description.cull_mode = VK_CULL_MODE_NONE;
         description.depth = std::nullopt;
         description.pass = row.pass;
         const PipelineTarget target{passes.get(row.pass), reversed_depth, cache};
-        auto build = [&](PipelineBundle& into, bool scaled) -> RenderStatus {
-            if (row.constants == Constants::Display) {
-                const std::array<std::int32_t, 3> display = {constants.needs_gamma ? 1 : 0,
-                                                             constants.tonemapper, scaled ? 1 : 0};
-                description.fragment_specialization = Specialization::of(display);
+        // The row's constants; for the post pass, those of one way of reading
+        // the scene (texel for texel, or scaled up).
+        auto specialised = [&](bool scaled) -> std::optional<Specialization> {
+            switch (row.constants) {
+                case Constants::DepthRange: {
+                    const std::array<float, 2> range = {reversed_depth ? 1.0f : 0.0f,
+                                                        reversed_depth ? 0.0f : 1.0f};
+                    return Specialization::of(range);
+                }
+                case Constants::Display: {
+                    const std::array<std::int32_t, 3> display = {
+                        constants.needs_gamma ? 1 : 0, constants.tonemapper, scaled ? 1 : 0};
+                    return Specialization::of(display);
+                }
+                case Constants::None:
+                    break;
             }
+            return std::nullopt;
+        };
+        auto build = [&](PipelineBundle& into, bool scaled) -> RenderStatus {
+            description.fragment_specialization = specialised(scaled);
             auto pipeline =
                 build_pipeline(device, description, vertex->get(), fragment->get(), target);
             if (!pipeline) return render_fail(pipeline.error());
