@@ -29,7 +29,7 @@ class SkyView {
 };
 
 // The camera plug-in's inputs: the camera and the walker's pose, the sky's
-// light and the tuning keys; its one write is the drawable size the scene
+// light as the last tick took it and the tuning keys; its one write is the drawable size the scene
 // passes draw at, which the next tick's planes follow.
 class CameraView {
   public:
@@ -38,6 +38,7 @@ class CameraView {
     Camera camera() const { return *state_->camera.read(); }
     Pose pose() const { return state_->current_pose(); }
     SkyView sky() const { return SkyView(state_); }
+    SkyLight light() const { return *state_->light.read(); }
     RenderTuning tuning() const { return *state_->render_tuning.read(); }
     void store_size(std::uint32_t width, std::uint32_t height) const {
         auto camera = state_->camera.write();

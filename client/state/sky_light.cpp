@@ -115,4 +115,45 @@ std::string plain_decimal(float value) {
     return out;
 }
 
+float ambient(const orbit::OrbitSim& sim, orbit::WallTime now) {
+    constexpr std::size_t kSun0 = 0, kSun1 = 1;
+    return ambient_illuminance(
+        sim.illuminance(kSun0), elevation_degrees(sim.zenith_angle(kSun0, now)),
+        sim.illuminance(kSun1), elevation_degrees(sim.zenith_angle(kSun1, now)));
+}
+
+float white_level(ForceExposure force, float ambient) {
+    switch (force) {
+        case ForceExposure::Day:
+            return kDayWhite;
+        case ForceExposure::Night:
+            return kNightWhite;
+        case ForceExposure::None:
+            break;
+    }
+    return exposure_white(ambient);
+}
+
+SunLight sun_light(const orbit::OrbitSim& sim, orbit::WallTime now) {
+    SunLight out;
+    for (std::size_t i = 0; i < kSunCount; ++i) {
+        const orbit::Vec3 p = sim.local_position(i, now);
+        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
+                    z = static_cast<float>(p.z);
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len > 0.0f) out.direction[i] = {x / len, y / len, z / len};
+        const auto f = static_cast<float>(sim.visible_fraction(i, now));
+        const std::array<float, 3> colour = sim.light_colour(i);
+        out.light[i] = {colour[0] * f, colour[1] * f, colour[2] * f};
+    }
+    return out;
+}
+
+SkyLight sky_light(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now) {
+    SkyLight out{sun_light(sim, now)};
+    out.ambient = ambient(sim, now);
+    out.white = white_level(force, out.ambient);
+    return out;
+}
+
 }  // namespace qnr::client

@@ -24,39 +24,6 @@ float nudge(float value, bool up) {
 
 }  // namespace
 
-float ambient(const orbit::OrbitSim& sim, orbit::WallTime now) {
-    return ambient_illuminance(
-        sim.illuminance(kSun0), elevation_degrees(sim.zenith_angle(kSun0, now)),
-        sim.illuminance(kSun1), elevation_degrees(sim.zenith_angle(kSun1, now)));
-}
-
-float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now) {
-    switch (force) {
-        case ForceExposure::Day:
-            return kDayWhite;
-        case ForceExposure::Night:
-            return kNightWhite;
-        case ForceExposure::None:
-            break;
-    }
-    return exposure_white(ambient(sim, now));
-}
-
-SunLight sun_light(const orbit::OrbitSim& sim, orbit::WallTime now) {
-    SunLight out;
-    for (std::size_t i = 0; i < kSunCount; ++i) {
-        const orbit::Vec3 p = sim.local_position(i, now);
-        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
-                    z = static_cast<float>(p.z);
-        const float len = std::sqrt(x * x + y * y + z * z);
-        if (len > 0.0f) out.direction[i] = {x / len, y / len, z / len};
-        const auto f = static_cast<float>(sim.visible_fraction(i, now));
-        const std::array<float, 3> colour = sim.light_colour(i);
-        out.light[i] = {colour[0] * f, colour[1] * f, colour[2] * f};
-    }
-    return out;
-}
-
 Result<std::shared_ptr<State>> State::create(const Config& config) {
     auto pinned = parse_sky_time(std::getenv(kSkyTimeVariable));
     if (!pinned) return std::unexpected(std::move(pinned.error()));
@@ -104,7 +71,11 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       sky_sync(sky, frames_presented),
       terrain(std::move(heights)),
       ui(std::move(fonts)),
-      chat(ui) {}
+      chat(ui) {
+    // Plug-ins made before the first tick draw with the light of the start.
+    auto s = sky.read();
+    *light.write() = sky_light(s->orbit_sim, s->force_exposure, sky_now());
+}
 
 float State::terrain_height_at(float x, float z) const {
     return terrain_height(terrain, x, z);
@@ -175,11 +146,13 @@ void State::tick() {
     const std::int32_t offset = sky_offset_hours();
     const orbit::WallTime shown = now + sky_offset_duration(offset);
     sky_sync.tick(now);
+    SkyLight shown_light;
     {
         auto s = sky.read();
+        shown_light = sky_light(s->orbit_sim, s->force_exposure, shown);
         auto st = status.write();
-        st->white = white(s->orbit_sim, s->force_exposure, shown);
-        st->ambient = ambient(s->orbit_sim, shown);
+        st->white = shown_light.white;
+        st->ambient = shown_light.ambient;
         // The calendar counts the days the simulation has passed through, so
         // it stays at the present and names the offset beside it. Before the
         // first checkpoint the built-in state lies years back: no clock.
@@ -187,6 +160,7 @@ void State::tick() {
             s->orbit_synced ? s->orbit_sim.date_string(now) : std::string(kCalendarWaiting);
         if (offset != 0) st->date_text += "  " + sky_offset_text(offset);
     }
+    *light.write() = shown_light;
     const Pose pose = current_pose();
     // The walker stands on the ground; the eyes are above it (up is -y).
     // From the ground itself every ray that looks down would start on the

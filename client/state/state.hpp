@@ -18,6 +18,7 @@
 #include "client/network/packet_sender.hpp"
 #include "client/state/camera.hpp"
 #include "client/state/sky_clock.hpp"
+#include "client/state/sky_light.hpp"
 #include "client/state/sky_sync.hpp"
 #include "client/state/walker.hpp"
 #include "client/ui/ui.hpp"
@@ -51,22 +52,6 @@ struct StatusRecord {
     // The server stopped answering; set until a new handshake succeeds.
     bool server_lost = false;
 };
-
-// Ambient illuminance at the observer from the two suns.
-float ambient(const orbit::OrbitSim& sim, orbit::WallTime now);
-// The exposure white level: fixed when forced, else from the ambient light.
-float white(const orbit::OrbitSim& sim, ForceExposure force, orbit::WallTime now);
-
-inline constexpr std::size_t kSunCount = 2;
-
-// Where the two suns stand and the light each gives at the observer.
-struct SunLight {
-    // Unit vectors in the local (world) frame, rounded to f32; -y is up.
-    std::array<std::array<float, 3>, kSunCount> direction{};
-    // The sun's light colour scaled by the part of its disc above the horizon.
-    std::array<std::array<float, 3>, kSunCount> light{};
-};
-SunLight sun_light(const orbit::OrbitSim& sim, orbit::WallTime now);
 
 class State {
   public:
@@ -136,6 +121,9 @@ class State {
     RwLock<RenderTuning> render_tuning;
     ui::Ui ui;
     RwLock<StatusRecord> status;
+    // The suns' light, the ambient and the exposure at the instant the last
+    // tick showed, taken once so that everything drawn from it agrees.
+    RwLock<SkyLight> light;
     RwLock<Chat> chat;
     // Raised by the resolution-scale key; the renderer switches on each rise.
     std::atomic<std::uint32_t> render_scale_toggles{0};

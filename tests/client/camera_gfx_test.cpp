@@ -88,6 +88,44 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
     }
 }
 
+// The camera draws with the light the last tick took, even when the sky's
+// instant has moved since (here by the sky keys): the panel, the uniforms
+// and the shading's parameters show one light, never two instants of it.
+TEST(CameraGfxLight, OneTickOfLightFeedsThePanelTheUniformsAndTheShading) {
+    qnr::test::StateAssets assets;
+    // A pinned sky, so that the two instants are known to differ in light.
+    ::setenv("QNR_SKY_TIME", "1765627200", 1);
+    ::testing::internal::CaptureStdout();
+    const std::shared_ptr<State> state = assets.make_state();
+    ::testing::internal::GetCapturedStdout();
+    ::unsetenv("QNR_SKY_TIME");
+    {
+        auto sky = state->sky.read();
+        const orbit::WallTime now = state->sky_now();
+        ASSERT_NE(ambient(sky->orbit_sim, now),
+                  ambient(sky->orbit_sim, now + sky_offset_duration(6)));
+    }
+
+    state->tick();
+    state->shift_sky(6);
+    RenderParams params{};
+    CameraUniforms uniforms;
+    compute_render_params(state, uniforms, params);
+    const StatusRecord ticked = *state->status.read();
+    EXPECT_EQ(params.ambient, ticked.ambient);
+    EXPECT_EQ(uniforms.ambient, ticked.ambient);
+    EXPECT_EQ(params.white_level, ticked.white);
+    EXPECT_EQ(uniforms.white, ticked.white);
+
+    // The next tick takes the light of the moved sky, for all three alike.
+    state->tick();
+    compute_render_params(state, uniforms, params);
+    EXPECT_NE(params.ambient, ticked.ambient);
+    EXPECT_EQ(params.ambient, state->status.read()->ambient);
+    EXPECT_EQ(uniforms.ambient, params.ambient);
+    EXPECT_EQ(uniforms.white, params.white_level);
+}
+
 // The update runs after the fence and the upload follows it, so the frame
 // drawn next holds the uniforms computed here: lighting must invert that
 // projection, not the one the GPU held before a zoom or a resize.
@@ -108,7 +146,7 @@ TEST_F(CameraGfxState, InverseIsOfTheProjectionTheFrameDrawsWith) {
 
 TEST_F(CameraGfxState, ResizeCarriesTheNewSizeIntoTheUniforms) {
     CameraView(state).store_size(1920, 1080);
-    const CameraUniforms u = camera_uniforms(state);
+    const CameraUniforms u = camera_uniforms(state, CameraView(state).light());
     EXPECT_EQ(u.width, 1920u);
     EXPECT_EQ(u.height, 1080u);
     EXPECT_FLOAT_EQ(u.projection[5], u.projection[0] * 1.7777778f);

@@ -10,21 +10,6 @@ namespace {
 
 using vessik::render::RenderParams;
 
-struct SkyLight : SunLight {
-    float ambient = 0.0f;
-    float white = 0.0f;
-};
-
-SkyLight read_sky_light(const SkyView& view) {
-    const orbit::WallTime now = view.now();
-    auto sky = view.read();
-    const orbit::OrbitSim& sim = sky->orbit_sim;
-    SkyLight out{sun_light(sim, now)};
-    out.ambient = ambient(sim, now);
-    out.white = white(sim, sky->force_exposure, now);
-    return out;
-}
-
 std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
     std::array<float, 4> out{};
     for (int r = 0; r < 4; ++r) out[r] = m[r] * d[0] + m[4 + r] * d[1] + m[8 + r] * d[2];
@@ -33,24 +18,16 @@ std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
 
 }  // namespace
 
-CameraUniforms camera_uniforms(const CameraView& view) {
+CameraUniforms camera_uniforms(const CameraView& view, const SkyLight& light) {
     const Camera camera = view.camera();
     const Pose pose = view.pose();
-    float ambient_level, white_level;
-    {
-        const SkyView sky_view = view.sky();
-        const orbit::WallTime now = sky_view.now();
-        auto sky = sky_view.read();
-        ambient_level = ambient(sky->orbit_sim, now);
-        white_level = white(sky->orbit_sim, sky->force_exposure, now);
-    }
     CameraUniforms u;
     u.projection = projection(camera.fov, camera.width, camera.height);
     u.view = camera.view;
     u.view_projection = multiply(u.projection, camera.view);
     u.position = {pose.x, pose.y, pose.z, 1.0f};
-    u.ambient = ambient_level;
-    u.white = white_level;
+    u.ambient = light.ambient;
+    u.white = light.white;
     u.width = camera.width;
     u.height = camera.height;
     u.fov = camera.fov;
@@ -58,9 +35,11 @@ CameraUniforms camera_uniforms(const CameraView& view) {
 }
 
 void compute_render_params(const CameraView& view, CameraUniforms& uniforms, RenderParams& params) {
-    const SkyLight sun = read_sky_light(view.sky());
+    // One snapshot feeds both records: the shading's white level must be the
+    // one the uniforms' exposure used.
+    const SkyLight sun = view.light();
     const RenderTuning tuning = view.tuning();
-    uniforms = camera_uniforms(view);
+    uniforms = camera_uniforms(view, sun);
 
     const std::optional<Mat4> inverse_projection = inverse(uniforms.projection);
     // The field of view is clamped and the size never zero while drawing.
@@ -80,7 +59,7 @@ void compute_render_params(const CameraView& view, CameraUniforms& uniforms, Ren
 
 Result<std::shared_ptr<CameraGfx>> CameraGfx::create(vessik::render::Services& services,
                                                      CameraView view) {
-    const CameraUniforms uniforms = camera_uniforms(view);
+    const CameraUniforms uniforms = camera_uniforms(view, view.light());
     auto buffer = vessik::render::UniformRecords<CameraUniforms>::create(
         services.device(), services.memory(), "Camera Uniforms");
     if (!buffer) {
@@ -117,7 +96,7 @@ vessik::render::RenderStatus CameraGfx::upload() {
 
 vessik::render::RenderStatus CameraGfx::scene_resize(std::uint32_t width, std::uint32_t height) {
     view_.store_size(width, height);
-    uniforms_ = camera_uniforms(view_);
+    uniforms_ = camera_uniforms(view_, view_.light());
     return buffer_.write(0, uniforms_);
 }
 

@@ -18,9 +18,9 @@
 
 namespace qnr::client {
 
-// The uniforms for the camera, walker and sky as they are now. Takes the
-// three locks one after the other.
-CameraUniforms camera_uniforms(const CameraView& view);
+// The uniforms for the camera and walker as they are now, lit by `light`.
+// Takes the two locks one after the other.
+CameraUniforms camera_uniforms(const CameraView& view, const SkyLight& light);
 
 // The per-frame render parameters: inverse projection, both suns'
 // directions in view space and their light, the tuning values, ambient and
