@@ -63,6 +63,7 @@ double ms_since_process_start() {
 vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams&,
                                                     const vessik::render::RenderStats& stats) {
     presented_.add_one();
+    QNR_LOG_TRACE(kTarget, "Frame {} presented", ++frames_);
     if (!first_frame_logged_) {
         // update follows the present, so the first call comes right after
         // the first frame was handed to the window system.

@@ -5,7 +5,9 @@
 // made meanwhile, in the counting build), each swapchain re-creation, and
 // the device memory the renderer holds whenever it changes: frame rate,
 // pass times and GPU memory can be read from any run, and the frame
-// benchmark reads them. It also counts the presented frames.
+// benchmark reads them. It also counts the presented frames, and at trace
+// level logs each one, so that a script can wait for frames drawn after
+// its input instead of sleeping for a time that a loaded machine outlasts.
 
 #include <chrono>
 #include <cstdint>
@@ -40,6 +42,7 @@ class FrameLog final : public vessik::render::Plugin {
     void log_short_window(const vessik::render::RenderStats& stats);
 
     bool first_frame_logged_ = false;
+    std::uint64_t frames_ = 0;
     std::optional<std::uint64_t> short_allocations_seen_;
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;

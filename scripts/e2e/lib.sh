@@ -173,6 +173,29 @@ wait_for_line() {
     return 1
 }
 
+# The number of the last frame the client presented, from its standard
+# error ERR at trace level ("Frame N presented"); 0 before the first.
+last_frame() {
+    local n
+    n=$(grep -o 'Frame [0-9]* presented$' "$1" 2>/dev/null | tail -n 1 | tr -dc '0-9')
+    echo "${n:-0}"
+}
+
+# Waits up to SECONDS for the client logging at trace level to ERR to present
+# COUNT more frames than it had when called: after an input, three frames on
+# make sure that one was drawn wholly after it (one may be in flight, and the
+# camera follows the walker at the input loop's next tick). Fails the test,
+# LABEL first, when they do not come.
+wait_for_frames() {
+    local label=$1 err=$2 count=$3 seconds=$4 target
+    target=$(($(last_frame "$err") + count))
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(last_frame "$err")" -ge "$target" ] && return 0
+        sleep 0.1
+    done
+    fail "$label: no $count frames presented within $seconds s"
+}
+
 # Writes the client's configuration for the server started above.
 write_client_config() {
     local file=$1 assets=$2 level=$3

@@ -24,7 +24,7 @@ enable_validation "$work" || skip_test "the validation layer is not installed"
 
 # No server answers: the view is pinned and stands still.
 cat >"$work/qnr.toml" <<TOML
-code_log_level = "info"
+code_log_level = "trace"
 code_log_fileline = false
 [window]
 width = 1280
@@ -75,7 +75,9 @@ press_f5 'Resolution scale: auto' -ge 20 ||
 
 # A resize while the scale follows the frame.
 xdotool windowsize --sync "$window" 1000 600
-sleep 5
+wait_for_line "$work/client.err" 'Swapchain re-created at 1000x600' 30 ||
+    fail "no swapchain at the new size"
+wait_for_frames resized "$work/client.err" 3 60
 
 press_f5 'Resolution scale: 1.00' -lt 5 || fail "the scale line stayed after the switch back"
 

@@ -95,7 +95,7 @@ expect_size 1280 720
 # A window nobody draws into stays black on Xvfb; any frame lights some of
 # its pixels (the overlay's texts are there whatever the sky shows).
 wait_for_line "$work/logo-escape.err" 'First frame presented' 120 || fail "no frame was presented"
-sleep 2
+wait_for_frames logo-escape "$work/logo-escape.err" 3 60
 import -window root "$screenshot" || fail "could not take a screenshot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 brightness=$(window_brightness "$screenshot")
@@ -107,7 +107,7 @@ resized_shot="${screenshot%.png}-resized.png"
 xdotool windowsize --sync "$window" 640 400 || fail "could not resize the window"
 wait_for_line "$work/logo-escape.err" 'Swapchain re-created at 640x400' 20 ||
     fail "the renderer did not re-create its swapchain at 640x400"
-sleep 1
+wait_for_frames resized "$work/logo-escape.err" 3 60
 import -window root "$resized_shot" || fail "could not take a screenshot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 640 ] && [ "$HEIGHT" -eq 400 ] || fail "window is ${WIDTH}x$HEIGHT after resizing"
@@ -133,7 +133,7 @@ expect_size 640 360
 wait_for_line "$work/frames.err" 'Last 600 frames: ' 480 || fail "frames: no 600 frames within 480 s"
 xdotool windowsize --sync "$window" 660 380 || fail "frames: could not resize the window"
 wait_for_line "$work/frames.err" 'Swapchain re-created at 660x380' 20 || fail "frames: no re-creation"
-sleep 1
+wait_for_frames frames "$work/frames.err" 3 60
 logo_escape "$window"
 expect_clean_exit frames
 grep -h 'Last 600 frames' "$work/frames.err"

@@ -64,6 +64,7 @@ start_client() {
     (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE=$pose exec "$client" "$name.toml" \
         >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
+    client_err="$work/$name.err"
     wait_for_window "$client_pid" || fail "$name: no client window"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
     wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
@@ -71,9 +72,9 @@ start_client() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-# The window's content now, after the frames of SECONDS.
+# The window's content once the client has presented FRAMES more frames.
 shoot() {
-    sleep "$2"
+    wait_for_frames "$1" "$client_err" "$2" 60
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
 }
 
@@ -85,7 +86,7 @@ finish_client() {
 }
 
 config() {
-    write_client_config "$work/$1.toml" "$assets" debug
+    write_client_config "$work/$1.toml" "$assets" trace
     cat >>"$work/$1.toml"
 }
 
@@ -100,13 +101,13 @@ TOML
     start_client key-list "$night" "$galaxy_pose"
     # The middle of the window, where the list appears.
     local middle="600x400+340+160" before shown closed
-    shoot "$work/before.png" 2
+    shoot "$work/before.png" 3
     xdotool key F1
-    shoot "$shots/key-list.png" 2
+    shoot "$shots/key-list.png" 3
     xdotool key Escape
-    shoot "$work/closed.png" 2
+    shoot "$work/closed.png" 3
     xdotool key F1 sleep 1 key F1
-    shoot "$work/closed-again.png" 2
+    shoot "$work/closed-again.png" 3
     finish_client key-list
     before=$(variation "$work/before.png" "$middle")
     shown=$(variation "$shots/key-list.png" "$middle")
@@ -129,7 +130,7 @@ TOML
     start_client sky "$noon" "$galaxy_pose"
     # A strip of sky under the title, above the horizon.
     local strip="300x40+170+90" r g b
-    shoot "$shots/sky-day.png" 2
+    shoot "$shots/sky-day.png" 3
     # The night of the golden views is 1590 s after noon, 10.6 hours of the
     # planet's day (150 s each): eleven presses reach it.
     local i
@@ -155,13 +156,28 @@ TOML
     echo "ok: sky ($shots/sky-day.png, $shots/sky-night.png)"
 }
 
+# Waits up to ten seconds for the window manager to give the window the size
+# "W H"; sets X, Y, WIDTH and HEIGHT.
+wait_for_size() {
+    for _ in $(seq 100); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        [ "$WIDTH $HEIGHT" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 fullscreen() {
     require_tools jwm
     # No tray, no desktop: only the frames and the full-screen state.
     printf '<?xml version="1.0"?>\n<JWM></JWM>\n' >"$work/jwmrc"
     jwm -f "$work/jwmrc" >"$work/jwm.log" 2>&1 &
     wm_pid=$!
-    sleep 1
+    # The window manager has taken the display once it names itself on the root.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
     config fullscreen <<TOML
 [window]
 width = 640
@@ -177,17 +193,13 @@ TOML
     [ "$WIDTH x $HEIGHT" = "640 x 360" ] || fail "Ctrl+Enter changed the window (${WIDTH}x$HEIGHT)"
     xdotool key alt+Return
     wait_for_line "$work/fullscreen.err" "Full screen on display 0" 10 || fail "no full screen"
-    sleep 3
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$WIDTH $HEIGHT" = "$screen" ] || fail "full screen is ${WIDTH}x$HEIGHT, the screen $screen"
-    shoot "$work/full.png" 1
+    wait_for_size "$screen" || fail "full screen is ${WIDTH}x$HEIGHT, the screen $screen"
+    shoot "$work/full.png" 3
     [ "$(variation "$work/full.png" "400x300+1400+700")" -gt 2 ] ||
         fail "nothing drawn in the full screen's far corner"
     xdotool key alt+Return
     wait_for_line "$work/fullscreen.err" "Windowed at 640 x 360" 10 || fail "no way back"
-    sleep 3
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$WIDTH x $HEIGHT" = "640 x 360" ] || fail "back from full screen at ${WIDTH}x$HEIGHT"
+    wait_for_size "640 360" || fail "back from full screen at ${WIDTH}x$HEIGHT"
     finish_client fullscreen
     echo "ok: fullscreen ($screen and back)"
 }

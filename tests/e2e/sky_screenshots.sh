@@ -34,7 +34,7 @@ cat "$work/times.txt"
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"
-write_client_config "$work/qnr.toml" "$assets" debug
+write_client_config "$work/qnr.toml" "$assets" trace
 
 # Holds KEY for the time the walker needs to turn ANGLE radians (1.6 rad/s).
 hold_for_angle() {
@@ -69,7 +69,7 @@ shoot() {
     fi
     hold_for_angle Page_Up "$pitch"
     # Frames after the turn, not one drawn during it.
-    sleep 4
+    wait_for_frames "$label" "$work/$label.err" 3 60
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture" ||
         fail "$label: no screenshot"
