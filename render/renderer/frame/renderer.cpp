@@ -155,11 +155,8 @@ RenderResult<bool> Renderer::build_swapchain() {
     if (!swapchain) return render_fail(swapchain.error());
     if (!*swapchain) return false;
     swapchain_ = std::move(**swapchain);
-    if (logged_present_mode_ != swapchain_.present_mode()) {
-        logged_present_mode_ = swapchain_.present_mode();
-        QNR_LOG_INFO(kRendererTarget, "Vsync {}: present mode {}", variant_name(settings_.vsync),
-                     present_mode_name(swapchain_.present_mode()));
-    }
+    stats_.present_mode = present_mode_name(swapchain_.present_mode());
+    stats_.vsync = settings_.vsync;
     const std::uint32_t images = swapchain_.image_count();
 
     if (!commander_) {
