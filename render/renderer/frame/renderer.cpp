@@ -493,12 +493,7 @@ RenderStatus Renderer::apply_settings(const Settings& next) {
 }
 
 Clock::duration Renderer::min_frame_time() const {
-    std::uint32_t cap = settings_.fps_cap;
-    // A visible window that another has the keyboard of: the lower cap.
-    if (settings_.background_fps_cap != 0 && !window_.focused() &&
-        (cap == 0 || settings_.background_fps_cap < cap)) {
-        cap = settings_.background_fps_cap;
-    }
+    const std::uint32_t cap = frame_cap(settings_, window_.focused());
     if (cap == 0) return Clock::duration::zero();
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
 }
