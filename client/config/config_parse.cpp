@@ -203,6 +203,43 @@ class TableReader {
         out = static_cast<float>(value);
     }
 
+    // A float, or an integer read as one, within [least, most].
+    void float_in_range(std::string_view key, float& out, float least, float most) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else {
+            return wrong_type(key, *node, fmt::format("a number from {} to {}", least, most));
+        }
+        // Written so that NaN fails too.
+        if (!(value >= least && value <= most)) {
+            return set_error(
+                fmt::format("invalid value {} for `{}`, expected a number from {} to {} ({})",
+                            value, name(key), least, most, where(*node)));
+        }
+        out = static_cast<float>(value);
+    }
+
+    // true, false or "auto".
+    void vsync(std::string_view key, vessik::render::Vsync& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        if (const auto* b = node->as_boolean()) {
+            out = b->get() ? vessik::render::Vsync::On : vessik::render::Vsync::Off;
+            return;
+        }
+        if (const auto* text = node->as_string(); text != nullptr && text->get() == "auto") {
+            out = vessik::render::Vsync::Auto;
+            return;
+        }
+        set_error(fmt::format("invalid value {} for `{}`, expected true, false or \"auto\" ({})",
+                              toml_text(*node), name(key), where(*node)));
+    }
+
     // A fraction of the surface from the least to the whole, or "auto".
     void render_scale(std::string_view key, vessik::render::RenderScale& out) {
         const toml::node* node = find(key);
@@ -430,6 +467,8 @@ void read_renderer(In in, vessik::render::Settings& s) {
     in.boolean("timing_setup", s.timing_setup);
     in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
     in.render_scale("render_scale", s.render_scale);
+    in.vsync("vsync", s.vsync);
+    in.unsigned_integer("background_fps_cap", s.background_fps_cap);
 }
 
 template <class In>
@@ -441,6 +480,10 @@ void read_config(In in, Config& c) {
     // it a single motion would overflow the walker's angles.
     in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
     in.ui_scale("ui_scale", c.ui_scale);
+    in.float_in_range("brightness", c.brightness, kMinBrightness, kMaxBrightness);
+    in.float_in_range("field_of_view", c.field_of_view, kMinFieldOfView, kMaxFieldOfView);
+    in.boolean("invert_mouse_y", c.controls.invert_mouse_y);
+    in.variant("mouse_look", c.controls.mouse_look, kMouseLookNames);
 
     auto window = in.table("window");
     window.boolean("fullscreen", c.window.fullscreen);
@@ -452,6 +495,8 @@ void read_config(In in, Config& c) {
     read_renderer(graphics.table("renderer"), c.graphics.renderer);
     graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
     graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
+    graphics.float_in_range("bloom_strength", c.graphics.bloom_strength, 0.0f, 1.0f);
+    graphics.float_in_range("bloom_cliff", c.graphics.bloom_cliff, 0.0f, 1.0f);
 
     auto network = in.table("network");
     network.byte_array("server_public_key", c.network.server_public_key);
@@ -498,13 +543,18 @@ Result<Config> parse_config(std::string_view text, const HostResolver& resolve) 
     return config;
 }
 
+std::string config_text(const Config& config) {
+    auto document = std::make_shared<ConfigWriter::Document>();
+    // The walk is shared with the parser, which fills what it walks.
+    Config copy = config;
+    read_config(ConfigWriter(document, ""), copy);
+    return ConfigWriter::text(*document);
+}
+
 std::string default_config_text() {
     // Config{} rather than default_config(): the server's address is written
     // as a comment, so nothing needs looking up.
-    Config defaults;
-    auto document = std::make_shared<ConfigWriter::Document>();
-    read_config(ConfigWriter(document, ""), defaults);
-    return ConfigWriter::text(*document);
+    return config_text(Config{});
 }
 
 }  // namespace qnr::client

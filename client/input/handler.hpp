@@ -1,9 +1,9 @@
 #pragma once
 // Turns window events into changes of the shared state: the key table's
 // actions, the logo+Escape quit, F1's key list (closed by F1 or Escape),
-// Alt+Enter's full screen, resizes, close requests, mouse look while the
-// right button is held, and the text modes in which the key table is off and
-// typed characters go to the chat's prompt line.
+// Alt+Enter's full screen, resizes, close requests, mouse look (while the
+// right button is held, or from one right click to the next), and the text modes in which the key
+// table is off and typed characters go to the chat's prompt line.
 
 #include <cstdint>
 #include <optional>
@@ -59,11 +59,18 @@ class InputTarget {
     virtual void toggle_fullscreen() = 0;
     // The panel that lists every key, over the scene.
     virtual void show_key_list(bool on) = 0;
+    // Takes the whole UI off the screen, or puts it back (a clean picture).
+    virtual void toggle_hide_ui() {}
+    // A line for the player in the chat.
+    virtual void chat_line(std::string_view line) { (void)line; }
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.
     virtual void show_typed_line(std::optional<std::string_view> line) = 0;
 };
+
+// Said once, the first time a right click starts mouse look in toggle mode.
+inline constexpr std::string_view kToggleLookHint = "Mouse look on: right-click or Escape to stop.";
 
 // Whether the key table is on, and which key turned it off for typing: the
 // two typing modes behave the same, and each echoes its own key's character.
@@ -75,6 +82,10 @@ class EventHandler {
         : target_(target), controls_(std::move(controls)) {}
 
     void handle(const WindowEvent& event);
+
+    // The mouse settings a player changed while the game runs. The key
+    // table stays as it is.
+    void set_mouse_settings(float sensitivity, bool invert_y, MouseLook look);
 
     TextMode text_mode() const { return text_mode_; }
     // The pointer is captured for mouse look.
@@ -95,7 +106,7 @@ class EventHandler {
     void set_key_list(bool on);
 
     InputTarget& target_;
-    const ControlsConfig controls_;
+    ControlsConfig controls_;
     TextMode text_mode_ = TextMode::Off;
     std::string typed_;
     // The character the key that entered text mode types right after its
@@ -103,6 +114,7 @@ class EventHandler {
     char32_t echo_ = 0;
     bool looking_ = false;
     bool key_list_shown_ = false;
+    bool toggle_hint_said_ = false;
 };
 
 }  // namespace qnr::client::input

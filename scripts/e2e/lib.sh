@@ -102,11 +102,12 @@ fail() {
 # -noreset: by default the server resets when its last client leaves, and a
 # client that connects during the reset is refused ("unable to open
 # display"), so a script's next client after one that just quit failed now
-# and then.
+# and then. Further arguments go to Xvfb (-dpi 192, say).
 start_xvfb() {
     local log=$1 number_file="$1.display" n=
+    shift
     rm -f "$number_file"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset "$@" 3>"$number_file" >"$log" 2>&1 &
     xvfb_pid=$!
     # The number is written once the server listens.
     for _ in $(seq 100); do
