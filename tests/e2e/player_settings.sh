@@ -79,6 +79,7 @@ start_client() {
     (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE=$pose exec "$client" "$name.toml" \
         >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
+    client_err="$work/$name.err"
     wait_for_window "$client_pid" || fail "$name: no client window"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
     wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
@@ -88,7 +89,7 @@ start_client() {
 
 # The window's content now, after the frames of SECONDS.
 shoot() {
-    sleep "$2"
+    wait_for_frames "$1" "$client_err" "$(($2 + 2))" 60
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
 }
 
@@ -103,7 +104,7 @@ finish_client() {
 # usual tables at 640 x 360.
 config() {
     cat >"$work/$1.toml"
-    write_client_config "$work/$1.base" "$assets" debug
+    write_client_config "$work/$1.base" "$assets" trace
     cat "$work/$1.base" >>"$work/$1.toml"
     printf '[window]\nwidth = 640\nheight = 360\n' >>"$work/$1.toml"
 }
@@ -173,7 +174,6 @@ TOML
     after=$(ground_patches "$err")
     xdotool click 3
     wait_for_line "$err" "Mouse look off" 10 || fail "mouse: a second click did not end it"
-    sleep 1
     shoot "$work/mouse-still.png" 1
     for i in $(seq 10); do xdotool mousemove_relative -- 0 20 sleep 0.05; done
     shoot "$work/mouse-after.png" 2
@@ -219,22 +219,16 @@ background_cap() {
     # A window of figures with the keyboard, one without it, one with it
     # again; each window is 60 frames.
     local err="$work/background.err" mark focused unfocused back root
-    sleep 6
-    mark=$(wc -l <"$err")
-    wait_for_rate_after "$mark"
+    settled_window
     focused=$(rates_from "$err" "$mark" | tail -n 1)
     root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
     xdotool windowfocus "$root"
     wait_for_line "$err" "The window lost the keyboard" 10 || fail "background: the focus stayed"
-    sleep 6
-    mark=$(wc -l <"$err")
-    wait_for_rate_after "$mark"
+    settled_window
     unfocused=$(rates_from "$err" "$mark" | tail -n 1)
     xdotool windowfocus --sync "$window"
     wait_for_line "$err" "The window has the keyboard" 10 || fail "background: no focus back"
-    sleep 4
-    mark=$(wc -l <"$err")
-    wait_for_rate_after "$mark"
+    settled_window
     back=$(rates_from "$err" "$mark" | tail -n 1)
     finish_client background
     echo "frames per second: $focused with the keyboard, $unfocused without, $back with it again"
@@ -244,6 +238,15 @@ background_cap() {
     awk -v f="$back" -v u="$unfocused" 'BEGIN { exit !(f > u + 3) }' ||
         fail "background: the frame rate did not come back ($back)"
     echo "ok: background-cap"
+}
+
+# Sets mark to the log line after which the second frame window from now
+# begins, once its figures are there: the first may straddle the change.
+settled_window() {
+    mark=$(wc -l <"$work/background.err")
+    wait_for_rate_after "$mark"
+    mark=$(wc -l <"$work/background.err")
+    wait_for_rate_after "$mark"
 }
 
 # Waits up to a minute for a frame window's figures after line FROM.
