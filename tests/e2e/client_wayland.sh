@@ -82,9 +82,12 @@ server_socket_addr = "127.0.0.1:9"
 TOML
 
 # No X display: SDL can only reach Weston. WAYLAND_DEBUG lists the client's
-# requests, among them the app id it gives its window.
+# requests, among them the app id it gives its window. Weston draws no
+# decorations for its clients, and libdecor's title bar (where its plug-in
+# is installed) would make the window's outline differ from its content.
 (cd "$work" && exec env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=wayland-qnr WAYLAND_DEBUG=client \
+    SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0 \
     QNR_SKY_TIME=1575159380 QNR_TEST_POSE="-5,-5,-0.15,-0.7854" \
     "$client" qnr.toml >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
