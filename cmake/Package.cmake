@@ -4,9 +4,22 @@
 # quennar-server_VERSION_ARCH.deb. Built with SOURCE_DATE_EPOCH set, the same
 # sources give the same bytes (scripts/package checks it).
 
+# FILE.in with the project's version filled in, compressed without a name
+# or time stamp into OUT (so that the bytes do not depend on when they were
+# built). Made while configuring, so that every build installs it, whatever
+# targets it built.
+function(qnr_configure_gzip in out)
+  get_filename_component(_plain ${out} NAME_WLE)
+  get_filename_component(_dir ${out} DIRECTORY)
+  configure_file(${in} ${_dir}/${_plain} @ONLY)
+  execute_process(COMMAND gzip -9nc ${_dir}/${_plain} OUTPUT_FILE ${out} RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${_dir}/${_plain}")
+  endif()
+endfunction()
+
 # Each package's /usr/share/doc/PACKAGE: the copyright and a changelog in
-# Debian's format, compressed without a name or time stamp so that the bytes
-# do not depend on when they were built.
+# Debian's format.
 foreach(component client server)
   if(component STREQUAL "client")
     set(QNR_DEB_PACKAGE quennar)
@@ -14,17 +27,18 @@ foreach(component client server)
     set(QNR_DEB_PACKAGE quennar-server)
   endif()
   set(_doc ${CMAKE_BINARY_DIR}/package-doc/${QNR_DEB_PACKAGE})
-  # Made while configuring, so that every build installs it, whatever
-  # targets it built.
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/package/changelog.in ${_doc}/changelog @ONLY)
-  execute_process(COMMAND gzip -9nc ${_doc}/changelog OUTPUT_FILE ${_doc}/changelog.gz
-    RESULT_VARIABLE _gzip_result)
-  if(NOT _gzip_result EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${_doc}/changelog")
-  endif()
+  qnr_configure_gzip(${CMAKE_CURRENT_LIST_DIR}/package/changelog.in ${_doc}/changelog.gz)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/copyright ${_doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${QNR_DEB_PACKAGE} COMPONENT ${component})
 endforeach()
+
+# The manual pages: the client among the games (section 6), the server
+# among the commands (section 1).
+set(_man ${CMAKE_BINARY_DIR}/package-doc/man)
+qnr_configure_gzip(${CMAKE_CURRENT_LIST_DIR}/package/qnr-client.6.in ${_man}/qnr-client.6.gz)
+qnr_configure_gzip(${CMAKE_CURRENT_LIST_DIR}/package/qnr-server.1.in ${_man}/qnr-server.1.gz)
+install(FILES ${_man}/qnr-client.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT client)
+install(FILES ${_man}/qnr-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
 
 set(CPACK_PACKAGE_NAME quennar)
 set(CPACK_PACKAGE_VENDOR "The Quennar developers")
