@@ -17,7 +17,8 @@
 # Weston draws a magenta background, so the window is where the picture of
 # the output is not magenta. The view is pinned (sky clock and pose) and no
 # server answers. Pictures stay in SHOT_DIR: wayland.png (Weston's output
-# with the window), wayland-screenshot.png (the client's own Print Screen).
+# with the window), wayland-key-list.png (the window with F1's list) and
+# wayland-screenshot.png (the client's own Print Screen).
 # Usage: client_wayland.sh QNR_CLIENT GOLDEN_COMPARE ASSET_DIR APP_ID SHOT_DIR
 # Exit 77 (skipped) without assets, tools or the validation layer.
 set -u
