@@ -87,6 +87,7 @@ struct ChildThreads {
 }  // namespace
 
 Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe& probe) {
+    claim_app_id();
     // First of all, so that even a configuration that cannot be read leaves
     // its report in the file.
     const auto run_log = keep_run_log();

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_vulkan.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "client/window/window_events.hpp"
 #include "common/log.hpp"
@@ -22,6 +23,13 @@ Error sdl_error() {
 
 }  // namespace
 
+void claim_app_id() {
+    // SDL reads both from the environment only, and would otherwise take the
+    // executable's name. A user's own value stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+}
+
 Result<std::unique_ptr<EventLoop>> EventLoop::create() {
     // Without a display SDL would fall back to its offscreen driver and the
     // client would run with no window to quit from. Only real desktops count,
@@ -29,6 +37,9 @@ Result<std::unique_ptr<EventLoop>> EventLoop::create() {
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("Failed to initialise the window system", sdl_error());
+    // Which of X11 and Wayland the window lives on is the first question about
+    // any report of blur, scaling or input.
+    QNR_LOG_INFO(kTarget, "Video driver: {}", SDL_GetCurrentVideoDriver());
     return std::unique_ptr<EventLoop>(new EventLoop());
 }
 

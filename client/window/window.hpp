@@ -31,6 +31,15 @@ struct SDL_Window;
 namespace qnr::client {
 
 inline constexpr const char* kWindowTitle = "Quennar Client";
+// The reverse-DNS application id that names the desktop entry, its icon and
+// the AppStream metadata (the build defines it once, for all of them). The
+// desktop ties the window to its menu entry by the X11 class or the Wayland
+// app id, so the window carries it too.
+inline constexpr const char* kAppId = QNR_APP_ID;
+
+// Gives the windows made afterwards the application id as their class and app
+// id. Changes the environment, so it runs before any other thread starts.
+void claim_app_id();
 inline constexpr std::uint32_t kMaxWindowWidth = 3840;
 inline constexpr std::uint32_t kMaxWindowHeight = 2160;
 // The smallest window the UI fits: the title, the banner, the chat and the

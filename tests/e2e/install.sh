@@ -14,7 +14,7 @@ build=$(realpath "$1")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 
 require_assets "$build/assets" fonts/Gudea-Regular.bin buffers/sample_terrain.raw.zst
-require_tools Xvfb xdotool identify desktop-file-validate appstreamcli ninja
+require_tools Xvfb xdotool xprop identify desktop-file-validate appstreamcli ninja
 
 make_work_dir
 fail_logs=("*.out" "*.err" validation.log)
@@ -28,10 +28,17 @@ done
 for f in fonts/Gudea-Regular.bin buffers/sample_terrain.raw.zst shaders/galaxy.frag.spv; do
     [ -f "$prefix/share/quennar/assets/$f" ] || fail "no asset $f"
 done
-desktop="$prefix/share/applications/quennar.desktop"
-[ -f "$desktop" ] || fail "no desktop entry"
+desktop=$(ls "$prefix"/share/applications/*.desktop 2>/dev/null)
+[ "$(echo "$desktop" | wc -w)" -eq 1 ] || fail "expected one desktop entry, found: $desktop"
+# One reverse-DNS id names the desktop entry, its icon and the metainfo, and
+# is the window's class.
+app_id=$(basename "$desktop" .desktop)
+[[ $app_id =~ ^[a-z0-9-]+(\.[a-z0-9_-]+)+$ ]] || fail "the desktop entry's name $app_id is no reverse-DNS id"
 desktop-file-validate "$desktop" >"$work/validate.out" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate.out")"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ "$icon" = "$app_id" ] || fail "the desktop entry's icon is '$icon', not $app_id"
+[ "$(sed -n 's/^StartupWMClass=//p' "$desktop")" = "$app_id" ] ||
+    fail "the desktop entry's StartupWMClass is not $app_id"
 program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$program" ] || fail "the desktop entry starts '$program', which is not installed"
 for size in 64 128 256; do
@@ -44,6 +51,7 @@ metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)
 [ "$(echo "$metainfo" | wc -w)" -eq 1 ] || fail "expected one metainfo file, found: $metainfo"
 id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
 [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || fail "$metainfo is not named after its id $id"
+[ "$id" = "$app_id" ] || fail "the metainfo's id is $id, the desktop entry's $app_id"
 appstreamcli validate --no-net "$metainfo" >"$work/appstream.out" 2>&1 ||
     fail "appstreamcli validate: $(cat "$work/appstream.out")"
 for element in summary description screenshot content_rating releases; do
@@ -87,6 +95,9 @@ enable_validation "$work" || skip_test "the validation layer is not installed"
 (cd "$elsewhere" && exec "$prefix/bin/qnr-client" "$work/qnr.toml" >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
 wait_for_window "$client_pid" || fail "the installed client showed no window"
+wm_class=$(xprop -id "$window" WM_CLASS)
+[ "$wm_class" = "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" ] ||
+    fail "the window's class is not the desktop entry's name $app_id: $wm_class"
 grep -qF "assets from $prefix/share/quennar/assets" "$work/client.err" ||
     fail "the client did not say it took the installed assets"
 # A presented frame means every shader, mesh and texture was found.

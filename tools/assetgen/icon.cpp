@@ -129,9 +129,11 @@ Image draw_icon(int size) {
     return image;
 }
 
-Status write_icons(const std::filesystem::path& root, std::span<const int> sizes) {
+Status write_icons(const std::filesystem::path& root, std::string_view name,
+                   std::span<const int> sizes) {
     for (const int size : sizes) {
-        const auto path = root / fmt::format("{0}x{0}", size) / "apps" / "quennar.png";
+        const auto path =
+            root / fmt::format("{0}x{0}", size) / "apps" / fmt::format("{}.png", name);
         if (auto ok = write_png(path, draw_icon(size)); !ok) return ok;
     }
     return {};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "common/error.hpp"
 #include "tools/assetgen/image.hpp"
@@ -17,8 +18,9 @@ inline constexpr int kIconSizes[] = {64, 128, 256};
 // A square icon of SIZE pixels; transparent outside the rounded tile.
 Image draw_icon(int size);
 
-// Writes ROOT/NxN/apps/quennar.png for each size (ROOT is a hicolor theme
-// directory).
-Status write_icons(const std::filesystem::path& root, std::span<const int> sizes = kIconSizes);
+// Writes ROOT/NxN/apps/NAME.png for each size (ROOT is a hicolor theme
+// directory, NAME the application id the desktop entry names as its icon).
+Status write_icons(const std::filesystem::path& root, std::string_view name,
+                   std::span<const int> sizes = kIconSizes);
 
 }  // namespace qnr::assetgen

@@ -2,7 +2,7 @@
 //
 //   assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]
 //   assetgen --lawn-means FILE
-//   assetgen --icons HICOLOR_DIR
+//   assetgen --icons HICOLOR_DIR NAME
 //
 // Prints one progress line per asset and fails with a message naming what is
 // missing (a font package, say).
@@ -24,7 +24,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: assetgen OUT_DIR [--preview DIR] [--only NAME[,NAME...]]\n"
                  "       assetgen --lawn-means FILE\n"
-                 "       assetgen --icons HICOLOR_DIR\n");
+                 "       assetgen --icons HICOLOR_DIR NAME\n");
     return 2;
 }
 
@@ -68,8 +68,8 @@ int write_lawn_means(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
     using namespace qnr::assetgen;
     if (argc == 3 && std::string_view(argv[1]) == "--lawn-means") return write_lawn_means(argv[2]);
-    if (argc == 3 && std::string_view(argv[1]) == "--icons") {
-        if (auto ok = write_icons(argv[2]); !ok) {
+    if (argc == 4 && std::string_view(argv[1]) == "--icons") {
+        if (auto ok = write_icons(argv[2], argv[3]); !ok) {
             std::fprintf(stderr, "assetgen: icons failed: %s\n", ok.error().chained().c_str());
             return 1;
         }
