@@ -71,7 +71,7 @@ enable_validation "$work" || skip_test "the validation layer is not installed"
 home="$work/home"
 mkdir -p "$home/.config" "$home/Pictures"
 cat >"$work/qnr.toml" <<TOML
-code_log_level = "debug"
+code_log_level = "trace"
 code_log_fileline = false
 [window]
 width = 640
@@ -153,7 +153,7 @@ wait_for_count() {
     return 1
 }
 
-sleep 2
+wait_for_frames window "$work/client.err" 3 60
 find_window
 [ "${WIDTH}x$HEIGHT" = 640x360 ] || fail "the window is ${WIDTH}x$HEIGHT, not 640x360"
 cp "$work/output.png" "$shots/wayland.png"
@@ -164,7 +164,7 @@ echo "ok: a 640x360 window at $X,$Y with app id $app_id"
 scene="300x100+20+150"
 window_shot "$work/before-walk.png"
 xdotool keydown w sleep 1.5 keyup w
-sleep 2
+wait_for_frames walk "$work/client.err" 3 60
 window_shot "$work/after-walk.png"
 moved=$(changed "$work/before-walk.png" "$work/after-walk.png" "$scene")
 echo "walking changed $moved of the 30000 pixels of the ground"
@@ -174,10 +174,10 @@ echo "walking changed $moved of the 30000 pixels of the ground"
 middle="300x200+150+80"
 window_shot "$work/before-list.png"
 xdotool key F1
-sleep 2
+wait_for_frames key-list "$work/client.err" 3 60
 window_shot "$shots/wayland-key-list.png"
 xdotool key Escape
-sleep 2
+wait_for_frames closed "$work/client.err" 3 60
 window_shot "$work/closed.png"
 shown=$(changed "$work/before-list.png" "$shots/wayland-key-list.png" "$middle")
 closed=$(changed "$work/before-list.png" "$work/closed.png" "$middle")
@@ -212,7 +212,7 @@ done
 xdotool mouseup 3 sleep 0.2 keyup super sleep 0.3 mousemove $middle_x $middle_y
 wait_for_count 'Swapchain re-created at' $((frames_before + 1)) 30 ||
     fail "the swapchain did not follow Weston's resize"
-sleep 3
+wait_for_frames resized "$work/client.err" 3 60
 find_window
 resized="${WIDTH}x$HEIGHT"
 [ "$WIDTH" -gt 640 ] && [ "$HEIGHT" -gt 360 ] || fail "Weston's resize left the window at $resized"
