@@ -1,9 +1,9 @@
 #pragma once
 // Turns window events into changes of the shared state: the key table's
-// actions, the logo+Escape quit, F1's key list (closed by F1 or Escape),
-// Alt+Enter's full screen, resizes, close requests, mouse look while the
-// right button is held, and the text modes in which the key table is off and
-// typed characters go to the chat's prompt line.
+// actions, the logo+Escape and Ctrl+Q quits, F1's key list (closed by F1 or
+// Escape), Escape's menu, Alt+Enter's full screen, resizes, close requests,
+// mouse look while the right button is held, and the text modes in which the
+// key table is off and typed characters go to the chat's prompt line.
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +59,11 @@ class InputTarget {
     virtual void toggle_fullscreen() = 0;
     // The panel that lists every key, over the scene.
     virtual void show_key_list(bool on) = 0;
+    // The menu over the scene: opened by Escape; while it is open every key
+    // press and the mouse are its own. Each returns whether it is still open.
+    virtual void open_menu() = 0;
+    virtual bool menu_press(const KeyboardInput& key) = 0;
+    virtual bool menu_pointer(const WindowEvent& event) = 0;
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.
@@ -76,7 +81,12 @@ class EventHandler {
 
     void handle(const WindowEvent& event);
 
+    // The key table and the mouse's sensitivity as the settings have them
+    // now: the menu rebinds keys while the game runs.
+    void set_controls(ControlsConfig controls) { controls_ = std::move(controls); }
+
     TextMode text_mode() const { return text_mode_; }
+    bool menu_open() const { return menu_open_; }
     // The pointer is captured for mouse look.
     bool looking() const { return looking_; }
     bool key_list_shown() const { return key_list_shown_; }
@@ -93,9 +103,10 @@ class EventHandler {
     void leave_text_mode();
     void set_looking(bool on);
     void set_key_list(bool on);
+    void open_menu();
 
     InputTarget& target_;
-    const ControlsConfig controls_;
+    ControlsConfig controls_;
     TextMode text_mode_ = TextMode::Off;
     std::string typed_;
     // The character the key that entered text mode types right after its
@@ -103,6 +114,7 @@ class EventHandler {
     char32_t echo_ = 0;
     bool looking_ = false;
     bool key_list_shown_ = false;
+    bool menu_open_ = false;
 };
 
 }  // namespace qnr::client::input

@@ -104,7 +104,13 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       sky_sync(sky, frames_presented),
       terrain(std::move(heights)),
       ui(std::move(fonts)),
-      chat(ui) {}
+      chat(ui),
+      settings(config) {}
+
+void State::apply_settings(const Config& next) {
+    *settings.write() = next;
+    settings_version.fetch_add(1, std::memory_order_acq_rel);
+}
 
 float State::terrain_height_at(float x, float z) const {
     return terrain_height(terrain, x, z);

@@ -137,6 +137,13 @@ class State {
     ui::Ui ui;
     RwLock<StatusRecord> status;
     RwLock<Chat> chat;
+    // The settings a player may change while the game runs, seeded from the
+    // loaded configuration; apply_settings stores new ones and moves the
+    // version, which the consumers compare with the one they last applied.
+    RwLock<Config> settings;
+    std::atomic<std::uint64_t> settings_version{0};
+    void apply_settings(const Config& next);
+
     // Raised by the resolution-scale key; the renderer switches on each rise.
     std::atomic<std::uint32_t> render_scale_toggles{0};
 
