@@ -50,6 +50,15 @@ struct RenderScale {
     float value = 1.0f;  // the fixed fraction; unused while automatic
     bool operator==(const RenderScale&) const = default;
 };
+// Which present mode the swapchain asks for: the usual order (mailbox,
+// then FIFO relaxed, FIFO, immediate), waiting for the display's refresh
+// (FIFO), or never waiting (immediate where offered, else mailbox).
+enum class Vsync : std::uint8_t { Auto = 0, On = 1, Off = 2 };
+inline std::string_view variant_name(Vsync vsync) {
+    constexpr std::array<std::string_view, 3> names = {"auto", "true", "false"};
+    return names[static_cast<std::size_t>(vsync)];
+}
+
 inline constexpr float kMinRenderScale = 0.25f;
 inline constexpr float kMaxRenderScale = 1.0f;
 
@@ -89,6 +98,14 @@ struct Settings {
     bool timing_setup = false;
     Tonemapper tonemapper = Tonemapper::HybridLogGamma;
     RenderScale render_scale{};
+    Vsync vsync = Vsync::Auto;
+    // The frame cap while the window is visible but another window has the
+    // keyboard; 0: the same as fps_cap.
+    std::uint32_t background_fps_cap = 15;
+    // Exposure compensation in stops, applied before the tonemapper. Not a
+    // setting of this table: the client fills it in from its own top-level
+    // `brightness`.
+    float brightness = 0.0f;
     // Where compiled pipelines are kept between runs; empty: nowhere. Not a
     // setting of the configuration file: the client fills it in from the
     // XDG cache directory.

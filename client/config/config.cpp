@@ -33,6 +33,9 @@ std::string_view variant_name(StarPixelation pixelation) {
 std::string_view variant_name(ForceExposure exposure) {
     return kForceExposureNames[static_cast<std::size_t>(exposure)];
 }
+std::string_view variant_name(MouseLook look) {
+    return kMouseLookNames[static_cast<std::size_t>(look)];
+}
 
 Result<std::vector<IpAddr>> lookup_host(const std::string& host) {
     addrinfo hints{};

@@ -51,10 +51,16 @@ struct WindowConfig {
     bool operator==(const WindowConfig&) const = default;
 };
 
+// The bloom's start values; F9 to F12 change them for the running session.
+inline constexpr float kDefaultBloomStrength = 0.6f;
+inline constexpr float kDefaultBloomCliff = 0.35f;
+
 struct GraphicsConfig {
     vessik::render::Settings renderer;
     StarPixelation star_pixelation = StarPixelation::SubPixel;
     ForceExposure force_exposure = ForceExposure::None;
+    float bloom_strength = kDefaultBloomStrength;  // 0 to 1
+    float bloom_cliff = kDefaultBloomCliff;        // 0 to 1
 
     bool operator==(const GraphicsConfig&) const = default;
 };
@@ -73,11 +79,21 @@ struct NetworkConfig {
 // About a half-turn for a thousand pixels of mouse travel.
 inline constexpr float kDefaultMouseSensitivity = 0.00314f;
 
-// How the player steers: the top-level `mouse_sensitivity` and the `keys`
-// table.
+// How the right mouse button starts mouse look: held down the whole time,
+// or one click on and one click off.
+enum class MouseLook : std::uint8_t { Hold = 0, Toggle = 1 };
+inline constexpr std::array<std::string_view, 2> kMouseLookNames = {"hold", "toggle"};
+std::string_view variant_name(MouseLook look);
+
+// How the player steers: the top-level `mouse_sensitivity`,
+// `invert_mouse_y` and `mouse_look`, and the `keys` table.
 struct ControlsConfig {
     // Radians of turn or tilt per pixel of mouse travel while looking.
     float mouse_sensitivity = kDefaultMouseSensitivity;
+    // Moving the mouse up tilts the view down; independent of the
+    // sensitivity's sign, which inverts both axes.
+    bool invert_mouse_y = false;
+    MouseLook mouse_look = MouseLook::Hold;
     KeyTable keys = KeyTable::defaults();
 
     bool operator==(const ControlsConfig&) const = default;
@@ -94,11 +110,23 @@ struct UiScale {
 inline constexpr float kMinUiScale = 0.5f;
 inline constexpr float kMaxUiScale = 4.0f;
 
+// Exposure compensation in stops: the picture's light is multiplied by
+// 2^brightness before tonemapping.
+inline constexpr float kMinBrightness = -2.0f;
+inline constexpr float kMaxBrightness = 2.0f;
+// The horizontal field of view at start, in degrees; F3 and F4 change it
+// for the running session.
+inline constexpr float kDefaultFieldOfView = 60.0f;
+inline constexpr float kMinFieldOfView = 45.0f;
+inline constexpr float kMaxFieldOfView = 110.0f;
+
 struct Config {
     CodeLogLevel code_log_level = CodeLogLevel::Warn;
     bool code_log_fileline = true;
     bool code_log_detailed_errors = false;
     UiScale ui_scale;
+    float brightness = 0.0f;
+    float field_of_view = kDefaultFieldOfView;
     WindowConfig window;
     GraphicsConfig graphics;
     NetworkConfig network;
@@ -150,6 +178,9 @@ Result<Config> load(int argc, const char* const* argv,
 // reads back to the defaults. It is written through the same list of
 // settings the parser reads, so the two cannot drift apart.
 std::string default_config_text();
+// The same text with the values of `config` (the keys of [network] still as
+// comments).
+std::string config_text(const Config& config);
 
 // Writes default_config_text() to a new file at `path`, making its folder
 // when missing. An existing file (or link) is never replaced: that is

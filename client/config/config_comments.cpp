@@ -18,6 +18,15 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"ui_scale",
      "Size of the text, the chat, the panels and the windows against the standard sizes, "
      "0.5 to 4, or \"auto\" to follow the display."},
+    {"brightness",
+     "Exposure compensation in stops, -2 to 2: each stop doubles the light before tonemapping."},
+    {"field_of_view",
+     "The horizontal field of view in degrees at start, 45 to 110; F3 and F4 change it for the "
+     "session."},
+    {"invert_mouse_y", "Moving the mouse up tilts the view down."},
+    {"mouse_look",
+     "\"hold\": look while the right button is held; \"toggle\": a right click starts and ends "
+     "it."},
 
     {"window", "The game's window."},
     {"window.fullscreen", "Start in full screen."},
@@ -32,6 +41,10 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"graphics", "The picture."},
     {"graphics.star_pixelation", "How stars are drawn."},
     {"graphics.force_exposure", "Hold the exposure at night or day levels, or follow the sky."},
+    {"graphics.bloom_strength",
+     "How much of the bright parts glows, 0 to 1; F9 and F10 change it for the session."},
+    {"graphics.bloom_cliff",
+     "How far the glow spreads, 0 to 1; F11 and F12 change it for the session."},
 
     {"graphics.renderer", "The renderer."},
     {"graphics.renderer.app_name", "Replaced by the client's own name."},
@@ -67,6 +80,12 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"graphics.renderer.render_scale",
      "Part of the window's width and height the scene is drawn at, 0.25 to 1, or \"auto\" "
      "to hold 30 frames a second; the UI stays sharp."},
+    {"graphics.renderer.vsync",
+     "Wait for the display's refresh: true, false (may tear), or \"auto\" for the smoothest the "
+     "display offers."},
+    {"graphics.renderer.background_fps_cap",
+     "Frames per second at most while another window has the keyboard; 0 for the same as "
+     "fps_cap."},
 
     {"network", "The game server."},
     {"network.server_public_key",
@@ -104,6 +123,8 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"keys.sky_later", "Show the sky an hour of the planet's day later."},
     {"keys.sky_earlier", "Show the sky an hour of the planet's day earlier."},
     {"keys.sky_now", "Show the sky of the present again."},
+    {"keys.hide_ui",
+     "Hide the text, the chat and the panels, for a clean screenshot; again to show."},
 };
 
 }  // namespace

@@ -46,6 +46,8 @@ void dump_renderer(const vessik::render::Settings& s, std::string& out) {
     line("Tone mapper", vessik::render::variant_name(s.tonemapper));
     line("Render scale",
          s.render_scale.automatic ? std::string("auto") : fmt::format("{}", s.render_scale.value));
+    line("Vsync", variant_name(s.vsync));
+    line("Background FPS cap", s.background_fps_cap);
 }
 
 }  // namespace
@@ -90,6 +92,12 @@ std::string dump_config(const Config& c) {
     } else {
         top("ui_scale", c.ui_scale.factor);
     }
+    top("brightness", c.brightness);
+    top("field_of_view", c.field_of_view);
+    top("invert_mouse_y", yes_no(c.controls.invert_mouse_y));
+    top("mouse_look", variant_name(c.controls.mouse_look));
+    top("graphics.bloom_strength", c.graphics.bloom_strength);
+    top("graphics.bloom_cliff", c.graphics.bloom_cliff);
     out += "  keys:\n";
     for (std::size_t i = 0; i < kKeyActionCount; ++i) {
         const auto action = static_cast<KeyAction>(i);

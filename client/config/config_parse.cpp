@@ -204,6 +204,43 @@ class TableReader {
         out = static_cast<float>(value);
     }
 
+    // A float, or an integer read as one, within [least, most].
+    void float_in_range(std::string_view key, float& out, float least, float most) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else {
+            return wrong_type(key, *node, fmt::format("a number from {} to {}", least, most));
+        }
+        // Written so that NaN fails too.
+        if (!(value >= least && value <= most)) {
+            return set_error(
+                fmt::format("invalid value {} for `{}`, expected a number from {} to {} ({})",
+                            value, name(key), least, most, where(*node)));
+        }
+        out = static_cast<float>(value);
+    }
+
+    // true, false or "auto".
+    void vsync(std::string_view key, vessik::render::Vsync& out) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        if (const auto* b = node->as_boolean()) {
+            out = b->get() ? vessik::render::Vsync::On : vessik::render::Vsync::Off;
+            return;
+        }
+        if (const auto* text = node->as_string(); text != nullptr && text->get() == "auto") {
+            out = vessik::render::Vsync::Auto;
+            return;
+        }
+        set_error(fmt::format("invalid value {} for `{}`, expected true, false or \"auto\" ({})",
+                              toml_text(*node), name(key), where(*node)));
+    }
+
     // A fraction of the surface from the least to the whole, or "auto".
     void render_scale(std::string_view key, vessik::render::RenderScale& out) {
         const toml::node* node = find(key);
@@ -452,6 +489,15 @@ void read_renderer(In in, vessik::render::Settings& s) {
                                                  {"0.35", "35 %"},
                                                  {"\"auto\"", "auto (30 frames a second)"}});
       }).render_scale("render_scale", s.render_scale);
+    in.player([] {
+          return offer_list("Vertical sync",
+                            {{"\"auto\"", "auto"}, {"true", "on"}, {"false", "off (may tear)"}});
+      }).vsync("vsync", s.vsync);
+    in.player([] {
+          return offer_list(
+              "Frame rate cap behind other windows",
+              {{"5", "5"}, {"15", "15"}, {"30", "30"}, {"60", "60"}, {"0", "as in front"}});
+      }).unsigned_integer("background_fps_cap", s.background_fps_cap);
 }
 
 template <class In>
@@ -476,6 +522,18 @@ void read_config(In in, Config& c) {
           offer.choices.insert(offer.choices.begin(), {"\"auto\"", "auto"});
           return offer;
       }).ui_scale("ui_scale", c.ui_scale);
+    in.player([] {
+          return offer_range("Brightness", -2.0, 2.0, 0.25, 2, " stops");
+      }).float_in_range("brightness", c.brightness, kMinBrightness, kMaxBrightness);
+    in.player([] {
+          return offer_range("Field of view", 45.0, 110.0, 5.0, 0, "\u00b0");
+      }).float_in_range("field_of_view", c.field_of_view, kMinFieldOfView, kMaxFieldOfView);
+    in.player([] {
+          return offer_switch("Invert mouse up and down");
+      }).boolean("invert_mouse_y", c.controls.invert_mouse_y);
+    in.player([] {
+          return offer_variants("Mouse look (right button)", kMouseLookNames);
+      }).variant("mouse_look", c.controls.mouse_look, kMouseLookNames);
 
     auto window = in.table("window");
     window.player([] { return offer_switch("Full screen"); })
@@ -488,6 +546,10 @@ void read_config(In in, Config& c) {
     read_renderer(graphics.table("renderer"), c.graphics.renderer);
     graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
     graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
+    graphics.player([] { return offer_range("Bloom strength", 0.0, 1.0, 0.05, 2); })
+        .float_in_range("bloom_strength", c.graphics.bloom_strength, 0.0f, 1.0f);
+    graphics.player([] { return offer_range("Bloom cliff", 0.0, 1.0, 0.05, 2); })
+        .float_in_range("bloom_cliff", c.graphics.bloom_cliff, 0.0f, 1.0f);
 
     auto network = in.table("network");
     network.byte_array("server_public_key", c.network.server_public_key);
@@ -526,6 +588,8 @@ class PlayerCollector {
     QNR_PLAYER_SETTING(byte_array)
     QNR_PLAYER_SETTING(socket_addr)
     QNR_PLAYER_SETTING(finite_float)
+    QNR_PLAYER_SETTING(float_in_range)
+    QNR_PLAYER_SETTING(vsync)
     QNR_PLAYER_SETTING(render_scale)
     QNR_PLAYER_SETTING(ui_scale)
     QNR_PLAYER_SETTING(key_table)
@@ -623,13 +687,18 @@ Result<Config> parse_config(std::string_view text, const HostResolver& resolve) 
     return config;
 }
 
+std::string config_text(const Config& config) {
+    auto document = std::make_shared<ConfigWriter::Document>();
+    // The walk is shared with the parser, which fills what it walks.
+    Config copy = config;
+    read_config(ConfigWriter(document, ""), copy);
+    return ConfigWriter::text(*document);
+}
+
 std::string default_config_text() {
     // Config{} rather than default_config(): the server's address is written
     // as a comment, so nothing needs looking up.
-    Config defaults;
-    auto document = std::make_shared<ConfigWriter::Document>();
-    read_config(ConfigWriter(document, ""), defaults);
-    return ConfigWriter::text(*document);
+    return config_text(Config{});
 }
 
 }  // namespace qnr::client

@@ -93,6 +93,13 @@ class ConfigWriter {
                       double /*limit*/ = std::numeric_limits<float>::max()) {
         put(key, toml_float(value));
     }
+    void float_in_range(std::string_view key, const float& value, float /*least*/, float /*most*/) {
+        put(key, toml_float(value));
+    }
+    void vsync(std::string_view key, const vessik::render::Vsync& value) {
+        put(key, value == vessik::render::Vsync::Auto ? toml_string("auto")
+                                                      : std::string(variant_name(value)));
+    }
     void ui_scale(std::string_view key, const UiScale& value) {
         put(key, value.automatic ? toml_string("auto") : toml_float(value.factor));
     }

@@ -40,7 +40,8 @@ namespace qnr::client {
     X(SkyLater, "sky_later", "]")                                                      \
     X(SkyEarlier, "sky_earlier", "[")                                                  \
     X(SkyNow, "sky_now", "\\")                                                      \
-    X(RenderScaleToggle, "render_scale_toggle", "F5")
+    X(RenderScaleToggle, "render_scale_toggle", "F5")                                 \
+    X(HideUi, "hide_ui", "F2")
 // clang-format on
 
 enum class KeyAction : std::uint8_t {

@@ -215,12 +215,18 @@ static_assert(plug_positions_are_a_permutation(), "every plug-in has its own plu
 
 }  // namespace
 
+vessik::render::Settings live_render_settings(const Config& config) {
+    vessik::render::Settings out = config.graphics.renderer;
+    out.brightness = config.brightness;
+    return out;
+}
+
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     const Config& config, const std::shared_ptr<State>& state_handle, Window& window) {
     State& state = *state_handle;
     // Where the time to the first frame goes, for the frame benchmark.
     const double setup_start = ms_since_process_start();
-    vr::Settings settings = config.graphics.renderer;
+    vr::Settings settings = live_render_settings(config);
     settings.pipeline_cache_path =
         vr::default_pipeline_cache_path(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))
             .string();
@@ -261,6 +267,15 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 
     for (auto& plugin : plugged) r.plug(std::move(plugin));
     r.watch_scale_toggles(state.render_scale_toggles);
+    // The player's settings as they change while the game runs; the version
+    // is compared once per frame, and the settings read only when it moved
+    // (from 0: a change made before this point is taken at the first frame).
+    r.watch_settings(
+        [state_handle, seen = std::uint64_t{0}]() mutable -> std::optional<vr::Settings> {
+            auto next = state_handle->settings_since(seen);
+            if (!next) return std::nullopt;
+            return live_render_settings(*next);
+        });
     QNR_LOG_DEBUG(kTarget,
                   "Graphics set-up began {:.0f} ms after the process started; the renderer took "
                   "{:.0f} ms, the scene objects {:.0f} ms",

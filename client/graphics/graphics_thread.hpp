@@ -12,6 +12,10 @@
 
 namespace qnr::client {
 
+// The renderer's settings as the player's configuration makes them: the
+// [graphics.renderer] table and the top-level brightness.
+vessik::render::Settings live_render_settings(const Config& config);
+
 // The renderer ready to run, or the failure of the first step that failed.
 // The scene objects keep a handle on the state for the renderer's life.
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(

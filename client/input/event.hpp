@@ -68,10 +68,21 @@ struct MouseMotion {
 // The window no longer receives the keyboard (another window took it).
 struct FocusLost {};
 
+// The window moved to another display, whose scale may differ.
+struct DisplayChanged {};
+
 struct Ignored {};
 
 using WindowEvent = std::variant<Resized, CloseRequested, ReceivedCharacter, KeyboardInput,
-                                 MouseButtonInput, MouseMotion, FocusLost, Ignored>;
+                                 MouseButtonInput, MouseMotion, FocusLost, DisplayChanged, Ignored>;
+
+// What the display says about its scale: drawable pixels per window unit
+// (above 1 where the window system scales), and its DPI when known.
+struct DisplayScale {
+    float drawable_ratio = 1.0f;
+    std::optional<float> dpi;
+    bool operator==(const DisplayScale&) const = default;
+};
 
 // Where the input loop gets its events: the window system's event loop, or a
 // script in tests.
@@ -86,6 +97,12 @@ class EventSource {
     // Puts the window that has the keyboard in full screen on its monitor,
     // or back to its size before. Sources without a window ignore it.
     virtual void toggle_fullscreen() {}
+    // The same for the game's window whatever has the keyboard, to the
+    // state asked for (a setting changed while the game runs).
+    virtual void set_fullscreen(bool on) { (void)on; }
+    // The scale of the display the game's window is on now; none without a
+    // window.
+    virtual std::optional<DisplayScale> display_scale() const { return std::nullopt; }
 };
 
 }  // namespace qnr::client::input

@@ -163,7 +163,8 @@ void EventHandler::on_press(const KeyboardInput& input) {
         case VirtualKey::Escape:
             QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
             // The key list keeps its Escape; with nothing else open, Escape
-            // is the menu, the key every player tries first.
+            // is the menu, the key every player tries first (which also
+            // ends mouse look and frees the pointer).
             if (key_list_shown_) {
                 set_key_list(false);
             } else if (!input.repeat) {
@@ -223,6 +224,9 @@ void EventHandler::on_action(KeyAction action, bool repeat) {
         case KeyAction::SkyNow:
             target_.sky_to_now();
             break;
+        case KeyAction::HideUi:
+            if (!repeat) target_.toggle_hide_ui();
+            break;
         default:
             break;
     }
@@ -240,12 +244,31 @@ void EventHandler::on_release(const KeyboardInput& input) {
     if (auto bit = walk_bit(*action)) target_.set_key(*bit, false);
 }
 
+void EventHandler::set_mouse_settings(float sensitivity, bool invert_y, MouseLook look) {
+    controls_.mouse_sensitivity = sensitivity;
+    controls_.invert_mouse_y = invert_y;
+    // Looking began under the other rule; its end would never come as the
+    // player expects it.
+    if (look != controls_.mouse_look) set_looking(false);
+    controls_.mouse_look = look;
+}
+
 void EventHandler::on_mouse_button(const MouseButtonInput& input) {
     if (menu_open_) {
         menu_open_ = target_.menu_pointer(input);
         return;
     }
-    if (input.button == MouseButton::Right) set_looking(input.pressed);
+    if (input.button != MouseButton::Right) return;
+    if (controls_.mouse_look == MouseLook::Hold) {
+        set_looking(input.pressed);
+        return;
+    }
+    if (!input.pressed) return;
+    set_looking(!looking_);
+    if (looking_ && !toggle_hint_said_) {
+        toggle_hint_said_ = true;
+        target_.chat_line(kToggleLookHint);
+    }
 }
 
 void EventHandler::on_motion(const MouseMotion& motion) {
@@ -254,9 +277,11 @@ void EventHandler::on_motion(const MouseMotion& motion) {
         return;
     }
     if (!looking_ || (motion.dx == 0 && motion.dy == 0)) return;
-    // Moving right turns right (yaw falls); moving up (dy < 0) tilts up.
+    // Moving right turns right (yaw falls); moving up (dy < 0) tilts up,
+    // or down when the player inverted the vertical axis.
     const float s = controls_.mouse_sensitivity;
-    target_.look(-static_cast<float>(motion.dx) * s, -static_cast<float>(motion.dy) * s);
+    const float tilt = -static_cast<float>(motion.dy) * s;
+    target_.look(-static_cast<float>(motion.dx) * s, controls_.invert_mouse_y ? -tilt : tilt);
 }
 
 void EventHandler::set_key_list(bool on) {

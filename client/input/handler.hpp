@@ -2,8 +2,9 @@
 // Turns window events into changes of the shared state: the key table's
 // actions, the logo+Escape and Ctrl+Q quits, F1's key list (closed by F1 or
 // Escape), Escape's menu, Alt+Enter's full screen, resizes, close requests,
-// mouse look while the right button is held, and the text modes in which the
-// key table is off and typed characters go to the chat's prompt line.
+// mouse look (while the right button is held, or from one right click to the
+// next), and the text modes in which the key table is off and typed
+// characters go to the chat's prompt line.
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,10 @@ class InputTarget {
     virtual void toggle_fullscreen() = 0;
     // The panel that lists every key, over the scene.
     virtual void show_key_list(bool on) = 0;
+    // Takes the whole UI off the screen, or puts it back (a clean picture).
+    virtual void toggle_hide_ui() {}
+    // A line for the player in the chat.
+    virtual void chat_line(std::string_view line) { (void)line; }
     // The menu over the scene: opened by Escape; while it is open every key
     // press and the mouse are its own. Each returns whether it is still open.
     virtual void open_menu() = 0;
@@ -69,6 +74,10 @@ class InputTarget {
     // The line being typed while text mode is on; none once it is left.
     virtual void show_typed_line(std::optional<std::string_view> line) = 0;
 };
+
+// Said once, the first time a right click starts mouse look in toggle mode.
+inline constexpr std::string_view kToggleLookHint =
+    "Mouse look is on: right-click again, or press Escape, to get the pointer back.";
 
 // Whether the key table is on, and which key turned it off for typing: the
 // two typing modes behave the same, and each echoes its own key's character.
@@ -81,9 +90,10 @@ class EventHandler {
 
     void handle(const WindowEvent& event);
 
-    // The key table and the mouse's sensitivity as the settings have them
-    // now: the menu rebinds keys while the game runs.
-    void set_controls(ControlsConfig controls) { controls_ = std::move(controls); }
+    // The mouse settings a player changed while the game runs.
+    void set_mouse_settings(float sensitivity, bool invert_y, MouseLook look);
+    // The key table as the menu left it: keys are rebound while the game runs.
+    void set_keys(KeyTable keys) { controls_.keys = std::move(keys); }
 
     TextMode text_mode() const { return text_mode_; }
     bool menu_open() const { return menu_open_; }
@@ -114,6 +124,7 @@ class EventHandler {
     char32_t echo_ = 0;
     bool looking_ = false;
     bool key_list_shown_ = false;
+    bool toggle_hint_said_ = false;
     bool menu_open_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "client/key_list.hpp"
 #include "client/menu/menu.hpp"
 #include "client/menu/menu_view.hpp"
+#include "client/ui/scale.hpp"
 #include "common/log.hpp"
 
 namespace qnr::client::input {
@@ -67,7 +68,10 @@ class StateTarget final : public InputTarget {
     void set_key(std::uint8_t bit, bool down) override { state_.set_key(bit, down); }
     void release_walk_keys() override { state_.release_walk_keys(); }
     void look(float yaw_delta, float pitch_delta) override { state_.look(yaw_delta, pitch_delta); }
-    void capture_pointer(bool on) override { events_.capture_pointer(on); }
+    void capture_pointer(bool on) override {
+        QNR_LOG_DEBUG(kTarget, "Mouse look {}", on ? "on" : "off");
+        events_.capture_pointer(on);
+    }
     void zoom(float delta) override { state_.zoom(delta); }
     void adjust_blur(bool up) override { state_.adjust_blur(up); }
     void adjust_bloom_strength(bool up) override { state_.adjust_bloom_strength(up); }
@@ -92,13 +96,16 @@ class StateTarget final : public InputTarget {
     void open_menu() override {
         // Made on first use, as the key list is, to lie in front.
         if (!menu_view_) menu_view_.emplace(state_.ui);
+        // A menu nobody sees would take the keys for nothing: it brings a
+        // hidden UI back.
+        if (state_.ui.all_hidden()) state_.ui.set_all_hidden(false);
         menu_.open();
-        menu_view_->show(menu_);
+        QNR_LOG_INFO(kTarget, "Menu opened");
+        shown();
     }
     bool menu_press(const KeyboardInput& key) override {
         menu_.press(key);
-        menu_view_->show(menu_);
-        return menu_.is_open();
+        return shown();
     }
     bool menu_pointer(const WindowEvent& event) override {
         if (const auto* motion = std::get_if<MouseMotion>(&event)) {
@@ -127,8 +134,15 @@ class StateTarget final : public InputTarget {
                     break;
             }
         }
-        menu_view_->show(menu_);
-        return menu_.is_open();
+        return shown();
+    }
+    void toggle_hide_ui() override {
+        const bool hide = !state_.ui.all_hidden();
+        state_.ui.set_all_hidden(hide);
+        QNR_LOG_INFO(kTarget, "UI {}", hide ? "hidden" : "shown");
+    }
+    void chat_line(std::string_view line) override {
+        state_.chat.write()->add_line(state_.ui, std::string(line));
     }
     void request_shutdown() override { state_.shutdown.store(true); }
     void mark_resized() override { state_.resized.store(true); }
@@ -137,6 +151,25 @@ class StateTarget final : public InputTarget {
     }
 
   private:
+    // Draws what the menu did and says it in the log, which is where tests
+    // and bug reports find it. Returns whether the menu is still open.
+    bool shown() {
+        menu_view_->show(menu_);
+        if (menu_.page() != logged_page_ && menu_.is_open()) {
+            logged_page_ = menu_.page();
+            QNR_LOG_DEBUG(kTarget, "Menu page: {}", menu_.heading());
+        }
+        if (menu_.status() != logged_status_) {
+            logged_status_ = menu_.status();
+            if (!logged_status_.empty()) QNR_LOG_DEBUG(kTarget, "Menu: {}", logged_status_);
+        }
+        if (!menu_.is_open()) {
+            QNR_LOG_INFO(kTarget, "Menu closed");
+            logged_page_ = menu::Page::Main;
+        }
+        return menu_.is_open();
+    }
+
     menu::MenuHit hit_at(const PointerAt& at) {
         if (at.width <= 0.0f || at.height <= 0.0f) return {menu::MenuHit::Where::Panel};
         return menu_view_->hit(at.x, at.y, at.width, at.height);
@@ -150,6 +183,59 @@ class StateTarget final : public InputTarget {
     std::optional<menu::MenuView> menu_view_;
     // The slider row the left button went down on, while it is held.
     std::optional<std::size_t> dragging_;
+    menu::Page logged_page_ = menu::Page::Main;
+    std::string logged_status_;
+};
+
+// The input thread's share of the settings a player changes while the game
+// runs (the mouse, the UI scale, full screen), and the UI scale's "auto",
+// decided again when the window's display or its drawable ratio changes.
+class SettingsFollower {
+  public:
+    SettingsFollower(State& state, EventSource& events)
+        : state_(state), events_(events), applied_(*state.settings.read()) {
+        seen_ = state.settings_version.load();
+        display_ = events.display_scale();
+    }
+
+    // Once per iteration, after the events: compares a version and, when a
+    // resize or a display change came, the display's scale.
+    void follow(EventHandler& handler, bool display_moved) {
+        if (auto next = state_.settings_since(seen_)) {
+            const ControlsConfig& c = next->controls;
+            handler.set_mouse_settings(c.mouse_sensitivity, c.invert_mouse_y, c.mouse_look);
+            // Keys the menu rebound serve from the next event on.
+            if (c.keys != applied_.controls.keys) handler.set_keys(c.keys);
+            if (next->window.fullscreen != applied_.window.fullscreen)
+                events_.set_fullscreen(next->window.fullscreen);
+            const bool rescale = next->ui_scale != applied_.ui_scale;
+            applied_ = std::move(*next);
+            if (rescale) set_ui_scale();
+        }
+        if (display_moved) {
+            const auto now = events_.display_scale();
+            if (now != display_) {
+                display_ = now;
+                if (applied_.ui_scale.automatic) set_ui_scale();
+            }
+        }
+    }
+
+  private:
+    void set_ui_scale() {
+        const float scale =
+            display_ ? ui::ui_scale_for(applied_.ui_scale, display_->drawable_ratio, display_->dpi)
+                     : ui::ui_scale_for(applied_.ui_scale, 1.0f, std::nullopt);
+        if (scale == state_.ui.scale()) return;
+        state_.ui.set_scale(scale);
+        QNR_LOG_INFO(kTarget, "UI scale {}", scale);
+    }
+
+    State& state_;
+    EventSource& events_;
+    Config applied_;
+    std::uint64_t seen_ = 0;
+    std::optional<DisplayScale> display_;
 };
 
 }  // namespace
@@ -158,18 +244,19 @@ Status run_input_loop(EventSource& events, State& state, const ControlsConfig& c
                       const std::filesystem::path& settings_file) {
     StateTarget target(state, events, settings_file);
     EventHandler handler(target, controls);
-    const auto handle = [&](const WindowEvent& e) { handler.handle(e); };
-    std::uint64_t settings_seen = state.settings_version.load();
+    SettingsFollower settings(state, events);
+    bool display_moved = false;
+    const auto handle = [&](const WindowEvent& e) {
+        if (std::holds_alternative<Resized>(e) || std::holds_alternative<DisplayChanged>(e))
+            display_moved = true;
+        handler.handle(e);
+    };
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
+        display_moved = false;
         events.poll(handle);
         if (state.shutdown.load()) break;
-        // Rebound keys take effect with the next event; nothing is read
-        // while the settings stay as they were.
-        if (const std::uint64_t v = state.settings_version.load(); v != settings_seen) {
-            settings_seen = v;
-            handler.set_controls(state.settings.read()->controls);
-        }
+        settings.follow(handler, display_moved);
         state.tick();
         // No catching up: a long iteration is followed by the next at once.
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -183,7 +270,7 @@ Status run_input_loop(EventSource& events, State& state, const ControlsConfig& c
         state.shutdown.store(true);
         return fail("Failed to send shutdown packet", std::move(sent.error().error));
     }
-    QNR_LOG_TRACE("qnr_client::input", "Input (window) system loop has completed.");
+    QNR_LOG_TRACE(kTarget, "Input (window) system loop has completed.");
     return {};
 }
 

@@ -18,6 +18,12 @@ constexpr std::size_t kSun0 = 0;
 constexpr std::size_t kSun1 = 1;
 constexpr float kTuningStep = 0.01f;
 
+// The configuration's degrees as the camera's radians; 60 gives exactly the
+// camera's initial field of view.
+float fov_radians(float degrees) {
+    return static_cast<float>(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+}
+
 float nudge(float value, bool up) {
     return std::clamp(value + (up ? kTuningStep : -kTuningStep), 0.0f, 1.0f);
 }
@@ -103,13 +109,52 @@ State::State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSend
       sky(Sky{std::move(sim), false, config.graphics.force_exposure}),
       sky_sync(sky, frames_presented),
       terrain(std::move(heights)),
+      render_tuning(
+          RenderTuning{config.graphics.bloom_strength, config.graphics.bloom_cliff, 0.0f}),
       ui(std::move(fonts)),
       chat(ui),
-      settings(config) {}
+      settings(config),
+      applied_field_of_view_(config.field_of_view),
+      applied_bloom_strength_(config.graphics.bloom_strength),
+      applied_bloom_cliff_(config.graphics.bloom_cliff) {
+    camera.write()->fov = std::clamp(fov_radians(config.field_of_view), kMinFov, kMaxFov);
+    QNR_LOG_INFO(kTarget, "Field of view {}°", plain_decimal(config.field_of_view));
+}
 
 void State::apply_settings(const Config& next) {
     *settings.write() = next;
     settings_version.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::optional<Config> State::settings_since(std::uint64_t& seen) const {
+    const std::uint64_t version = settings_version.load(std::memory_order_acquire);
+    if (version == seen) return std::nullopt;
+    // Read after the version: a change landing meanwhile moves the version
+    // again and is read on the next call.
+    seen = version;
+    return *settings.read();
+}
+
+void State::follow_settings() {
+    const auto next = settings_since(tick_settings_seen_);
+    if (!next) return;
+    if (next->field_of_view != applied_field_of_view_) {
+        applied_field_of_view_ = next->field_of_view;
+        auto cam = camera.write();
+        cam->fov = std::clamp(fov_radians(next->field_of_view), kMinFov, kMaxFov);
+        cam->update_planes();
+        QNR_LOG_INFO(kTarget, "Field of view {}°", plain_decimal(next->field_of_view));
+    }
+    const GraphicsConfig& g = next->graphics;
+    if (g.bloom_strength != applied_bloom_strength_ || g.bloom_cliff != applied_bloom_cliff_) {
+        auto tuning = render_tuning.write();
+        if (g.bloom_strength != applied_bloom_strength_)
+            tuning->bloom_strength = std::clamp(g.bloom_strength, 0.0f, 1.0f);
+        if (g.bloom_cliff != applied_bloom_cliff_)
+            tuning->bloom_cliff = std::clamp(g.bloom_cliff, 0.0f, 1.0f);
+        applied_bloom_strength_ = g.bloom_strength;
+        applied_bloom_cliff_ = g.bloom_cliff;
+    }
 }
 
 float State::terrain_height_at(float x, float z) const {
@@ -175,6 +220,7 @@ void State::sky_to_now() {
 }
 
 void State::tick() {
+    follow_settings();
     // The simulation follows the sky clock itself, as the server's does;
     // only what is shown of it takes the sky keys' offset.
     const orbit::WallTime now = sky_clock.now();

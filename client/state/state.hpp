@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,16 @@ class State {
     void adjust_bloom_strength(bool up);
     void adjust_bloom_cliff(bool up);
     void adjust_blur(bool up);
+
+    // A player changed settings while the game runs (the menu): stores them
+    // and raises settings_version, which every consumer compares with the
+    // version it last applied once per frame or tick, so that a frame pays
+    // nothing while they stay as they are.
+    void apply_settings(const Config& next);
+    // The settings when their version moved past `seen` (which then takes
+    // the version they belong to); none otherwise.
+    std::optional<Config> settings_since(std::uint64_t& seen) const;
+
     // Once per input-loop iteration: advances a synchronised sky (a long way
     // only on a copy, see SkySync), refreshes the status values, and moves
     // the camera to the walker's pose.
@@ -137,18 +148,25 @@ class State {
     ui::Ui ui;
     RwLock<StatusRecord> status;
     RwLock<Chat> chat;
-    // The settings a player may change while the game runs, seeded from the
-    // loaded configuration; apply_settings stores new ones and moves the
-    // version, which the consumers compare with the one they last applied.
-    RwLock<Config> settings;
-    std::atomic<std::uint64_t> settings_version{0};
-    void apply_settings(const Config& next);
-
     // Raised by the resolution-scale key; the renderer switches on each rise.
     std::atomic<std::uint32_t> render_scale_toggles{0};
+    // The settings a player may change while the game runs, seeded from the
+    // loaded configuration; apply_settings replaces them.
+    RwLock<Config> settings;
+    std::atomic<std::uint64_t> settings_version{0};
 
   private:
+    // The tick's part of apply_settings: the field of view and the bloom,
+    // each only when it changed, so that F3/F4 and F9-F12 keep their session
+    // values while the player changes something else.
+    void follow_settings();
+
     std::atomic<std::uint64_t> screenshot_requests_{0};
+    // What follow_settings last applied (input thread only).
+    std::uint64_t tick_settings_seen_ = 0;
+    float applied_field_of_view_;
+    float applied_bloom_strength_;
+    float applied_bloom_cliff_;
     std::atomic<std::int32_t> sky_offset_hours_{0};
 
     State(const Config& config, ui::UiFonts fonts, std::unique_ptr<PacketSender> sender,

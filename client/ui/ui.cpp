@@ -147,7 +147,19 @@ bool Ui::set_hidden(std::uint64_t id, bool hidden) {
     return true;
 }
 
+void Ui::set_all_hidden(bool hidden) {
+    if (all_hidden_.exchange(hidden, std::memory_order_acq_rel) == hidden) return;
+    invalidate_placements();
+    window_dirty.store(true);
+    image_dirty.store(true);
+    text_dirty.store(true);
+}
+
 void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
+    if (all_hidden()) {
+        out.clear();
+        return;
+    }
     const std::uint64_t generation = generation_.load(std::memory_order_acquire);
     const float scale = this->scale();
     {

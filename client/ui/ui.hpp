@@ -95,11 +95,17 @@ class Ui {
     // hidden in between. False when id is absent.
     bool set_hidden(std::uint64_t id, bool hidden);
 
+    // Takes the whole UI off the screen (a clean screenshot), or puts it
+    // back as the model then stands: what changed meanwhile, a chat line
+    // say, shows when it returns.
+    void set_all_hidden(bool hidden);
+    bool all_hidden() const { return all_hidden_.load(std::memory_order_acquire); }
+
     // The UI's size factor: every placement is laid out for the window
     // divided by it and then multiplied by it, so that the UI of a window
     // scaled by f is the UI of the smaller window, scaled by f. Text sizes,
     // pen offsets and image tiles are the drawing plug-ins' to multiply.
-    // Set at start-up, before anything is drawn.
+    // Set at start-up, and again when the window's display changes.
     void set_scale(float scale);
     float scale() const { return scale_.load(std::memory_order_acquire); }
 
@@ -131,6 +137,7 @@ class Ui {
 
     std::atomic<std::uint64_t> next_id_{1};
     std::atomic<float> scale_{1.0f};
+    std::atomic<bool> all_hidden_{false};
 
     // The tree's generation: bumped by every change that can move a placement.
     // A cached list is valid only for the generation it was computed from, so

@@ -48,6 +48,12 @@ void Window::window_event(std::uint8_t sdl_window_event) {
         case SDL_WINDOWEVENT_EXPOSED:
             visible_.store(true);
             break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_.store(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_.store(false);
+            break;
         default:
             break;
     }
@@ -115,7 +121,17 @@ void EventLoop::toggle_fullscreen() {
     if (ours != nullptr) static_cast<Window*>(ours)->toggle_fullscreen();
 }
 
-Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& options) {
+void EventLoop::set_fullscreen(bool on) {
+    if (game_window_ != nullptr && game_window_->fullscreen() != on)
+        game_window_->toggle_fullscreen();
+}
+
+std::optional<input::DisplayScale> EventLoop::display_scale() const {
+    if (game_window_ == nullptr) return std::nullopt;
+    return input::DisplayScale{game_window_->drawable_ratio(), game_window_->display_dpi()};
+}
+
+Result<std::shared_ptr<Window>> Window::build(EventLoop& loop, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;
     int w = static_cast<int>(std::clamp(options.width, kMinWindowWidth, kMaxWindowWidth));
@@ -164,10 +180,13 @@ Result<std::shared_ptr<Window>> Window::build(EventLoop&, const WindowOptions& o
                              static_cast<int>(kMinWindowHeight));
     std::shared_ptr<Window> built(new Window(window, vulkan, windowed_w, windowed_h));
     SDL_SetWindowData(window, kWindowDataName, built.get());
+    built->loop_ = &loop;
+    loop.game_window_ = built.get();
     return built;
 }
 
 Window::~Window() {
+    if (loop_ != nullptr && loop_->game_window_ == this) loop_->game_window_ = nullptr;
     SDL_DestroyWindow(window_);
 }
 

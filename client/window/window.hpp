@@ -64,9 +64,15 @@ class EventLoop final : public input::EventSource {
     // Toggles the window that has the keyboard focus (ours, since only our
     // windows deliver keys to this loop).
     void toggle_fullscreen() override;
+    // The game's window (the one built last on this loop).
+    void set_fullscreen(bool on) override;
+    std::optional<input::DisplayScale> display_scale() const override;
 
   private:
+    friend class Window;
     EventLoop() = default;
+    // Set by Window::build, cleared by the window's destructor (main thread).
+    class Window* game_window_ = nullptr;
 };
 
 class Window final : public vessik::render::Window {
@@ -106,6 +112,7 @@ class Window final : public vessik::render::Window {
     void show() override {}
     void hide() override {}
     bool drawable() const override { return visible_.load(); }
+    bool focused() const override { return focused_.load(); }
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
     // Called by the event loop on the main thread for each event about this
@@ -120,10 +127,15 @@ class Window final : public vessik::render::Window {
           windowed_height_(windowed_height) {}
     SDL_Window* window_;
     bool vulkan_;
+    // The loop that knows this window as the game's, told when it goes.
+    EventLoop* loop_ = nullptr;
     // The size to go back to from full screen (main thread only).
     int windowed_width_;
     int windowed_height_;
     std::atomic<bool> visible_{true};
+    // Until the window system says otherwise, the new window is the one in
+    // use.
+    std::atomic<bool> focused_{true};
     std::mutex changed_mutex_;
     std::condition_variable changed_;
     std::uint64_t changes_ = 0;  // guarded by changed_mutex_

@@ -193,6 +193,8 @@ std::vector<input::WindowEvent> translate(const SDL_Event& event) {
                 out.push_back(input::CloseRequested{});
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 out.push_back(input::FocusLost{});
+            } else if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+                out.push_back(input::DisplayChanged{});
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 out.push_back(input::Resized{static_cast<std::uint32_t>(event.window.data1),
                                              static_cast<std::uint32_t>(event.window.data2)});

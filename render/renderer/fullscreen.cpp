@@ -22,6 +22,7 @@ RenderResult<ShaderModule> module_from(const DevicePtr& device,
 struct SceneArea {
     std::int32_t width;
     std::int32_t height;
+    float light_factor;
 };
 
 }  // namespace
@@ -147,7 +148,7 @@ void FullscreenPipelines::write_image(Pass pass, std::uint32_t binding, VkImageV
 }
 
 void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene,
-                                 VkExtent2D targets) const {
+                                 VkExtent2D targets, float light_factor) const {
     const DeviceFunctions& fn = device_->fns();
     const Stage& stage = this->stage(pass);
     const bool scaled = scene.width != targets.width || scene.height != targets.height;
@@ -158,7 +159,7 @@ void FullscreenPipelines::record(VkCommandBuffer cmd, Pass pass, VkExtent2D scen
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout.get(), 0,
                                static_cast<std::uint32_t>(sets.size()), sets.data(), 0, nullptr);
     const SceneArea area{static_cast<std::int32_t>(scene.width),
-                         static_cast<std::int32_t>(scene.height)};
+                         static_cast<std::int32_t>(scene.height), light_factor};
     fn.vkCmdPushConstants(cmd, pipeline.layout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(area),
                           &area);
     fn.vkCmdDraw(cmd, 3, 1, 0, 0);

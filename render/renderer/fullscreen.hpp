@@ -48,8 +48,10 @@ class FullscreenPipelines {
     void write_image(Pass pass, std::uint32_t binding, VkImageView view);
     // Binds and draws the pass's triangle; `pass` is a full-screen row,
     // `scene` the part of the targets the scene was drawn into and `targets`
-    // their size.
-    void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene, VkExtent2D targets) const;
+    // their size, `light_factor` what the post pass multiplies the light by
+    // before tonemapping (2^brightness).
+    void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene, VkExtent2D targets,
+                float light_factor = 1.0f) const;
 
   private:
     struct Stage {

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/data/terrain.hpp"
@@ -23,6 +26,7 @@
 #include "client/window/window.hpp"
 #include "common/zstd_file.hpp"
 #include "render/renderer/frame/renderer.hpp"
+#include "render/renderer/frame/swapchain_choice.hpp"
 #include "render/renderer/kit/descriptor_writer.hpp"
 #include "render/renderer/kit/presets.hpp"
 #include "render/renderer/kit/uniform_records.hpp"
@@ -379,6 +383,70 @@ TEST_F(GroundOnGpu, NoFramesWhileTheWindowIsHidden) {
         pump_until([&] { return counter->frames.load() > hidden; }, std::chrono::seconds(60)));
     shutdown_.store(true);
     graphics.join();
+}
+
+// Settings a player changes while the frame loop runs: each vsync value
+// re-creates the swapchain with its present mode, a tonemapper re-makes the
+// post pipelines, and a brightness or a scale re-records every image, all
+// without a finding of the validation layer.
+TEST_F(GroundOnGpu, SettingsChangedWhileRunningTakeEffectCleanly) {
+    auto created = vr::Renderer::create(settings_, **window_, shutdown_, resized_,
+                                        TerrainGfx::kDescriptorNeeds);
+    ASSERT_TRUE(created) << created.error().text();
+    vr::Renderer& r = **created;
+    auto counter = std::make_shared<FrameCounter>();
+    r.plug(counter);
+    // The settings the frame loop picks up, and the present mode it had when
+    // it picked up the one before (read on its own thread).
+    std::mutex mutex;
+    std::optional<vr::Settings> pending;
+    std::vector<VkPresentModeKHR> modes;
+    r.watch_settings([&]() -> std::optional<vr::Settings> {
+        std::lock_guard lock(mutex);
+        modes.push_back(r.present_mode());
+        return std::exchange(pending, std::nullopt);
+    });
+    std::thread graphics([&] {
+        auto done = r.run();
+        EXPECT_TRUE(done) << (done ? "" : done.error().text());
+    });
+    const auto frames_after = [&](std::uint64_t count) {
+        const std::uint64_t target = counter->frames.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (counter->frames.load() < target && std::chrono::steady_clock::now() < deadline) {
+            loop_->poll([](const input::WindowEvent&) {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return counter->frames.load() >= target;
+    };
+    const auto mode_now = [&] {
+        std::lock_guard lock(mutex);
+        return modes.back();
+    };
+    ASSERT_TRUE(frames_after(2));
+    vr::Settings next = settings_;
+    std::vector<std::pair<vr::Vsync, VkPresentModeKHR>> seen;
+    for (const vr::Vsync vsync : {vr::Vsync::On, vr::Vsync::Off, vr::Vsync::Auto}) {
+        next.vsync = vsync;
+        next.brightness += 0.5f;
+        next.tonemapper = next.tonemapper == vr::Tonemapper::Reinhard ? vr::Tonemapper::Clamp
+                                                                      : vr::Tonemapper::Reinhard;
+        next.render_scale = {false, next.render_scale.value == 1.0f ? 0.5f : 1.0f};
+        {
+            std::lock_guard lock(mutex);
+            pending = next;
+        }
+        ASSERT_TRUE(frames_after(3)) << vr::variant_name(vsync);
+        seen.emplace_back(vsync, mode_now());
+    }
+    shutdown_.store(true);
+    graphics.join();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].second, VK_PRESENT_MODE_FIFO_KHR);
+    for (const auto& [vsync, mode] : seen) {
+        std::cout << "vsync " << vr::variant_name(vsync) << ": " << vr::present_mode_name(mode)
+                  << "\n";
+    }
 }
 
 // A full-screen pass draws only its own triangle: a plug-in's pipeline made

@@ -56,6 +56,8 @@ class Recorder : public InputTarget {
         calls.push_back(std::holds_alternative<MouseMotion>(event) ? "menu motion" : "menu button");
         return true;
     }
+    void toggle_hide_ui() override { calls.push_back("hide ui"); }
+    void chat_line(std::string_view line) override { calls.push_back("chat " + std::string(line)); }
     void request_shutdown() override { calls.push_back("shutdown"); }
     void mark_resized() override { calls.push_back("resized"); }
     void show_typed_line(std::optional<std::string_view> line) override {
@@ -327,6 +329,57 @@ TEST(EventHandler, RightButtonLooksAndFocusLossLetsGo) {
     // Right and up turn right (yaw falls) and tilt up (pitch rises).
     EXPECT_EQ(r.calls,
               (Calls{"capture", "look -1.000000 2.000000", "uncapture", "capture", "uncapture"}));
+}
+
+TEST(EventHandler, InvertedYTiltsTheOtherWayWhateverTheSensitivitysSign) {
+    for (const float sensitivity : {0.5f, -0.5f}) {
+        ControlsConfig controls;
+        controls.mouse_sensitivity = sensitivity;
+        controls.invert_mouse_y = true;
+        const Outcome r =
+            run({MouseButtonInput{MouseButton::Right, true}, MouseMotion{2, -4}}, controls);
+        // The turn keeps the sensitivity's sign; the tilt is the other way.
+        const float s = sensitivity;
+        EXPECT_EQ(r.calls, (Calls{"capture",
+                                  "look " + std::to_string(-2 * s) + " " + std::to_string(-4 * s)}))
+            << sensitivity;
+    }
+}
+
+TEST(EventHandler, ToggleLookLastsFromOneRightClickToTheNextOrEscapeOrFocusLoss) {
+    ControlsConfig controls;
+    controls.mouse_sensitivity = 0.5f;
+    controls.mouse_look = qnr::client::MouseLook::Toggle;
+    const std::string hint = "chat " + std::string(kToggleLookHint);
+    const Outcome r = run(
+        {MouseButtonInput{MouseButton::Right, true}, MouseButtonInput{MouseButton::Right, false},
+         MouseMotion{2, 0}, MouseButtonInput{MouseButton::Right, true},
+         MouseButtonInput{MouseButton::Right, false}, MouseMotion{2, 0},
+         MouseButtonInput{MouseButton::Right, true}, press(SDLK_ESCAPE), MouseMotion{2, 0},
+         MouseButtonInput{MouseButton::Right, true}, FocusLost{}},
+        controls);
+    // The hint comes with the first capture only. Escape ends looking as
+    // it opens the menu, which then has the mouse.
+    EXPECT_EQ(r.calls,
+              (Calls{"capture", hint, "look -1.000000 -0.000000", "uncapture", "capture",
+                     "uncapture", "release walk keys", "menu", "menu motion", "menu button"}));
+}
+
+TEST(EventHandler, MouseSettingsChangeWhileRunningAndAChangedRuleEndsLooking) {
+    Recorder target;
+    EventHandler handler(target, ControlsConfig{});
+    handler.handle(MouseButtonInput{MouseButton::Right, true});
+    handler.set_mouse_settings(1.0f, true, qnr::client::MouseLook::Hold);
+    handler.handle(MouseMotion{1, 1});
+    handler.set_mouse_settings(1.0f, true, qnr::client::MouseLook::Toggle);
+    EXPECT_FALSE(handler.looking());
+    EXPECT_EQ(target.calls, (Calls{"capture", "look -1.000000 1.000000", "uncapture"}));
+}
+
+TEST(EventHandler, HideUiKeyTogglesOncePerPress) {
+    const Outcome r =
+        run({press(SDLK_F2), key(SDLK_F2, true, kNone, true), release(SDLK_F2), press(SDLK_F2)});
+    EXPECT_EQ(r.calls, (Calls{"hide ui", "hide ui"}));
 }
 
 TEST(VirtualKeys, NamesMatchTheEnumeration) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <optional>
 
 #include "tests/client/state_fixture.hpp"
 
@@ -19,13 +21,20 @@ class Script final : public EventSource {
     explicit Script(std::deque<std::vector<WindowEvent>> batches) : batches_(std::move(batches)) {}
     void poll(const std::function<void(const WindowEvent&)>& handler) override {
         ++polls;
+        if (before_poll) before_poll(polls);
         if (batches_.empty()) return;
         for (const auto& e : batches_.front()) handler(e);
         batches_.pop_front();
     }
     void capture_pointer(bool on) override { captures.push_back(on); }
+    void set_fullscreen(bool on) override { fullscreens.push_back(on); }
+    std::optional<DisplayScale> display_scale() const override { return display; }
     int polls = 0;
     std::vector<bool> captures;
+    std::vector<bool> fullscreens;
+    std::optional<DisplayScale> display;
+    // Called at the start of each poll with its number, from 1.
+    std::function<void(int)> before_poll;
 
   private:
     std::deque<std::vector<WindowEvent>> batches_;
@@ -76,6 +85,49 @@ TEST(InputLoop, ARightDragTurnsAndTiltsTheView) {
     // The camera followed on the next tick, with no key held.
     const auto view = state->camera.read()->inverse_view;
     EXPECT_NEAR(view[8], -std::sin(pose.yaw) * std::cos(pose.pitch), 1e-5f);
+}
+
+// What apply_settings changes reaches the input loop within a tick: the
+// mouse, full screen and the UI scale, whose "auto" is decided again when
+// the window's display changes.
+TEST(InputLoop, FollowsSettingsAppliedWhileRunningAndTheDisplaysScale) {
+    qnr::test::StateAssets assets;
+    auto state = assets.make_state();
+    Script script({{},
+                   {MouseButtonInput{MouseButton::Right, true}, MouseMotion{0, -100},
+                    MouseButtonInput{MouseButton::Right, false}},
+                   {},
+                   {Resized{1280, 720}},
+                   {DisplayChanged{}},
+                   {CloseRequested{}}});
+    script.display = DisplayScale{2.0f, std::nullopt};
+    std::vector<float> scales;
+    script.before_poll = [&](int poll) {
+        scales.push_back(state->ui.scale());
+        Config next = *state->settings.read();
+        if (poll == 1) {
+            next.controls.mouse_sensitivity = 0.01f;
+            next.controls.invert_mouse_y = true;
+            next.window.fullscreen = true;
+            next.ui_scale = UiScale{false, 1.5f};
+        } else if (poll == 3) {
+            next.ui_scale = UiScale{true, 1.0f};
+        } else if (poll == 5) {
+            // Moved to a display of 144 DPI that does not scale the drawable.
+            script.display = DisplayScale{1.0f, 144.0f};
+            return;
+        } else {
+            return;
+        }
+        state->apply_settings(next);
+    };
+    ASSERT_TRUE(run_input_loop(script, *state));
+    // Moving the mouse up tilted the view down.
+    EXPECT_NEAR(state->walker.read()->pose.pitch, -1.0f, 1e-5f);
+    EXPECT_EQ(script.fullscreens, (std::vector<bool>{true}));
+    // Before each poll: 1 at start, 1.5 as set, "auto" on a display that
+    // doubles, unchanged by a resize that keeps the ratio, then 1.5 at 144 DPI.
+    EXPECT_EQ(scales, (std::vector<float>{1.0f, 1.5f, 1.5f, 2.0f, 2.0f, 1.5f}));
 }
 
 TEST(InputLoop, MouseTiltStopsWhereTheTiltKeysStop) {

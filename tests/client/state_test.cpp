@@ -111,6 +111,49 @@ TEST(State, ZoomClampsTheFieldOfView) {
     EXPECT_EQ(fresh->camera.read()->fov, std::numbers::pi_v<float> / 4);
 }
 
+TEST(State, StartsWithTheConfiguredFieldOfViewAndBloom) {
+    StateAssets assets;
+    assets.config().field_of_view = 90.0f;
+    assets.config().graphics.bloom_strength = 0.25f;
+    assets.config().graphics.bloom_cliff = 1.0f;
+    auto state = assets.make_state();
+    EXPECT_FLOAT_EQ(state->camera.read()->fov, std::numbers::pi_v<float> / 2);
+    EXPECT_EQ(state->render_tuning.read()->bloom_strength, 0.25f);
+    EXPECT_EQ(state->render_tuning.read()->bloom_cliff, 1.0f);
+    // The default is exactly the camera's own start.
+    EXPECT_EQ(StateAssets().make_state()->camera.read()->fov, kInitialFov);
+}
+
+// A setting applied while the game runs reaches the tick, which changes
+// only what moved: the session's F3 zoom survives a change of the bloom.
+TEST(State, AppliedSettingsReachTheNextTickAndKeepSessionValuesTheyDoNotChange) {
+    StateAssets assets;
+    auto state = assets.make_state();
+    const std::uint64_t before = state->settings_version.load();
+    Config next = *state->settings.read();
+    next.field_of_view = 100.0f;
+    state->apply_settings(next);
+    EXPECT_EQ(state->settings_version.load(), before + 1);
+    state->tick();
+    EXPECT_FLOAT_EQ(state->camera.read()->fov, 100.0f * std::numbers::pi_v<float> / 180.0f);
+
+    state->zoom(input::kZoomStep);
+    const float zoomed = state->camera.read()->fov;
+    next.graphics.bloom_strength = 0.9f;
+    state->apply_settings(next);
+    state->tick();
+    EXPECT_EQ(state->camera.read()->fov, zoomed);
+    EXPECT_EQ(state->render_tuning.read()->bloom_strength, 0.9f);
+
+    std::uint64_t seen = state->settings_version.load();
+    EXPECT_FALSE(state->settings_since(seen).has_value());
+    state->apply_settings(next);
+    const auto changed = state->settings_since(seen);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->graphics.bloom_strength, 0.9f);
+    EXPECT_EQ(seen, state->settings_version.load());
+}
+
 TEST(State, TuningStaysInRangeAndLogsStrengthAndCliff) {
     StateAssets assets;
     auto state = assets.make_state();

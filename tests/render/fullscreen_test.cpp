@@ -146,7 +146,8 @@ class Fullscreen : public LavapipeDevice {
     std::vector<std::array<float, 4>> render(const FullscreenPipelines& pipelines, Pass pass,
                                              VkFormat format, std::uint32_t width,
                                              std::uint32_t height = 1,
-                                             std::optional<VkExtent2D> scene = std::nullopt) {
+                                             std::optional<VkExtent2D> scene = std::nullopt,
+                                             float light_factor = 1.0f) {
         const DeviceFunctions& fn = device()->fns();
         const VkExtent2D full{width, height};
         const VkExtent2D area = scene.value_or(full);
@@ -199,7 +200,7 @@ class Fullscreen : public LavapipeDevice {
             const VkRect2D scissor{{0, 0}, drawn};
             fn.vkCmdSetViewport(cmd, 0, 1, &viewport);
             fn.vkCmdSetScissor(cmd, 0, 1, &scissor);
-            pipelines.record(cmd, pass, area, full);
+            pipelines.record(cmd, pass, area, full, light_factor);
             fn.vkCmdEndRenderPass(cmd);
             target->transition(
                 cmd, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
@@ -293,6 +294,25 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
                 << " channel " << ch;
         }
     }
+}
+
+// The brightness setting: the light is multiplied by 2^brightness before
+// the tonemapper, and a factor of 1 changes no bit.
+TEST_F(Fullscreen, ThePostPassScalesTheLightBeforeTonemapping) {
+    ImageWrap source = hdr_input({grey(0.5f), grey(1.0f), grey(0.37f)});
+    auto view = source.view();
+    ASSERT_TRUE(view);
+    FullscreenPipelines& p = pipelines(true, false);
+    p.write_image(Pass::Post, 0, view->get());
+    ASSERT_TRUE(p.build_pipelines(*passes_, {true, false, 1}, VK_NULL_HANDLE));  // Reinhard
+    const auto twice = render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 2.0f);
+    EXPECT_NEAR(twice[0][0], 0.5f, 1e-6f);  // 1 / (1 + 1)
+    const auto quarter = render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 0.25f);
+    EXPECT_NEAR(quarter[1][1], 0.2f, 1e-6f);                                    // 0.25 / 1.25
+    ASSERT_TRUE(p.build_pipelines(*passes_, {true, true, 3}, VK_NULL_HANDLE));  // HLG, encoded
+    const auto unit = render(p, Pass::Post, kOutputFormat, 3);
+    EXPECT_EQ(unit[1][0], 0.5f);  // 0.5 x sqrt(1), exactly
+    EXPECT_GT(render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 2.0f)[2][0], unit[2][0]);
 }
 
 TEST_F(Fullscreen, BrightFilterPassesOneSeventhOfWhite) {

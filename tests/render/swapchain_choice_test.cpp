@@ -87,6 +87,33 @@ TEST(PresentMode, FollowsThePreferenceOrder) {
     for (const Case& c : cases) EXPECT_EQ(choose_present_mode(c.offered), c.chosen);
 }
 
+TEST(PresentMode, VsyncOnTakesFifoAndOffTakesImmediateThenMailbox) {
+    struct Case {
+        Vsync vsync;
+        std::vector<VkPresentModeKHR> offered;
+        VkPresentModeKHR chosen;
+    };
+    const std::vector<VkPresentModeKHR> all = {
+        VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR,
+        VK_PRESENT_MODE_FIFO_RELAXED_KHR};
+    const Case cases[] = {
+        {Vsync::Auto, all, VK_PRESENT_MODE_MAILBOX_KHR},
+        {Vsync::On, all, VK_PRESENT_MODE_FIFO_KHR},
+        {Vsync::Off, all, VK_PRESENT_MODE_IMMEDIATE_KHR},
+        {Vsync::Off,
+         {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_MAILBOX_KHR},
+         VK_PRESENT_MODE_MAILBOX_KHR},
+        {Vsync::Off,
+         {VK_PRESENT_MODE_FIFO_RELAXED_KHR, VK_PRESENT_MODE_FIFO_KHR},
+         VK_PRESENT_MODE_FIFO_KHR},
+        {Vsync::On, {}, VK_PRESENT_MODE_FIFO_KHR},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choose_present_mode(c.offered, c.vsync), c.chosen)
+            << variant_name(c.vsync) << " -> " << present_mode_name(c.chosen);
+    }
+}
+
 TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
     struct Case {
         std::uint32_t min, max, chosen;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <utility>
 
@@ -150,10 +151,15 @@ RenderResult<bool> Renderer::build_swapchain() {
     // Asked afresh each time: where the surface leaves the size to us, the
     // swapchain follows the window, not the size it was first configured at.
     auto swapchain = Swapchain::create(*setup_.instance, device, setup_.surface.handle(),
-                                       window_.drawable_size(), old);
+                                       window_.drawable_size(), old, settings_.vsync);
     if (!swapchain) return render_fail(swapchain.error());
     if (!*swapchain) return false;
     swapchain_ = std::move(**swapchain);
+    if (logged_present_mode_ != swapchain_.present_mode()) {
+        logged_present_mode_ = swapchain_.present_mode();
+        QNR_LOG_INFO(kRendererTarget, "Vsync {}: present mode {}", variant_name(settings_.vsync),
+                     present_mode_name(swapchain_.present_mode()));
+    }
     const std::uint32_t images = swapchain_.image_count();
 
     if (!commander_) {
@@ -322,7 +328,8 @@ RenderStatus Renderer::record(std::uint32_t image) {
         if (kPasses[p].recorder == Recorder::Plugins) {
             for (const auto& plugin : plugins_) plugin->record(pass, cmd);
         } else {
-            fullscreen_->record(cmd, pass, scene_extent_, swapchain_.extent());
+            fullscreen_->record(cmd, pass, scene_extent_, swapchain_.extent(),
+                                std::exp2(settings_.brightness));
         }
         fn.vkCmdEndRenderPass(cmd);
         stamp(pass_end_stamp(p));
@@ -453,7 +460,58 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
     return true;
 }
 
+RenderStatus Renderer::apply_settings(const Settings& next) {
+    settings_.fps_cap = next.fps_cap;
+    settings_.background_fps_cap = next.background_fps_cap;
+    if (next.vsync != settings_.vsync) {
+        settings_.vsync = next.vsync;
+        // The present mode is the swapchain's: a new one is made at the
+        // start of the next turn, as after a resize.
+        resized_.store(true);
+    }
+    if (next.tonemapper != settings_.tonemapper) {
+        settings_.tonemapper = next.tonemapper;
+        params_.tonemapper = static_cast<std::int32_t>(next.tonemapper);
+        // The post pipeline is specialised on it; the recorded images name
+        // the old one, so the device must be done with them first.
+        VESSIK_VK_TRY(setup_.device->fns().vkDeviceWaitIdle(setup_.device->handle()));
+        if (auto built = fullscreen_->build_pipelines(*passes_, fullscreen_constants(),
+                                                      pipeline_cache_.get());
+            !built) {
+            return built;
+        }
+        std::fill(rerecord_.begin(), rerecord_.end(), true);
+    }
+    if (next.render_scale != settings_.render_scale) {
+        settings_.render_scale = next.render_scale;
+        scale_ = ScaleController(next.render_scale);
+        scale_changed_ = true;
+    }
+    if (next.brightness != settings_.brightness) {
+        settings_.brightness = next.brightness;
+        // A push constant of the post pass's recording.
+        std::fill(rerecord_.begin(), rerecord_.end(), true);
+    }
+    return {};
+}
+
+Clock::duration Renderer::min_frame_time() const {
+    std::uint32_t cap = settings_.fps_cap;
+    // A visible window that another has the keyboard of: the lower cap.
+    if (settings_.background_fps_cap != 0 && !window_.focused() &&
+        (cap == 0 || settings_.background_fps_cap < cap)) {
+        cap = settings_.background_fps_cap;
+    }
+    if (cap == 0) return Clock::duration::zero();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+}
+
 RenderStatus Renderer::update(std::uint32_t shown) {
+    if (settings_feed_) {
+        if (auto next = settings_feed_(); next) {
+            if (auto applied = apply_settings(*next); !applied) return applied;
+        }
+    }
     if (scale_toggles_ != nullptr) {
         const std::uint32_t toggles = scale_toggles_->load();
         // Two presses between frames cancel out.
@@ -530,11 +588,6 @@ RenderStatus Renderer::run() {
     window_.show();
     if (auto r = record_flagged(std::nullopt); !r) return r;
     memory_->log_usage();
-    // Zero: no cap.
-    const Clock::duration min_frame =
-        settings_.fps_cap == 0 ? Clock::duration::zero()
-                               : std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(1.0 / settings_.fps_cap));
 
     Clock::time_point previous_start = Clock::now();
     // Every pipeline of the scene exists once the first frame is out, so the
@@ -567,6 +620,8 @@ RenderStatus Renderer::run() {
             cache_saved = true;
         }
         slept_ms_ = 0.0;
+        // Asked each turn: the cap follows the settings and the focus.
+        const Clock::duration min_frame = min_frame_time();
         if (const auto before_sleep = Clock::now(); before_sleep - start < min_frame) {
             std::this_thread::sleep_until(start + min_frame);
             slept_ms_ = ms_between(before_sleep, Clock::now());

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,23 @@ class Renderer final : public Services {
         scale_toggles_ = &toggles;
         toggles_seen_ = toggles.load();
     }
+    // Where the renderer hears, once per frame, of settings a player changed
+    // while it runs: it answers the new settings when they moved since it
+    // was last asked, and nothing otherwise (the common, cheap case).
+    using SettingsFeed = std::function<std::optional<Settings>()>;
+    void watch_settings(SettingsFeed feed) { settings_feed_ = std::move(feed); }
+    // Takes what may change while the frame loop runs: the frame caps, vsync
+    // (the swapchain is re-created at the next turn), the tonemapper (the
+    // post pipelines are re-made), the resolution scale and the brightness
+    // (every image is re-recorded). The rest of `next` is ignored: it was
+    // used at construction.
+    RenderStatus apply_settings(const Settings& next);
+    // The present mode of the swapchain in use.
+    VkPresentModeKHR present_mode() const { return swapchain_.present_mode(); }
+    // The time a frame takes at least under the cap that holds now: fps_cap,
+    // or background_fps_cap while another window has the keyboard.
+    std::chrono::steady_clock::duration min_frame_time() const;
+
     // Copies the record into the "Render Parameter Uniforms" buffer; the
     // plug-ins' updates change it each frame from there.
     RenderStatus set_params(const RenderParams& params);
@@ -183,6 +201,9 @@ class Renderer final : public Services {
     bool scale_changed_ = false;
     const std::atomic<std::uint32_t>* scale_toggles_ = nullptr;
     std::uint32_t toggles_seen_ = 0;
+    SettingsFeed settings_feed_;
+    // The present mode last logged, so that each choice is logged once.
+    std::optional<VkPresentModeKHR> logged_present_mode_;
     // How long the frame cap slept at the end of the last turn; the frame
     // after it did not cost that.
     double slept_ms_ = 0.0;

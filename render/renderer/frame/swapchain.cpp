@@ -40,7 +40,8 @@ void Swapchain::release() {
 RenderResult<std::optional<Swapchain>> Swapchain::create(const Instance& instance,
                                                          const DevicePtr& device,
                                                          VkSurfaceKHR surface,
-                                                         DrawableSize drawable, Swapchain* old) {
+                                                         DrawableSize drawable, Swapchain* old,
+                                                         Vsync vsync) {
     const InstanceFunctions& ifn = instance.fns();
     const VkPhysicalDevice physical = device->physical().handle;
 
@@ -69,7 +70,7 @@ RenderResult<std::optional<Swapchain>> Swapchain::create(const Instance& instanc
     Swapchain out;
     out.format_ = *format;
     out.needs_gamma_ = render::needs_gamma(*format);
-    out.present_mode_ = choose_present_mode(*modes);
+    out.present_mode_ = choose_present_mode(*modes, vsync);
     out.extent_ = *extent;
 
     const QueueIndices& queues = device->queue_indices();

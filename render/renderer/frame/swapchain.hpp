@@ -9,6 +9,7 @@
 #include "render/renderer/setup/device.hpp"
 #include "render/renderer/setup/instance.hpp"
 #include "render/renderer/setup/window.hpp"
+#include "render/settings.hpp"
 
 namespace vessik::render {
 
@@ -22,7 +23,8 @@ class Swapchain {
     static RenderResult<std::optional<Swapchain>> create(const Instance& instance,
                                                          const DevicePtr& device,
                                                          VkSurfaceKHR surface,
-                                                         DrawableSize drawable, Swapchain* old);
+                                                         DrawableSize drawable, Swapchain* old,
+                                                         Vsync vsync = Vsync::Auto);
 
     Swapchain() = default;
     Swapchain(Swapchain&&) noexcept = default;

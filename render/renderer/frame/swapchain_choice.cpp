@@ -26,10 +26,17 @@ bool needs_gamma(const VkSurfaceFormatKHR& format) {
            format.format != VK_FORMAT_B8G8R8A8_SRGB;
 }
 
-VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered) {
-    constexpr std::array<VkPresentModeKHR, 4> preferred = {
+VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered, Vsync vsync) {
+    constexpr std::array<VkPresentModeKHR, 4> smoothest = {
         VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_RELAXED_KHR, VK_PRESENT_MODE_FIFO_KHR,
         VK_PRESENT_MODE_IMMEDIATE_KHR};
+    constexpr std::array<VkPresentModeKHR, 1> synced = {VK_PRESENT_MODE_FIFO_KHR};
+    constexpr std::array<VkPresentModeKHR, 3> unsynced = {
+        VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR};
+    const std::span<const VkPresentModeKHR> preferred =
+        vsync == Vsync::On    ? std::span<const VkPresentModeKHR>(synced)
+        : vsync == Vsync::Off ? std::span<const VkPresentModeKHR>(unsynced)
+                              : std::span<const VkPresentModeKHR>(smoothest);
     for (VkPresentModeKHR wanted : preferred) {
         if (std::ranges::find(offered, wanted) != offered.end()) return wanted;
     }

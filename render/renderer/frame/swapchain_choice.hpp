@@ -8,6 +8,7 @@
 
 #include "render/renderer/error.hpp"
 #include "render/renderer/setup/window.hpp"
+#include "render/settings.hpp"
 
 namespace vessik::render {
 
@@ -20,9 +21,11 @@ RenderResult<VkSurfaceFormatKHR> choose_surface_format(std::span<const VkSurface
 // format does not encode on store.
 bool needs_gamma(const VkSurfaceFormatKHR& format);
 
-// Mailbox, then FIFO relaxed, then FIFO, then immediate. FIFO is always
-// offered by a conforming surface; it is the answer when nothing else is.
-VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered);
+// Vsync auto: mailbox, then FIFO relaxed, then FIFO, then immediate. On:
+// FIFO. Off: immediate, then mailbox, then FIFO. FIFO is always offered by
+// a conforming surface; it is the answer when nothing else is.
+VkPresentModeKHR choose_present_mode(std::span<const VkPresentModeKHR> offered,
+                                     Vsync vsync = Vsync::Auto);
 
 // Colour attachment always; transfer source too where the surface allows
 // it, so that a presented frame can be read back (screenshots).

@@ -38,6 +38,9 @@ class Window {
     // False while nobody can see the window (minimised, unmapped): the
     // renderer then draws nothing and waits in wait_for_change.
     virtual bool drawable() const { return true; }
+    // False while another window has the keyboard: the renderer then keeps
+    // to the background frame cap.
+    virtual bool focused() const { return true; }
     // Blocks until the window system reports a change to the window (shown,
     // hidden, resized) or `timeout` passes, whichever comes first.
     virtual void wait_for_change(std::chrono::milliseconds timeout) = 0;

@@ -52,6 +52,7 @@ void main() {
         vec2 p = clamp(uv * area, vec2(0.5), area - 0.5);
         s = textureLod(shadingTex, p / vec2(textureSize(shadingTex, 0)), 0.0).rgb;
     }
+    s *= scene.light_factor;
     if (tonemapper == 3) {
         // Hybrid log-gamma yields encoded values: where the surface wants
         // them encoded they go out as they are, rather than through an sRGB

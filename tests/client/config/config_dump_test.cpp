@@ -49,6 +49,8 @@ const char* const kDefaultDump =
     "    Timing Setup: false\n"
     "    Tone mapper: HybridLogGamma\n"
     "    Render scale: 1\n"
+    "    Vsync: auto\n"
+    "    Background FPS cap: 15\n"
     "  network:\n"
     "    server public key: [ELIDED]\n"
     "    server socket addr: 127.0.0.1:5555\n"
@@ -56,6 +58,12 @@ const char* const kDefaultDump =
     "    packet message buffer size: 16\n"
     "  mouse_sensitivity: 0.00314\n"
     "  ui_scale: 1\n"
+    "  brightness: 0\n"
+    "  field_of_view: 60\n"
+    "  invert_mouse_y: false\n"
+    "  mouse_look: hold\n"
+    "  graphics.bloom_strength: 0.6\n"
+    "  graphics.bloom_cliff: 0.35\n"
     "  keys:\n"
     "    walk_forward: W, Up\n"
     "    walk_backward: S, Down\n"
@@ -77,7 +85,8 @@ const char* const kDefaultDump =
     "    sky_later: ]\n"
     "    sky_earlier: [\n"
     "    sky_now: \\\n"
-    "    render_scale_toggle: F5\n";
+    "    render_scale_toggle: F5\n"
+    "    hide_ui: F2\n";
 
 Config parsed(const std::string& text) {
     auto config = parse_config(text, no_server());

@@ -93,6 +93,35 @@ TEST(ConfigFile, ListsVariantsAndLeavesLookedUpAndBuiltInValuesAsComments) {
     EXPECT_LT(text.find("mouse_sensitivity ="), text.find("\n["));
 }
 
+// The player's settings a file may hold, away from their defaults, read
+// back from the text --write-config would write for them.
+TEST(ConfigFile, PlayerSettingsRoundTripThroughTheWrittenText) {
+    Config changed;
+    changed.brightness = -1.25f;
+    changed.field_of_view = 100.0f;
+    changed.controls.invert_mouse_y = true;
+    changed.controls.mouse_look = MouseLook::Toggle;
+    changed.graphics.bloom_strength = 0.05f;
+    changed.graphics.bloom_cliff = 1.0f;
+    changed.graphics.renderer.background_fps_cap = 30;
+    changed.controls.keys[KeyAction::HideUi] = {key_from_name("H").value()};
+    for (const auto vsync :
+         {vessik::render::Vsync::Auto, vessik::render::Vsync::On, vessik::render::Vsync::Off}) {
+        changed.graphics.renderer.vsync = vsync;
+        const std::string text = config_text(changed);
+        const auto read = parse_config(text, no_server());
+        ASSERT_TRUE(read) << read.error().chained() << "\n" << text;
+        EXPECT_EQ(*read, changed) << text;
+    }
+    const std::string defaults = default_config_text();
+    for (const char* line :
+         {"\nbrightness = 0.0\n", "\nfield_of_view = 60.0\n", "\ninvert_mouse_y = false\n",
+          "\nmouse_look = \"hold\"\n", "\nbloom_strength = 0.6\n", "\nbloom_cliff = 0.35\n",
+          "\nvsync = \"auto\"\n", "\nbackground_fps_cap = 15\n", "\nhide_ui = [\"F2\"]\n"}) {
+        EXPECT_NE(defaults.find(line), std::string::npos) << line;
+    }
+}
+
 TEST(ConfigFile, StringsAndFloatsReadBackExactly) {
     for (const std::string value :
          {"assets", "", "with \"quotes\" and \\ back\\slashes", "tab\tnew\nline\x01\x7f",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "client/config/config.hpp"
 #include "tests/client/config/config_test_support.hpp"
@@ -166,9 +168,84 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"sensitivity_beyond_a_radian_per_pixel", "mouse_sensitivity = -1e38\n",
                 "invalid value -1e+38 for `mouse_sensitivity`, expected a number from -1 to 1 "
                 "(line 1"},
+        BadCase{"brightness_below", "brightness = -2.5\n",
+                "invalid value -2.5 for `brightness`, expected a number from -2 to 2 (line 1"},
+        BadCase{"brightness_nan", "brightness = nan\n", "invalid value nan for `brightness`"},
+        BadCase{"brightness_word", "brightness = \"bright\"\n",
+                "invalid type string for `brightness`, expected a number from -2 to 2"},
+        BadCase{"field_of_view_narrow", "field_of_view = 44.9\n",
+                "invalid value 44.9 for `field_of_view`, expected a number from 45 to 110"},
+        BadCase{"field_of_view_wide", "field_of_view = 111\n",
+                "invalid value 111 for `field_of_view`"},
+        BadCase{"invert_mouse_y_number", "invert_mouse_y = 1\n",
+                "invalid type integer for `invert_mouse_y`, expected a boolean"},
+        BadCase{"mouse_look_other", "mouse_look = \"Toggle\"\n",
+                "unknown variant `Toggle` for `mouse_look`, expected one of `hold`, `toggle`"},
+        BadCase{"bloom_strength_above", "[graphics]\nbloom_strength = 1.5\n",
+                "invalid value 1.5 for `graphics.bloom_strength`, expected a number from 0 to 1"},
+        BadCase{"bloom_cliff_below", "[graphics]\nbloom_cliff = -0.1\n",
+                "invalid value -0.1 for `graphics.bloom_cliff`"},
+        BadCase{"vsync_word", "[graphics.renderer]\nvsync = \"on\"\n",
+                "invalid value \"on\" for `graphics.renderer.vsync`, expected true, false or "
+                "\"auto\" (line 2"},
+        BadCase{"vsync_number", "[graphics.renderer]\nvsync = 1\n",
+                "invalid value 1 for `graphics.renderer.vsync`"},
+        BadCase{"background_fps_cap_negative", "[graphics.renderer]\nbackground_fps_cap = -1\n",
+                "invalid value -1 for `graphics.renderer.background_fps_cap`, expected an "
+                "integer from 0 to 4294967295"},
+        BadCase{"hide_ui_unknown_key", "[keys]\nhide_ui = \"NoSuchKey\"\n",
+                "unknown key name `NoSuchKey` for `keys.hide_ui`"},
         BadCase{"address_port_too_big", "[network]\nserver_socket_addr = \"10.0.0.1:65536\"\n",
                 "invalid socket address"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ConfigParse, PlayerSettingsTakeTheirWholeRange) {
+    struct Case {
+        std::string text;
+        std::function<bool(const Config&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"",
+         [](const Config& c) {
+             return c.brightness == 0.0f && c.field_of_view == 60.0f &&
+                    !c.controls.invert_mouse_y && c.controls.mouse_look == MouseLook::Hold &&
+                    c.graphics.bloom_strength == 0.6f && c.graphics.bloom_cliff == 0.35f &&
+                    c.graphics.renderer.vsync == vessik::render::Vsync::Auto &&
+                    c.graphics.renderer.background_fps_cap == 15 &&
+                    c.controls.keys[KeyAction::HideUi] == std::vector<KeyCode>{code_of("F2")};
+         }},
+        {"brightness = -2\nfield_of_view = 45\n",
+         [](const Config& c) { return c.brightness == -2.0f && c.field_of_view == 45.0f; }},
+        {"brightness = 2.0\nfield_of_view = 110.0\n",
+         [](const Config& c) { return c.brightness == 2.0f && c.field_of_view == 110.0f; }},
+        {"invert_mouse_y = true\nmouse_look = \"toggle\"\n",
+         [](const Config& c) {
+             return c.controls.invert_mouse_y && c.controls.mouse_look == MouseLook::Toggle;
+         }},
+        {"[graphics]\nbloom_strength = 0\nbloom_cliff = 1\n",
+         [](const Config& c) {
+             return c.graphics.bloom_strength == 0.0f && c.graphics.bloom_cliff == 1.0f;
+         }},
+        {"[graphics.renderer]\nvsync = true\nbackground_fps_cap = 0\n",
+         [](const Config& c) {
+             return c.graphics.renderer.vsync == vessik::render::Vsync::On &&
+                    c.graphics.renderer.background_fps_cap == 0;
+         }},
+        {"[graphics.renderer]\nvsync = false\n",
+         [](const Config& c) { return c.graphics.renderer.vsync == vessik::render::Vsync::Off; }},
+        {"[graphics.renderer]\nvsync = \"auto\"\n",
+         [](const Config& c) { return c.graphics.renderer.vsync == vessik::render::Vsync::Auto; }},
+        {"[keys]\nhide_ui = \"H\"\n",
+         [](const Config& c) {
+             return c.controls.keys[KeyAction::HideUi] == std::vector<KeyCode>{code_of("H")};
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto config = parse_config(c.text, no_server());
+        ASSERT_TRUE(config) << c.text << config.error().chained();
+        EXPECT_TRUE(c.holds(*config)) << c.text;
+    }
+}
 
 TEST(ConfigParse, EmptyTextIsTheDefaults) {
     const auto config = parse_config("", no_server());
