@@ -92,8 +92,11 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     const auto run_log = keep_run_log();
     // The menu saves its changes into the file the settings came from, or
     // where a player's settings belong when there was none.
-    const std::filesystem::path settings_file = choose_config_path(argc, argv);
-    Result<Config> loaded = load_config_file(settings_file);
+    const std::filesystem::path chosen_file = choose_config_path(argc, argv);
+    Result<Config> loaded = load_config_file(chosen_file);
+    std::error_code no_absolute;
+    std::filesystem::path settings_file = std::filesystem::absolute(chosen_file, no_absolute);
+    if (no_absolute) settings_file = chosen_file;
     if (!loaded) return fail("Couldn't load config file", std::move(loaded.error()));
     Config config = std::move(*loaded);
     apply_app_identity(config);

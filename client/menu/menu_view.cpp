@@ -68,12 +68,13 @@ std::int32_t MenuView::panel_height() {
 }
 
 MenuView::MenuView(Ui& ui) : ui_(ui) {
-    veil_ = add(ui,
-                Window{{Between{{0, 0, false}, {0, 0, true}}, Between{{0, 0, false}, {0, 0, true}}},
-                       kVeil,
-                       1.0f},
-                std::nullopt);
-    // Hidden before anything is under it, so no half-built frame is drawn.
+    // The veil lies behind every panel: laid over them, its depth would hide
+    // the chat's and the statistics' frames and texts instead of dimming
+    // them, since the UI draws all windows before any image or text. They
+    // are put away while the menu is open; should one come meanwhile (the
+    // statistics panel is made with the first frames), it stays readable.
+    veil_ = ui.add_behind(Window{
+        {Between{{0, 0, false}, {0, 0, true}}, Between{{0, 0, false}, {0, 0, true}}}, kVeil, 1.0f});
     ui.set_hidden(veil_, true);
     const std::int32_t height = panel_height();
     panel_ = add(ui,
@@ -81,7 +82,9 @@ MenuView::MenuView(Ui& ui) : ui_(ui) {
                          StartLength{{0.5f, -height / 2, false}, {0.0f, height}}},
                         kPanel,
                         1.0f},
-                 veil_);
+                 std::nullopt);
+    // Hidden before anything is under it, so no half-built frame is drawn.
+    ui.set_hidden(panel_, true);
     const std::uint64_t content = decorate(ui, panel_, "Menu");
 
     heading_ = add(ui, text_at(kPadding, kPadding + 17, kHeadingSize, kWhite, kLabelFont), content);
@@ -110,8 +113,19 @@ void MenuView::show(const Menu& menu) {
     if (shown_revision_ == menu.revision()) return;
     shown_revision_ = menu.revision();
     if (!menu.is_open()) {
+        ui_.set_hidden(panel_, true);
         ui_.set_hidden(veil_, true);
+        for (std::uint64_t id : put_away_) ui_.set_hidden(id, false);
+        put_away_.clear();
         return;
+    }
+    // The game's own panels (title, chat, statistics) go while the menu is
+    // open: at the smallest window they would lie under its edges, and the
+    // veil cannot dim them (see the constructor).
+    for (std::uint64_t id : ui_.roots()) {
+        if (id == veil_ || id == panel_ || ui_.hidden(id)) continue;
+        ui_.set_hidden(id, true);
+        put_away_.push_back(id);
     }
     const std::vector<Row> rows = menu.rows();
     row_count_ = rows.size();
@@ -146,6 +160,7 @@ void MenuView::show(const Menu& menu) {
     ui_.window_dirty.store(true);
     ui_.text_dirty.store(true);
     ui_.set_hidden(veil_, false);
+    ui_.set_hidden(panel_, false);
 }
 
 MenuHit MenuView::hit(float x, float y, float width, float height) {

@@ -1,15 +1,15 @@
 #pragma once
 // Draws the menu with the UI's own windows and texts: a dim veil over the
-// whole scene (which keeps moving behind it) and a framed panel in the
-// middle with a heading, a fixed number of row slots that scroll with the
-// selection, a status line and a line of hints. Laid out in the UI's
-// standard pixels, so it follows ui_scale; at the smallest window (640 x 360)
-// the panel fits with room to spare, and at ui_scale 2 the same holds for a
-// window twice that size.
+// whole scene (which keeps moving behind it; the game's own panels are put
+// away meanwhile) and a framed panel in the middle with a heading, a fixed number of row slots that
+// scroll with the selection, a status line and a line of hints. Laid out in the UI's standard
+// pixels, so it follows ui_scale; at the smallest window (640 x 360) the panel fits with room to
+// spare, and at ui_scale 2 the same holds for a window twice that size.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "client/menu/menu.hpp"
 #include "client/ui/ui.hpp"
@@ -40,7 +40,8 @@ class MenuView {
     // The panel's outer height in standard pixels.
     static std::int32_t panel_height();
 
-    // Adds the menu to ui as its last root, hidden: in front of everything.
+    // Adds the veil to ui as its first root and the panel as its last, both
+    // hidden.
     explicit MenuView(ui::Ui& ui);
 
     // Shows the menu as the model has it now (or hides it when closed).
@@ -72,6 +73,8 @@ class MenuView {
     std::size_t scroll_ = 0;
     std::size_t row_count_ = 0;
     std::optional<std::uint64_t> shown_revision_;
+    // The game's panels hidden while the menu is open, to show again after.
+    std::vector<std::uint64_t> put_away_;
 };
 
 }  // namespace qnr::client::menu

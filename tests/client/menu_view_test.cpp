@@ -33,10 +33,16 @@ const ui::UiPlacement& placement_of(const std::vector<ui::UiPlacement>& list, st
 
 TEST(MenuView, FitsTheSmallestWindowAtScaleOneAndTwo) {
     ui::Ui ui(test::small_fonts());
+    // A panel of the game's, there before the menu (the chat, say).
+    const auto chat = *ui.add(ui::Window{{ui::StartLength{{0, 6, false}, {0, 100}},
+                                          ui::StartLength{{0, 6, false}, {0, 100}}},
+                                         {},
+                                         1.0f},
+                              std::nullopt);
     StillHost host;
     Menu menu(host);
     MenuView view(ui);
-    EXPECT_TRUE(ui.placements(640, 360).empty());  // built hidden
+    EXPECT_EQ(ui.placements(640, 360).size(), 1u);  // built hidden
     menu.open();
     view.show(menu);
     for (const auto& [scale, width, height] :
@@ -48,6 +54,9 @@ TEST(MenuView, FitsTheSmallestWindowAtScaleOneAndTwo) {
         EXPECT_EQ(veil.width, width);
         EXPECT_EQ(veil.height, height);
         const ui::UiPlacement& panel = placement_of(list, view.panel());
+        // The game's own panels are put away while the menu is open.
+        EXPECT_TRUE(std::none_of(list.begin(), list.end(),
+                                 [&](const ui::UiPlacement& p) { return p.id == chat; }));
         EXPECT_GT(panel.x, 0.0f);
         EXPECT_GT(panel.y, 0.0f);
         EXPECT_LT(panel.x + panel.width, width);
@@ -62,6 +71,11 @@ TEST(MenuView, FitsTheSmallestWindowAtScaleOneAndTwo) {
             EXPECT_LE(p.y + p.height, panel.y + panel.height + 0.01f);
         }
     }
+    menu.close();
+    view.show(menu);
+    const auto closed = ui.placements(640, 360);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].id, chat);
 }
 
 TEST(MenuView, ThePointerFindsRowsAndTheHalvesOfTheirValues) {
@@ -113,6 +127,9 @@ TEST(MenuView, ALongPageScrollsWithTheSelection) {
     menu.close();
     view.show(menu);
     EXPECT_TRUE(ui.placements(640, 360).empty());
+    menu.open();
+    view.show(menu);
+    EXPECT_FALSE(ui.placements(640, 360).empty());
 }
 
 }  // namespace
