@@ -239,12 +239,13 @@ TOML
     menu_key read-only Escape "Menu opened"
     menu_key read-only Down "Menu opened"
     menu_key read-only Return "Menu page: Settings"
-    xdotool key Down sleep 0.3 key Right
+    # The field of view, the fourth row, one step up.
+    xdotool key Down sleep 0.3 key Down sleep 0.3 key Down sleep 0.3 key Right
     wait_for_line "$work/read-only.err" "Couldn't save the settings to .*read-only.toml: The file is read-only" 15 ||
         fail "no log line for the read-only file"
     wait_for_line "$work/read-only.err" "Menu: Not saved: The file is read-only" 15 ||
         fail "no line in the menu for the read-only file"
-    wait_for_line "$work/read-only.err" "UI scale 1.25" 15 || fail "the change was not applied"
+    wait_for_line "$work/read-only.err" "Field of view 65" 15 || fail "the change was not applied"
     shoot "$shots/menu-read-only.png" 2
     cmp "$work/read-only.before" "$work/read-only.toml" || fail "the read-only file changed"
     # Quit from the menu: back to the main page, up to Quit (it wraps).
