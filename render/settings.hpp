@@ -3,6 +3,7 @@
 // `graphics.renderer` of its configuration file; the renderer takes it as is.
 // Fields are in the order the configuration dump shows them.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,14 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
 };
+
+// The frames per second the frame loop holds to (0: no cap): fps_cap, or
+// while another window has the keyboard the lower background_fps_cap.
+inline std::uint32_t frame_cap(const Settings& settings, bool focused) {
+    const std::uint32_t background = settings.background_fps_cap;
+    if (focused || background == 0) return settings.fps_cap;
+    return settings.fps_cap == 0 ? background : std::min(settings.fps_cap, background);
+}
 
 // The renderer's name for the same record.
 using Config = Settings;

@@ -70,6 +70,13 @@ vessik::render::RenderResult<bool> FrameLog::update(vessik::render::RenderParams
         QNR_LOG_DEBUG(kTarget, "First frame presented {:.0f} ms after the process started",
                       ms_since_process_start());
     }
+    // The present mode each vsync setting gets, as the swapchain is made.
+    if (stats.present_mode != logged_present_mode_ || stats.vsync != logged_vsync_) {
+        logged_present_mode_ = stats.present_mode;
+        logged_vsync_ = stats.vsync;
+        QNR_LOG_INFO(kTarget, "Vsync {}: present mode {}",
+                     vessik::render::variant_name(stats.vsync), stats.present_mode);
+    }
     // Logged as it changes, so that a long run shows whether it grows.
     if (stats.device_memory_bytes != device_bytes_logged_) {
         device_bytes_logged_ = stats.device_memory_bytes;

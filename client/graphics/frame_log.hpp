@@ -3,7 +3,8 @@
 // renderer's figures for every window it publishes (with the scale they were
 // drawn at) and for every window of 600 frames (with the heap allocations
 // made meanwhile, in the counting build), each swapchain re-creation, and
-// the device memory the renderer holds whenever it changes: frame rate,
+// the device memory the renderer holds whenever it changes, and the present
+// mode chosen for the vsync setting whenever the swapchain gets another: frame rate,
 // pass times and GPU memory can be read from any run, and the frame
 // benchmark reads them. It also counts the presented frames.
 
@@ -40,6 +41,8 @@ class FrameLog final : public vessik::render::Plugin {
     void log_short_window(const vessik::render::RenderStats& stats);
 
     bool first_frame_logged_ = false;
+    std::string_view logged_present_mode_;
+    vessik::render::Vsync logged_vsync_ = vessik::render::Vsync::Auto;
     std::optional<std::uint64_t> short_allocations_seen_;
     std::chrono::steady_clock::time_point seen_{};
     float seen_long_frame_ = 0.0f;

@@ -221,6 +221,17 @@ vessik::render::Settings live_render_settings(const Config& config) {
     return out;
 }
 
+vessik::render::Renderer::SettingsFeed settings_feed(std::shared_ptr<State> state) {
+    // From version 0: a change made before the renderer existed is taken at
+    // its first frame.
+    return [state = std::move(state),
+            seen = std::uint64_t{0}]() mutable -> std::optional<vessik::render::Settings> {
+        auto next = state->settings_since(seen);
+        if (!next) return std::nullopt;
+        return live_render_settings(*next);
+    };
+}
+
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
     const Config& config, const std::shared_ptr<State>& state_handle, Window& window) {
     State& state = *state_handle;
@@ -267,9 +278,6 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 
     for (auto& plugin : plugged) r.plug(std::move(plugin));
     r.watch_scale_toggles(state.render_scale_toggles);
-    // The player's settings as they change while the game runs; the version
-    // is compared once per frame, and the settings read only when it moved
-    // (from 0: a change made before this point is taken at the first frame).
     r.watch_settings(
         [state_handle, seen = std::uint64_t{0}]() mutable -> std::optional<vr::Settings> {
             auto next = state_handle->settings_since(seen);

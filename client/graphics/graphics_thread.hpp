@@ -16,6 +16,11 @@ namespace qnr::client {
 // [graphics.renderer] table and the top-level brightness.
 vessik::render::Settings live_render_settings(const Config& config);
 
+// What the renderer asks once per frame: the player's settings when
+// State::apply_settings changed them since it last asked (one atomic load
+// otherwise).
+vessik::render::Renderer::SettingsFeed settings_feed(std::shared_ptr<State> state);
+
 // The renderer ready to run, or the failure of the first step that failed.
 // The scene objects keep a handle on the state for the renderer's life.
 Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(

@@ -76,8 +76,7 @@ class InputTarget {
 };
 
 // Said once, the first time a right click starts mouse look in toggle mode.
-inline constexpr std::string_view kToggleLookHint =
-    "Mouse look is on: right-click again, or press Escape, to get the pointer back.";
+inline constexpr std::string_view kToggleLookHint = "Mouse look on: right-click or Escape to stop.";
 
 // Whether the key table is on, and which key turned it off for typing: the
 // two typing modes behave the same, and each echoes its own key's character.

@@ -49,10 +49,10 @@ void Window::window_event(std::uint8_t sdl_window_event) {
             visible_.store(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focused_.store(true);
+            if (!focused_.exchange(true)) QNR_LOG_DEBUG(kTarget, "The window has the keyboard");
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused_.store(false);
+            if (focused_.exchange(false)) QNR_LOG_DEBUG(kTarget, "The window lost the keyboard");
             break;
         default:
             break;

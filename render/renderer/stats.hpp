@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "render/renderer/passes/pass_table.hpp"
+#include "render/settings.hpp"
 
 namespace vessik::render {
 
@@ -57,6 +59,10 @@ struct RenderStats {
     // renderer chooses it.
     float render_scale = 1.0f;
     bool render_scale_auto = false;
+    // The swapchain's present mode (its name) and the vsync setting it was
+    // chosen for.
+    std::string_view present_mode;
+    Vsync vsync = Vsync::Auto;
 };
 
 // A frame's figures from its CPU times and its timestamps: a span whose

@@ -99,10 +99,12 @@ fail() {
 # Starts a private Xvfb on a display it finds free itself (-displayfd: no
 # race with a server of an earlier run that is still going away); sets
 # DISPLAY (exported) and xvfb_pid. Returns 1 when it could not be started.
+# Further arguments go to Xvfb (-dpi 192, say).
 start_xvfb() {
     local log=$1 number_file="$1.display" n=
+    shift
     rm -f "$number_file"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "$@" 3>"$number_file" >"$log" 2>&1 &
     xvfb_pid=$!
     # The number is written once the server listens.
     for _ in $(seq 100); do

@@ -5,11 +5,32 @@
 #include <cerrno>
 
 #include "render/renderer/error.hpp"
+#include "tests/client/state_fixture.hpp"
 
 namespace qnr::client {
 namespace {
 
 using vessik::render::RenderError;
+
+// A setting applied through the state reaches the renderer's feed once,
+// with the top-level brightness in the renderer's record.
+TEST(GraphicsThread, TheSettingsFeedHandsOverEachAppliedChangeOnce) {
+    qnr::test::StateAssets assets;
+    auto state = assets.make_state();
+    auto feed = settings_feed(state);
+    EXPECT_FALSE(feed().has_value());
+    Config next = *state->settings.read();
+    next.brightness = 1.5f;
+    next.graphics.renderer.vsync = vessik::render::Vsync::On;
+    next.graphics.renderer.background_fps_cap = 30;
+    state->apply_settings(next);
+    const auto seen = feed();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->brightness, 1.5f);
+    EXPECT_EQ(seen->vsync, vessik::render::Vsync::On);
+    EXPECT_EQ(seen->background_fps_cap, 30u);
+    EXPECT_FALSE(feed().has_value());
+}
 
 // Set-up errors reach the thread as chains; the driver's own failure must be
 // told apart however deep it sits.

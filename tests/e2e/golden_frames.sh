@@ -16,11 +16,13 @@
 # With --bless the captured frames replace the golden images instead.
 #
 # views.txt: "from SECONDS" once, then one line per view:
-#   NAME SECONDS X Z PITCH YAW [stats] [scale=S] [X,Y,W,H ...]
+#   NAME SECONDS X Z PITCH YAW [stats] [scale=S] [brightness=B] [X,Y,W,H ...]
 # where the rectangles are left out of every comparison (live figures),
 # "stats" waits for the first published statistics before the capture, so
 # that the calendar line under the title is in the frame, and "scale=S"
-# draws the scene at resolution scale S (render_scale). The
+# draws the scene at resolution scale S (render_scale), "brightness=B" with
+# the player's brightness setting at B stops. QNR_GOLDEN_VIEWS, a list of
+# names, draws only those views (scripts/bless-goldens NAME...). The
 # server's heartbeat is an hour apart, so no "thump..." line moves the chat.
 # Usage: golden_frames.sh QNR_CLIENT QNR_SERVER GOLDEN_COMPARE ASSET_DIR GOLDEN_DIR OUT_DIR [--bless]
 # Exit 77 (skipped) without assets, tools or the validation layer.
@@ -77,18 +79,22 @@ failed=()
 shoot() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6
     shift 6
-    local masks=() r stats= scale=
+    local masks=() r stats= scale= brightness=
     for r in "$@"; do
         case $r in
             stats) stats=1 ;;
             scale=*) scale=${r#scale=} ;;
+            brightness=*) brightness=${r#brightness=} ;;
             *) masks+=(--mask "$r") ;;
         esac
     done
     local frame="$out_dir/$name.png" config=qnr.toml
-    if [ -n "$scale" ]; then
+    if [ -n "$scale" ] || [ -n "$brightness" ]; then
         config=$name.toml
-        sed "/^asset_path = /a render_scale = $scale" "$work/qnr.toml" >"$work/$config"
+        # A top-level key goes before the first table.
+        { [ -z "$brightness" ] || echo "brightness = $brightness"; cat "$work/qnr.toml"; } |
+            if [ -n "$scale" ]; then sed "/^asset_path = /a render_scale = $scale"; else cat; fi \
+                >"$work/$config"
     fi
     (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" \
         exec "$client" "$config" >"$work/$name.out" 2>"$work/$name.err") &
@@ -167,6 +173,9 @@ shoot() {
 
 while read -r name at x z pitch yaw rest; do
     case $name in "" | "#"* | from) continue ;; esac
+    if [ -n "${QNR_GOLDEN_VIEWS:-}" ] && ! [[ " $QNR_GOLDEN_VIEWS " == *" $name "* ]]; then
+        continue
+    fi
     # Word splitting of the rectangles is wanted.
     # shellcheck disable=SC2086
     shoot "$name" "$at" "$x" "$z" "$pitch" "$yaw" $rest

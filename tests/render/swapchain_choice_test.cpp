@@ -114,6 +114,25 @@ TEST(PresentMode, VsyncOnTakesFifoAndOffTakesImmediateThenMailbox) {
     }
 }
 
+TEST(FrameCap, TheBackgroundCapHoldsOnlyWithoutTheKeyboardAndNeverRaisesTheCap) {
+    struct Case {
+        std::uint32_t fps_cap, background;
+        bool focused;
+        std::uint32_t cap;
+    };
+    const Case cases[] = {
+        {120, 15, true, 120}, {120, 15, false, 15}, {0, 15, false, 15}, {0, 15, true, 0},
+        {10, 15, false, 10},  {120, 0, false, 120}, {0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.fps_cap = c.fps_cap;
+        s.background_fps_cap = c.background;
+        EXPECT_EQ(frame_cap(s, c.focused), c.cap)
+            << c.fps_cap << " " << c.background << " " << c.focused;
+    }
+}
+
 TEST(ImageCount, ThreeWithinTheSurfaceBounds) {
     struct Case {
         std::uint32_t min, max, chosen;

@@ -155,11 +155,8 @@ RenderResult<bool> Renderer::build_swapchain() {
     if (!swapchain) return render_fail(swapchain.error());
     if (!*swapchain) return false;
     swapchain_ = std::move(**swapchain);
-    if (logged_present_mode_ != swapchain_.present_mode()) {
-        logged_present_mode_ = swapchain_.present_mode();
-        QNR_LOG_INFO(kRendererTarget, "Vsync {}: present mode {}", variant_name(settings_.vsync),
-                     present_mode_name(swapchain_.present_mode()));
-    }
+    stats_.present_mode = present_mode_name(swapchain_.present_mode());
+    stats_.vsync = settings_.vsync;
     const std::uint32_t images = swapchain_.image_count();
 
     if (!commander_) {
@@ -496,12 +493,7 @@ RenderStatus Renderer::apply_settings(const Settings& next) {
 }
 
 Clock::duration Renderer::min_frame_time() const {
-    std::uint32_t cap = settings_.fps_cap;
-    // A visible window that another has the keyboard of: the lower cap.
-    if (settings_.background_fps_cap != 0 && !window_.focused() &&
-        (cap == 0 || settings_.background_fps_cap < cap)) {
-        cap = settings_.background_fps_cap;
-    }
+    const std::uint32_t cap = frame_cap(settings_, window_.focused());
     if (cap == 0) return Clock::duration::zero();
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
 }

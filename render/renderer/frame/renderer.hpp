@@ -202,8 +202,6 @@ class Renderer final : public Services {
     const std::atomic<std::uint32_t>* scale_toggles_ = nullptr;
     std::uint32_t toggles_seen_ = 0;
     SettingsFeed settings_feed_;
-    // The present mode last logged, so that each choice is logged once.
-    std::optional<VkPresentModeKHR> logged_present_mode_;
     // How long the frame cap slept at the end of the last turn; the frame
     // after it did not cost that.
     double slept_ms_ = 0.0;
