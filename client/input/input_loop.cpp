@@ -154,7 +154,7 @@ class StateTarget final : public InputTarget {
     // Draws what the menu did and says it in the log, which is where tests
     // and bug reports find it. Returns whether the menu is still open.
     bool shown() {
-        menu_view_->show(menu_);
+        menu_view_->show(menu_, static_cast<float>(state_.camera.read()->height));
         if (menu_.page() != logged_page_ && menu_.is_open()) {
             logged_page_ = menu_.page();
             QNR_LOG_DEBUG(kTarget, "Menu page: {}", menu_.heading());

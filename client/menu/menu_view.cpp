@@ -109,9 +109,36 @@ MenuView::MenuView(Ui& ui) : ui_(ui) {
     hint_ = add(ui, text_at(kPadding, kHintBaseline, kStatusSize, kBlue, kValueFont), content);
 }
 
-void MenuView::show(const Menu& menu) {
-    if (shown_revision_ == menu.revision()) return;
+std::size_t MenuView::rows_for(float window_height, float scale) {
+    // The panel's height without its rows, and a few pixels above and below.
+    constexpr std::int32_t kChrome =
+        2 * kFrameWidth + kHintBaseline + kPadding - kRowsHeight + 2 * 4;
+    const float room = window_height / std::max(scale, 0.01f) - static_cast<float>(kChrome);
+    const auto fit = room > 0.0f ? static_cast<std::size_t>(room / kRowHeight) : 0;
+    return std::clamp<std::size_t>(fit, kLeastRows, kVisibleRows);
+}
+
+void MenuView::fit_rows(std::size_t rows) {
+    if (rows == visible_) return;
+    visible_ = rows;
+    const auto shown = static_cast<std::int32_t>(rows) * kRowHeight;
+    const std::int32_t height = panel_height() - kRowsHeight + shown;
+    if (auto panel = ui_.get_mut(panel_)) {
+        std::get<Window>(**panel).rect.vertical =
+            StartLength{{0.5f, -height / 2, false}, {0.0f, height}};
+    }
+    if (auto t = ui_.get_mut(status_)) std::get<Text>(**t).y_px = kRowsTop + shown + 17;
+    if (auto t = ui_.get_mut(hint_)) std::get<Text>(**t).y_px = kRowsTop + shown + 35;
+    ui_.invalidate_placements();
+    ui_.image_dirty.store(true);
+}
+
+void MenuView::show(const Menu& menu, float window_height) {
+    const std::size_t rows_fitting =
+        window_height > 0.0f ? rows_for(window_height, ui_.scale()) : kVisibleRows;
+    if (shown_revision_ == menu.revision() && rows_fitting == visible_) return;
     shown_revision_ = menu.revision();
+    if (menu.is_open()) fit_rows(rows_fitting);
     if (!menu.is_open()) {
         ui_.set_hidden(panel_, true);
         ui_.set_hidden(veil_, true);
@@ -132,17 +159,16 @@ void MenuView::show(const Menu& menu) {
     // The selection stays in view, the list as full as it can be.
     const std::size_t selected = menu.selected();
     if (selected < scroll_) scroll_ = selected;
-    if (selected >= scroll_ + kVisibleRows) scroll_ = selected + 1 - kVisibleRows;
-    scroll_ = std::min(scroll_, rows.size() > kVisibleRows ? rows.size() - kVisibleRows : 0);
+    if (selected >= scroll_ + visible_) scroll_ = selected + 1 - visible_;
+    scroll_ = std::min(scroll_, rows.size() > visible_ ? rows.size() - visible_ : 0);
 
     ui_.set_text(heading_, std::string(menu.heading()));
-    ui_.set_text(position_, rows.size() > kVisibleRows
-                                ? position_text(scroll_, kVisibleRows, rows.size())
-                                : std::string());
+    ui_.set_text(position_, rows.size() > visible_ ? position_text(scroll_, visible_, rows.size())
+                                                   : std::string());
     for (std::size_t i = 0; i < kVisibleRows; ++i) {
         const Slot& slot = slots_[i];
         const std::size_t index = scroll_ + i;
-        const bool used = index < rows.size();
+        const bool used = i < visible_ && index < rows.size();
         ui_.set_hidden(slot.window, !used);
         if (!used) continue;
         const Row& row = rows[index];
@@ -167,7 +193,7 @@ MenuHit MenuView::hit(float x, float y, float width, float height) {
     MenuHit out;
     const std::vector<UiPlacement> placements = ui_.placements(width, height);
     for (const UiPlacement& p : placements) {
-        for (std::size_t i = 0; i < kVisibleRows; ++i) {
+        for (std::size_t i = 0; i < visible_; ++i) {
             if (p.id != slots_[i].window || !inside(p, x, y)) continue;
             out.where = MenuHit::Where::Row;
             out.row = scroll_ + i;

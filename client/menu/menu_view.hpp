@@ -29,6 +29,7 @@ class MenuView {
   public:
     static constexpr std::int32_t kPanelWidth = 560;
     static constexpr std::size_t kVisibleRows = 11;
+    static constexpr std::size_t kLeastRows = 3;
     static constexpr std::int32_t kRowHeight = 20;
     static constexpr std::int32_t kPadding = 10;
     static constexpr std::uint8_t kHeadingSize = 18;
@@ -44,8 +45,12 @@ class MenuView {
     // hidden.
     explicit MenuView(ui::Ui& ui);
 
-    // Shows the menu as the model has it now (or hides it when closed).
-    void show(const Menu& menu);
+    // Shows the menu as the model has it now (or hides it when closed), in
+    // a window window_height drawable pixels high (0: unknown), with as many
+    // rows as fit it at the UI's scale, from kLeastRows to kVisibleRows.
+    void show(const Menu& menu, float window_height = 0.0f);
+    // The rows that fit a window that high at that scale.
+    static std::size_t rows_for(float window_height, float scale);
 
     // What is under the point (x, y) of a window of width x height, in the
     // drawable's pixels, as the menu was last shown.
@@ -54,8 +59,11 @@ class MenuView {
     std::uint64_t veil() const { return veil_; }
     std::uint64_t panel() const { return panel_; }
     std::size_t first_row() const { return scroll_; }
+    std::size_t visible_rows() const { return visible_; }
 
   private:
+    void fit_rows(std::size_t rows);
+
     struct Slot {
         std::uint64_t window = 0;
         std::uint64_t label = 0;
@@ -71,6 +79,7 @@ class MenuView {
     std::uint64_t hint_ = 0;
     std::array<Slot, kVisibleRows> slots_{};
     std::size_t scroll_ = 0;
+    std::size_t visible_ = kVisibleRows;
     std::size_t row_count_ = 0;
     std::optional<std::uint64_t> shown_revision_;
     // The game's panels hidden while the menu is open, to show again after.

@@ -134,3 +134,39 @@ TEST(MenuView, ALongPageScrollsWithTheSelection) {
 
 }  // namespace
 }  // namespace qnr::client::menu
+
+namespace qnr::client::menu {
+namespace {
+
+TEST(MenuView, AScaleThatLeavesLessRoomShowsFewerRowsAndKeepsThemOnScreen) {
+    EXPECT_EQ(MenuView::rows_for(360, 1.0f), MenuView::kVisibleRows);
+    EXPECT_EQ(MenuView::rows_for(720, 2.0f), MenuView::kVisibleRows);
+    EXPECT_EQ(MenuView::rows_for(360, 1.5f), 6u);
+    EXPECT_EQ(MenuView::rows_for(360, 4.0f), MenuView::kLeastRows);
+
+    ui::Ui ui(test::small_fonts());
+    StillHost host;
+    Menu menu(host);
+    MenuView view(ui);
+    ui.set_scale(1.5f);
+    menu.open();
+    menu.click(2, RowPart::Label);
+    view.show(menu, 360);
+    EXPECT_EQ(view.visible_rows(), 6u);
+    const auto list = ui.placements(640, 360);
+    const ui::UiPlacement& panel = placement_of(list, view.panel());
+    EXPECT_GE(panel.y, 0.0f);
+    EXPECT_LE(panel.y + panel.height, 360.0f);
+    // Every element of the menu lies within the window.
+    for (const ui::UiPlacement& p : list) EXPECT_LE(p.y + p.height, 360.0f);
+    // The selection still scrolls into view within the six.
+    input::KeyboardInput up;
+    up.key = input::VirtualKey::Up;
+    up.pressed = true;
+    menu.press(up);
+    view.show(menu, 360);
+    EXPECT_EQ(view.first_row(), kKeyActionCount + 1 - 6);
+}
+
+}  // namespace
+}  // namespace qnr::client::menu
