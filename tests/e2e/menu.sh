@@ -20,7 +20,7 @@
 #               the size.
 #
 # Pictures stay in SHOT_DIR: menu-640x360.png, menu-main.png,
-# menu-settings.png, menu-keys-waiting.png, menu-read-only.png,
+# menu-settings.png, menu-settings-end.png, menu-keys-waiting.png, menu-read-only.png,
 # menu-scale-2.png.
 # Usage: menu.sh PART QNR_CLIENT QNR_SERVER ASSET_DIR SHOT_DIR
 # Exit 77 (skipped) without assets or tools.
@@ -191,6 +191,9 @@ TOML
         fail "the click on the field of view changed nothing"
     wait_for_line "$work/settings.err" "Field of view 65" 15 || fail "the field of view was not applied"
     shoot "$shots/menu-settings.png" 2
+    # Up from the fourth row wraps round to the last: the page scrolls.
+    xdotool key Up sleep 0.2 key Up sleep 0.2 key Up sleep 0.2 key Up
+    shoot "$shots/menu-settings-end.png" 2
     finish_with_ctrl_q settings
     # Every byte of the file as the player wrote it, plus the two values.
     changes "$work/settings.before" "$work/settings.toml" >"$work/settings.diff"
