@@ -74,6 +74,7 @@ class Menu {
     Page page() const { return page_; }
     std::string_view heading() const;
     std::vector<Row> rows() const;
+    std::size_t row_count() const;
     std::size_t selected() const { return selected_; }
     // The line under the rows: the last change's result, a refusal, or what
     // the menu is waiting for.
@@ -93,7 +94,6 @@ class Menu {
         std::optional<KeyCode> conflict;
     };
 
-    std::size_t row_count() const;
     void changed() { ++revision_; }
     // A new status line, and whether it warns.
     void clear_status() {

@@ -136,9 +136,11 @@ void MenuView::fit_rows(std::size_t rows) {
 void MenuView::show(const Menu& menu, float window_height) {
     const std::size_t rows_fitting =
         window_height > 0.0f ? rows_for(window_height, ui_.scale()) : kVisibleRows;
-    if (shown_revision_ == menu.revision() && rows_fitting == visible_) return;
+    // A short page (the first, with four rows) gets a short panel.
+    const std::size_t rows_wanted = std::max(kLeastRows, std::min(rows_fitting, menu.row_count()));
+    if (shown_revision_ == menu.revision() && rows_wanted == visible_) return;
     shown_revision_ = menu.revision();
-    if (menu.is_open()) fit_rows(rows_fitting);
+    if (menu.is_open()) fit_rows(rows_wanted);
     if (!menu.is_open()) {
         ui_.set_hidden(panel_, true);
         ui_.set_hidden(veil_, true);
