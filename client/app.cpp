@@ -91,7 +91,13 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // First of all, so that even a configuration that cannot be read leaves
     // its report in the file.
     const auto run_log = keep_run_log();
-    Result<Config> loaded = load(argc, argv);
+    // The menu saves its changes into the file the settings came from, or
+    // where a player's settings belong when there was none.
+    const std::filesystem::path chosen_file = choose_config_path(argc, argv);
+    Result<Config> loaded = load_config_file(chosen_file);
+    std::error_code no_absolute;
+    std::filesystem::path settings_file = std::filesystem::absolute(chosen_file, no_absolute);
+    if (no_absolute) settings_file = chosen_file;
     if (!loaded) return fail("Couldn't load config file", std::move(loaded.error()));
     Config config = std::move(*loaded);
     apply_app_identity(config);
@@ -195,7 +201,8 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         std::fflush(stdout);
 
         if (probe.before_input_loop) probe.before_input_loop(*state);
-        if (auto input = input::run_input_loop(*event_loop, *state, shared_config->controls);
+        if (auto input =
+                input::run_input_loop(*event_loop, *state, shared_config->controls, settings_file);
             !input) {
             report_error(input.error().context("Input system failed"));
         }

@@ -36,7 +36,10 @@ std::int32_t whole_pixels(float width) {
 }  // namespace
 
 std::vector<KeyListRow> KeyList::rows(const KeyTable& keys) {
-    std::vector<KeyListRow> out;
+    // The ways into the menu and out of the game come first: they are what
+    // a new player looks for.
+    std::vector<KeyListRow> out = {
+        {"menu", "Escape  (settings, keys)"}, {"quit", "Ctrl+Q  (or Logo+Escape)"}, {}};
     for (std::size_t i = 0; i < kKeyActionCount; ++i) {
         const auto action = static_cast<KeyAction>(i);
         std::string names;
@@ -47,7 +50,6 @@ std::vector<KeyListRow> KeyList::rows(const KeyTable& keys) {
     out.push_back({"mouse look", "hold the right button"});
     out.push_back({"text mode", "` or /  (Return leaves)"});
     out.push_back({"full screen", "Alt+Enter"});
-    out.push_back({"quit", "Logo+Escape"});
     out.push_back({"this list", "F1  (F1 or Escape closes)"});
     return out;
 }
@@ -61,6 +63,7 @@ KeyList::KeyList(Ui& ui, const KeyTable& keys) {
         keys_width = std::max(keys_width, ui.text_width(row.keys, kTextSize, kFont));
     }
     const std::int32_t keys_x = kPadding + whole_pixels(label_width) + kColumnGap;
+    keys_x_ = keys_x;
     width_ = 2 * kFrameWidth + keys_x + whole_pixels(keys_width) + kPadding;
     height_ = 2 * kFrameWidth + 2 * kPadding + static_cast<std::int32_t>(list.size()) * kRowHeight;
 
@@ -81,12 +84,37 @@ KeyList::KeyList(Ui& ui, const KeyTable& keys) {
     for (const KeyListRow& row : list) {
         if (!row.label.empty()) {
             const bool added =
-                ui.add(row_text(row.label, kPadding, baseline, kLabelColour), content) &&
+                ui.add(row_text(row.label, kPadding, baseline, kLabelColour), content).has_value();
+            const auto keys_text =
                 ui.add(row_text(row.keys, keys_x, baseline, kKeyColour), content);
-            QNR_ASSERT(added, "the key list's content window exists");
+            QNR_ASSERT(added && keys_text, "the key list's content window exists");
+            key_texts_.push_back(*keys_text);
         }
         baseline += kRowHeight;
     }
+}
+
+void KeyList::set_keys(Ui& ui, const KeyTable& keys) {
+    std::size_t i = 0;
+    float keys_width = 0.0f;
+    for (const KeyListRow& row : rows(keys)) {
+        if (row.label.empty()) continue;
+        keys_width = std::max(keys_width, ui.text_width(row.keys, kTextSize, kFont));
+        if (i < key_texts_.size()) ui.set_text(key_texts_[i++], row.keys);
+    }
+    // The panel grows with a longer list of keys, and stays as wide as it was
+    // for a shorter one.
+    const std::int32_t width = keys_x_ + whole_pixels(keys_width) + kPadding + 2 * kFrameWidth;
+    if (width <= width_) return;
+    width_ = width;
+    if (auto frame = ui.get_mut(window_)) {
+        std::get<Window>(**frame).rect.horizontal =
+            StartLength{{0.5f, -width_ / 2, false}, {0.0f, width_}};
+    }
+    ui.invalidate_placements();
+    ui.window_dirty.store(true);
+    ui.image_dirty.store(true);
+    ui.text_dirty.store(true);
 }
 
 void KeyList::show(Ui& ui, bool on) {

@@ -59,9 +59,10 @@ void add_startup_texts(ui::Ui& ui) {
 void add_welcome_lines(State& state) {
     auto chat = state.chat.write();
     for (const char* line :
-         {"Welcome to the Quennar", " [WIN]+[ESC] exits.",
+         {"Welcome to the Quennar", " [ESC] menu: settings, keys, quit.  [CTRL]+[Q] quits.",
           " Use WASDQE keys to move. PgUp/PgDown tilts camera.", " F3/F4 zoom  F7/F8 blur",
-          " F9/F10 bloom strength, F11/F12 bloom cliff", "F1 shows every key"}) {
+          " F9/F10 bloom strength, F11/F12 bloom cliff",
+          "F1 shows every key; [WIN]+[ESC] quits too"}) {
         chat->add_line(state.ui, line);
     }
 }

@@ -99,8 +99,9 @@ constexpr std::pair<std::string_view, std::string_view> kComments[] = {
     {"network.handshake_key", "The protocol's handshake key, 16 integers 0-255."},
 
     {"keys",
-     "Keys of each action, as SDL names them (\"W\", \"PageUp\", \"F3\"); [] unbinds one. "
-     "Logo+Escape, Grave, Slash, F1 and Alt+Enter are fixed."},
+     "Keys of each action, as SDL names them (\"W\", \"PageUp\", \"F3\"); [] unbinds one; the "
+     "menu's Keys page changes them too. Escape, Logo+Escape, Ctrl+Q, Grave, Slash, F1 and "
+     "Alt+Enter are fixed."},
     {"keys.walk_forward", "Walk forward."},
     {"keys.walk_backward", "Walk backward."},
     {"keys.turn_left", "Turn left."},

@@ -13,6 +13,7 @@
 
 #include "client/config/config.hpp"
 #include "client/config/config_writer.hpp"
+#include "client/config/player_settings.hpp"
 #include "client/config/toml_depth.hpp"
 
 namespace qnr::client {
@@ -347,6 +348,12 @@ class TableReader {
 
     bool has(std::string_view key) const { return table_ != nullptr && table_->contains(key); }
 
+    // The player's mark is the menu's business; the file reads the same.
+    template <class MakeOffer>
+    TableReader& player(MakeOffer&& /*offer*/) {
+        return *this;
+    }
+
     // A nested table; a missing one reads as empty so that its keys keep
     // their defaults.
     TableReader table(std::string_view key) {
@@ -451,7 +458,14 @@ void read_renderer(In in, vessik::render::Settings& s) {
     in.boolean("vulkan_debug_output", s.vulkan_debug_output);
     in.variant("vulkan_log_level", s.vulkan_log_level, vessik::render::kVulkanLogLevelKeys);
     in.string_array("vulkan_layers", s.vulkan_layers);
-    in.unsigned_integer("fps_cap", s.fps_cap);
+    in.player([] {
+          return offer_list("Frame rate cap", {{"30", "30"},
+                                               {"60", "60"},
+                                               {"120", "120"},
+                                               {"144", "144"},
+                                               {"240", "240"},
+                                               {"0", "none"}});
+      }).unsigned_integer("fps_cap", s.fps_cap);
     in.boolean("reversed_depth_buffer", s.reversed_depth_buffer);
     in.unsigned_integer("width", s.width);
     in.unsigned_integer("height", s.height);
@@ -465,10 +479,25 @@ void read_renderer(In in, vessik::render::Settings& s) {
     in.unsigned_integer("max_sampled_images", s.max_sampled_images);
     in.unsigned_integer("max_combined_image_samplers", s.max_combined_image_samplers);
     in.boolean("timing_setup", s.timing_setup);
-    in.variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
-    in.render_scale("render_scale", s.render_scale);
-    in.vsync("vsync", s.vsync);
-    in.unsigned_integer("background_fps_cap", s.background_fps_cap);
+    in.player([] {
+          return offer_variants("Tonemapper", vessik::render::kTonemapperNames);
+      }).variant("tonemapper", s.tonemapper, vessik::render::kTonemapperNames);
+    in.player([] {
+          return offer_list("Resolution scale", {{"1.0", "100 %"},
+                                                 {"0.75", "75 %"},
+                                                 {"0.5", "50 %"},
+                                                 {"0.35", "35 %"},
+                                                 {"\"auto\"", "auto (30 frames a second)"}});
+      }).render_scale("render_scale", s.render_scale);
+    in.player([] {
+          return offer_list("Vertical sync",
+                            {{"\"auto\"", "auto"}, {"true", "on"}, {"false", "off (may tear)"}});
+      }).vsync("vsync", s.vsync);
+    in.player([] {
+          return offer_list(
+              "Frame rate cap behind other windows",
+              {{"5", "5"}, {"15", "15"}, {"30", "30"}, {"60", "60"}, {"0", "as in front"}});
+      }).unsigned_integer("background_fps_cap", s.background_fps_cap);
 }
 
 template <class In>
@@ -478,15 +507,37 @@ void read_config(In in, Config& c) {
     in.boolean("code_log_detailed_errors", c.code_log_detailed_errors);
     // A radian per pixel already turns the view round at a flick; far beyond
     // it a single motion would overflow the walker's angles.
-    in.finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
-    in.ui_scale("ui_scale", c.ui_scale);
-    in.float_in_range("brightness", c.brightness, kMinBrightness, kMaxBrightness);
-    in.float_in_range("field_of_view", c.field_of_view, kMinFieldOfView, kMaxFieldOfView);
-    in.boolean("invert_mouse_y", c.controls.invert_mouse_y);
-    in.variant("mouse_look", c.controls.mouse_look, kMouseLookNames);
+    in.player([] {
+          // Shown against the default, which is what a player compares with.
+          std::vector<PlayerChoice> choices;
+          for (const float times :
+               {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f}) {
+              choices.push_back(
+                  {toml_float(kDefaultMouseSensitivity * times), fmt::format("{}x", times)});
+          }
+          return offer_list("Mouse sensitivity", std::move(choices));
+      }).finite_float("mouse_sensitivity", c.controls.mouse_sensitivity, 1.0);
+    in.player([] {
+          PlayerOffer offer = offer_range("UI scale", 0.75, 2.0, 0.25, 2);
+          offer.choices.insert(offer.choices.begin(), {"\"auto\"", "auto"});
+          return offer;
+      }).ui_scale("ui_scale", c.ui_scale);
+    in.player([] {
+          return offer_range("Brightness", -2.0, 2.0, 0.25, 2, " stops");
+      }).float_in_range("brightness", c.brightness, kMinBrightness, kMaxBrightness);
+    in.player([] {
+          return offer_range("Field of view", 45.0, 110.0, 5.0, 0, "\u00b0");
+      }).float_in_range("field_of_view", c.field_of_view, kMinFieldOfView, kMaxFieldOfView);
+    in.player([] {
+          return offer_switch("Invert mouse up and down");
+      }).boolean("invert_mouse_y", c.controls.invert_mouse_y);
+    in.player([] {
+          return offer_variants("Mouse look (right button)", kMouseLookNames);
+      }).variant("mouse_look", c.controls.mouse_look, kMouseLookNames);
 
     auto window = in.table("window");
-    window.boolean("fullscreen", c.window.fullscreen);
+    window.player([] { return offer_switch("Full screen"); })
+        .boolean("fullscreen", c.window.fullscreen);
     window.positive_integer("width", c.window.width);
     window.positive_integer("height", c.window.height);
     window.unsigned_integer("screen_number", c.window.screen_number);
@@ -495,8 +546,10 @@ void read_config(In in, Config& c) {
     read_renderer(graphics.table("renderer"), c.graphics.renderer);
     graphics.variant("star_pixelation", c.graphics.star_pixelation, kStarPixelationNames);
     graphics.variant("force_exposure", c.graphics.force_exposure, kForceExposureNames);
-    graphics.float_in_range("bloom_strength", c.graphics.bloom_strength, 0.0f, 1.0f);
-    graphics.float_in_range("bloom_cliff", c.graphics.bloom_cliff, 0.0f, 1.0f);
+    graphics.player([] { return offer_range("Bloom strength", 0.0, 1.0, 0.05, 2); })
+        .float_in_range("bloom_strength", c.graphics.bloom_strength, 0.0f, 1.0f);
+    graphics.player([] { return offer_range("Bloom cliff", 0.0, 1.0, 0.05, 2); })
+        .float_in_range("bloom_cliff", c.graphics.bloom_cliff, 0.0f, 1.0f);
 
     auto network = in.table("network");
     network.byte_array("server_public_key", c.network.server_public_key);
@@ -508,7 +561,98 @@ void read_config(In in, Config& c) {
     in.key_table("keys", c.controls.keys);
 }
 
+// Walks the list for the player's marks: each mark belongs to the setting
+// that follows it.
+class PlayerCollector {
+  public:
+    PlayerCollector(std::vector<PlayerSetting>* out, std::string path)
+        : out_(out), path_(std::move(path)) {}
+
+    template <class MakeOffer>
+    PlayerCollector& player(MakeOffer&& make) {
+        pending_ = make();
+        return *this;
+    }
+
+#define QNR_PLAYER_SETTING(method)                          \
+    template <class... Rest>                                \
+    void method(std::string_view key, Rest&&... /*rest*/) { \
+        note(key);                                          \
+    }
+    QNR_PLAYER_SETTING(boolean)
+    QNR_PLAYER_SETTING(string)
+    QNR_PLAYER_SETTING(unsigned_integer)
+    QNR_PLAYER_SETTING(positive_integer)
+    QNR_PLAYER_SETTING(variant)
+    QNR_PLAYER_SETTING(string_array)
+    QNR_PLAYER_SETTING(byte_array)
+    QNR_PLAYER_SETTING(socket_addr)
+    QNR_PLAYER_SETTING(finite_float)
+    QNR_PLAYER_SETTING(float_in_range)
+    QNR_PLAYER_SETTING(vsync)
+    QNR_PLAYER_SETTING(render_scale)
+    QNR_PLAYER_SETTING(ui_scale)
+    QNR_PLAYER_SETTING(key_table)
+#undef QNR_PLAYER_SETTING
+
+    PlayerCollector table(std::string_view key) {
+        return PlayerCollector(out_,
+                               path_.empty() ? std::string(key) : path_ + "." + std::string(key));
+    }
+
+  private:
+    void note(std::string_view key) {
+        if (!pending_) return;
+        out_->push_back({path_, std::string(key), std::move(*pending_)});
+        pending_.reset();
+    }
+
+    std::vector<PlayerSetting>* out_;
+    std::string path_;
+    std::optional<PlayerOffer> pending_;
+};
+
 }  // namespace
+
+const std::vector<PlayerSetting>& player_settings() {
+    static const std::vector<PlayerSetting> settings = [] {
+        std::vector<PlayerSetting> out;
+        Config defaults;
+        read_config(PlayerCollector(&out, ""), defaults);
+        return out;
+    }();
+    return settings;
+}
+
+std::string setting_toml(const Config& config, std::string_view table, std::string_view key) {
+    std::string found;
+    Config copy = config;
+    read_config(ConfigWriter(
+                    [&](std::string_view t, std::string_view k, std::string_view value) {
+                        if (t == table && k == key) found = value;
+                    },
+                    ""),
+                copy);
+    return found;
+}
+
+Result<Config> with_setting(const Config& config, std::string_view table, std::string_view key,
+                            std::string_view toml) {
+    const std::string text = table.empty() ? fmt::format("{} = {}\n", key, toml)
+                                           : fmt::format("[{}]\n{} = {}\n", table, key, toml);
+    toml::table document;
+    try {
+        document = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+        return fail(fmt::format("`{}` is not a TOML value", toml),
+                    Error(std::string(e.description())));
+    }
+    Config out = config;
+    std::optional<Error> error;
+    read_config(TableReader(&document, "", &error), out);
+    if (error) return std::unexpected(std::move(*error));
+    return out;
+}
 
 Result<Config> parse_config(std::string_view text, const HostResolver& resolve) {
     constexpr std::string_view kFailed = "Failed to interpret configfile as TOML";

@@ -40,6 +40,9 @@ ConfigWriter::ConfigWriter(std::shared_ptr<Document> document, std::string path)
     section();
 }
 
+ConfigWriter::ConfigWriter(Sink sink, std::string path)
+    : sink_(std::move(sink)), path_(std::move(path)) {}
+
 std::string ConfigWriter::name(std::string_view key) const {
     return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }
@@ -54,6 +57,7 @@ ConfigWriter::Section& ConfigWriter::section() {
 
 void ConfigWriter::put(std::string_view key, std::string_view value, std::string_view comment_tail,
                        Form form) {
+    if (sink_) return sink_(path_, key, value);
     std::string& body = section().body;
     fmt::format_to(std::back_inserter(body), "\n# {}{}\n{}{} = {}\n", setting_comment(name(key)),
                    comment_tail, form == Form::Commented ? "# " : "", key, value);
@@ -76,6 +80,7 @@ void ConfigWriter::key_table(std::string_view key, const KeyTable& table) {
 }
 
 ConfigWriter ConfigWriter::table(std::string_view key) {
+    if (sink_) return ConfigWriter(sink_, name(key));
     return ConfigWriter(document_, name(key));
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -44,6 +45,18 @@ class ConfigWriter {
     using Document = std::vector<Section>;
 
     ConfigWriter(std::shared_ptr<Document> document, std::string path);
+
+    // Hands each setting's value, as TOML text, to the sink instead of
+    // writing a document: (table path, key, value).
+    using Sink =
+        std::function<void(std::string_view table, std::string_view key, std::string_view value)>;
+    ConfigWriter(Sink sink, std::string path);
+
+    // The player's mark has nothing to write.
+    template <class MakeOffer>
+    ConfigWriter& player(MakeOffer&& /*offer*/) {
+        return *this;
+    }
 
     void boolean(std::string_view key, const bool& value) { put(key, value ? "true" : "false"); }
     void string(std::string_view key, const std::string& value) { put(key, toml_string(value)); }
@@ -111,6 +124,7 @@ class ConfigWriter {
              Form form = Form::Active);
 
     std::shared_ptr<Document> document_;
+    Sink sink_;
     std::string path_;
 };
 

@@ -50,11 +50,13 @@ std::string key_display_name(KeyCode key) {
 }
 
 bool key_reserved(KeyCode key) {
-    return key == SDLK_BACKQUOTE || key == SDLK_SLASH || key == SDLK_F1;
+    return key == SDLK_BACKQUOTE || key == SDLK_SLASH || key == SDLK_F1 || key == SDLK_ESCAPE;
 }
 
 std::string_view reserved_key_use(KeyCode key) {
-    return key == SDLK_F1 ? "the key list" : "text mode";
+    if (key == SDLK_F1) return "the key list";
+    if (key == SDLK_ESCAPE) return "the menu";
+    return "text mode";
 }
 
 KeyTable KeyTable::defaults() {

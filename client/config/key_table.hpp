@@ -4,9 +4,10 @@
 // "PageUp", "PrintScreen"), so a player writes what the library's own tools
 // and documents call a key.
 //
-// Not in the table, on purpose: logo+Escape (the quit that always works),
-// Grave and Slash, which enter text mode, and F1, which lists every key: all
-// of them must stay reachable whatever a player binds.
+// Not in the table, on purpose: Escape (the menu), logo+Escape and Ctrl+Q
+// (the quits that always work), Grave and Slash, which enter text mode, and
+// F1, which lists every key: all of them must stay reachable whatever a
+// player binds.
 
 #include <array>
 #include <cstdint>
@@ -68,8 +69,8 @@ std::optional<KeyCode> key_from_name(std::string_view name);
 // SDL's name of the key, as the dump shows it.
 std::string key_display_name(KeyCode key);
 
-// Keys that configuration may not bind: they enter text mode or list the
-// keys. The reason, for the error, names what the key is kept for.
+// Keys that configuration may not bind: they open the menu, enter text mode
+// or list the keys. The reason, for the error, names what the key is kept for.
 bool key_reserved(KeyCode key);
 std::string_view reserved_key_use(KeyCode key);
 

@@ -43,15 +43,26 @@ struct KeyboardInput {
 
 enum class MouseButton : std::uint8_t { Left, Middle, Right, Other };
 
+// Where the pointer is, in the drawable's pixels (the UI's), and the
+// drawable's size then; all 0 where the source does not know.
+struct PointerAt {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
 struct MouseButtonInput {
     MouseButton button = MouseButton::Other;
     bool pressed = false;
+    PointerAt at;
 };
 
 // Pointer travel since the previous motion event, in pixels; +x right, +y down.
 struct MouseMotion {
     std::int32_t dx = 0;
     std::int32_t dy = 0;
+    PointerAt at;
 };
 
 // The window no longer receives the keyboard (another window took it).

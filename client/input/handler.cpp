@@ -45,6 +45,11 @@ void pop_code_point(std::string& text) {
     }
 }
 
+bool is_ctrl_q(const KeyboardInput& input) {
+    return input.pressed && !input.repeat && input.modifiers.ctrl && !input.modifiers.alt &&
+           !input.modifiers.logo && input.key == VirtualKey::Q;
+}
+
 }  // namespace
 
 void EventHandler::handle(const WindowEvent& event) {
@@ -108,9 +113,19 @@ void EventHandler::leave_text_mode() {
 }
 
 void EventHandler::on_key(const KeyboardInput& input) {
+    // The desktop's own way out works everywhere, typing and menu included:
+    // it ends the game as Logo+Escape does.
+    if (is_ctrl_q(input)) {
+        target_.request_shutdown();
+        return;
+    }
     // In text mode the key table is off, releases included: the walk keys
     // were all let go on entering.
     if (text_mode_ != TextMode::Off) return;
+    if (menu_open_ && input.pressed) {
+        menu_open_ = target_.menu_press(input);
+        return;
+    }
     if (input.pressed) {
         on_press(input);
     } else {
@@ -147,9 +162,14 @@ void EventHandler::on_press(const KeyboardInput& input) {
             break;
         case VirtualKey::Escape:
             QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
-            set_key_list(false);
-            // The way out of mouse look a player tries first.
-            set_looking(false);
+            // The key list keeps its Escape; with nothing else open, Escape
+            // is the menu, the key every player tries first (which also
+            // ends mouse look and frees the pointer).
+            if (key_list_shown_) {
+                set_key_list(false);
+            } else if (!input.repeat) {
+                open_menu();
+            }
             break;
         default:
             QNR_LOG_TRACE(kTarget, "KEY: {}", key_name(*input.key));
@@ -234,6 +254,10 @@ void EventHandler::set_mouse_settings(float sensitivity, bool invert_y, MouseLoo
 }
 
 void EventHandler::on_mouse_button(const MouseButtonInput& input) {
+    if (menu_open_) {
+        menu_open_ = target_.menu_pointer(input);
+        return;
+    }
     if (input.button != MouseButton::Right) return;
     if (controls_.mouse_look == MouseLook::Hold) {
         set_looking(input.pressed);
@@ -248,6 +272,10 @@ void EventHandler::on_mouse_button(const MouseButtonInput& input) {
 }
 
 void EventHandler::on_motion(const MouseMotion& motion) {
+    if (menu_open_) {
+        menu_open_ = target_.menu_pointer(motion);
+        return;
+    }
     if (!looking_ || (motion.dx == 0 && motion.dy == 0)) return;
     // Moving right turns right (yaw falls); moving up (dy < 0) tilts up,
     // or down when the player inverted the vertical axis.
@@ -260,6 +288,15 @@ void EventHandler::set_key_list(bool on) {
     if (key_list_shown_ == on) return;
     key_list_shown_ = on;
     target_.show_key_list(on);
+}
+
+void EventHandler::open_menu() {
+    // Walking and looking stop while the menu is open, and the pointer is
+    // free to choose with: the menu sees no releases of the keys held now.
+    set_looking(false);
+    target_.release_walk_keys();
+    menu_open_ = true;
+    target_.open_menu();
 }
 
 void EventHandler::set_looking(bool on) {

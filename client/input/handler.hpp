@@ -1,9 +1,10 @@
 #pragma once
 // Turns window events into changes of the shared state: the key table's
-// actions, the logo+Escape quit, F1's key list (closed by F1 or Escape),
-// Alt+Enter's full screen, resizes, close requests, mouse look (while the
-// right button is held, or from one right click to the next), and the text modes in which the key
-// table is off and typed characters go to the chat's prompt line.
+// actions, the logo+Escape and Ctrl+Q quits, F1's key list (closed by F1 or
+// Escape), Escape's menu, Alt+Enter's full screen, resizes, close requests,
+// mouse look (while the right button is held, or from one right click to the
+// next), and the text modes in which the key table is off and typed
+// characters go to the chat's prompt line.
 
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,11 @@ class InputTarget {
     virtual void toggle_hide_ui() {}
     // A line for the player in the chat.
     virtual void chat_line(std::string_view line) { (void)line; }
+    // The menu over the scene: opened by Escape; while it is open every key
+    // press and the mouse are its own. Each returns whether it is still open.
+    virtual void open_menu() = 0;
+    virtual bool menu_press(const KeyboardInput& key) = 0;
+    virtual bool menu_pointer(const WindowEvent& event) = 0;
     virtual void request_shutdown() = 0;
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.
@@ -83,11 +89,13 @@ class EventHandler {
 
     void handle(const WindowEvent& event);
 
-    // The mouse settings a player changed while the game runs. The key
-    // table stays as it is.
+    // The mouse settings a player changed while the game runs.
     void set_mouse_settings(float sensitivity, bool invert_y, MouseLook look);
+    // The key table as the menu left it: keys are rebound while the game runs.
+    void set_keys(KeyTable keys) { controls_.keys = std::move(keys); }
 
     TextMode text_mode() const { return text_mode_; }
+    bool menu_open() const { return menu_open_; }
     // The pointer is captured for mouse look.
     bool looking() const { return looking_; }
     bool key_list_shown() const { return key_list_shown_; }
@@ -104,6 +112,7 @@ class EventHandler {
     void leave_text_mode();
     void set_looking(bool on);
     void set_key_list(bool on);
+    void open_menu();
 
     InputTarget& target_;
     ControlsConfig controls_;
@@ -115,6 +124,7 @@ class EventHandler {
     bool looking_ = false;
     bool key_list_shown_ = false;
     bool toggle_hint_said_ = false;
+    bool menu_open_ = false;
 };
 
 }  // namespace qnr::client::input

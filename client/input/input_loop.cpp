@@ -1,9 +1,12 @@
 #include "client/input/input_loop.hpp"
 
+#include <cstdlib>
 #include <thread>
 
 #include "client/input/handler.hpp"
 #include "client/key_list.hpp"
+#include "client/menu/menu.hpp"
+#include "client/menu/menu_view.hpp"
 #include "client/ui/scale.hpp"
 #include "common/log.hpp"
 
@@ -13,10 +16,55 @@ namespace {
 
 constexpr const char* kTarget = "qnr_client::input";
 
+// A path as a player reads it: the home folder as ~.
+std::string shown_path(const std::filesystem::path& path) {
+    std::string text = path.string();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        const std::string prefix = std::string(home) + "/";
+        if (text.rfind(prefix, 0) == 0) text = "~/" + text.substr(prefix.size());
+    }
+    return text;
+}
+
+// The menu's changes: applied to the live settings at once, then written
+// into the file the settings came from.
+class StateMenuHost final : public menu::MenuHost {
+  public:
+    StateMenuHost(State& state, std::filesystem::path file)
+        : state_(state), file_(std::move(file)) {}
+
+    Config settings() const override { return *state_.settings.read(); }
+
+    menu::ChangeResult change(const Config& next, const std::vector<TomlEdit>& edits) override {
+        state_.apply_settings(next);
+        if (file_.empty()) return {false, "Not saved: no settings file; kept for this run"};
+        auto saved = save_toml_edits(file_, edits);
+        if (saved) {
+            for (const TomlEdit& e : edits) {
+                QNR_LOG_INFO(kTarget, "Saved {}{}{} = {} in {}", e.table,
+                             e.table.empty() ? "" : ".", e.key, e.value, file_.string());
+            }
+            return {true, "Saved in " + shown_path(file_)};
+        }
+        // The setting stays applied: the player asked for it, and only
+        // keeping it failed.
+        QNR_LOG_WARN(kTarget, "Couldn't save the settings to {}: {}", file_.string(),
+                     saved.error().chained());
+        return {false, "Not saved: " + saved.error().chained() + "; kept for this run"};
+    }
+
+    void quit() override { state_.shutdown.store(true); }
+
+  private:
+    State& state_;
+    std::filesystem::path file_;
+};
+
 class StateTarget final : public InputTarget {
   public:
-    StateTarget(State& state, EventSource& events, const KeyTable& keys)
-        : state_(state), events_(events), keys_(keys) {}
+    StateTarget(State& state, EventSource& events, std::filesystem::path settings_file)
+        : state_(state), events_(events), host_(state, std::move(settings_file)), menu_(host_) {}
     void set_key(std::uint8_t bit, bool down) override { state_.set_key(bit, down); }
     void release_walk_keys() override { state_.release_walk_keys(); }
     void look(float yaw_delta, float pitch_delta) override { state_.look(yaw_delta, pitch_delta); }
@@ -36,11 +84,57 @@ class StateTarget final : public InputTarget {
     void show_key_list(bool on) override {
         // Made on first use, so that it is added after every panel of
         // start-up and the graphics thread and lies in front of them.
+        const KeyTable keys = state_.settings.read()->controls.keys;
         if (!key_list_) {
             if (!on) return;
-            key_list_.emplace(state_.ui, keys_);
+            key_list_.emplace(state_.ui, keys);
+        } else if (on) {
+            key_list_->set_keys(state_.ui, keys);
         }
         key_list_->show(state_.ui, on);
+    }
+    void open_menu() override {
+        // Made on first use, as the key list is, to lie in front.
+        if (!menu_view_) menu_view_.emplace(state_.ui);
+        // A menu nobody sees would take the keys for nothing: it brings a
+        // hidden UI back.
+        if (state_.ui.all_hidden()) state_.ui.set_all_hidden(false);
+        menu_.open();
+        QNR_LOG_INFO(kTarget, "Menu opened");
+        shown();
+    }
+    bool menu_press(const KeyboardInput& key) override {
+        menu_.press(key);
+        return shown();
+    }
+    bool menu_pointer(const WindowEvent& event) override {
+        if (const auto* motion = std::get_if<MouseMotion>(&event)) {
+            const menu::MenuHit hit = hit_at(motion->at);
+            if (dragging_ && hit.where == menu::MenuHit::Where::Row && hit.row == *dragging_) {
+                menu_.drag(hit.row, hit.fraction);
+            } else if (!dragging_ && hit.where == menu::MenuHit::Where::Row) {
+                menu_.hover(hit.row);
+            }
+        } else if (const auto* button = std::get_if<MouseButtonInput>(&event)) {
+            if (button->button != MouseButton::Left) return menu_.is_open();
+            if (!button->pressed) {
+                dragging_.reset();
+                return menu_.is_open();
+            }
+            const menu::MenuHit hit = hit_at(button->at);
+            switch (hit.where) {
+                case menu::MenuHit::Where::Row:
+                    menu_.click(hit.row, hit.part);
+                    if (hit.part != menu::RowPart::Label) dragging_ = hit.row;
+                    break;
+                case menu::MenuHit::Where::Outside:
+                    menu_.click_outside();
+                    break;
+                case menu::MenuHit::Where::Panel:
+                    break;
+            }
+        }
+        return shown();
     }
     void toggle_hide_ui() override {
         const bool hide = !state_.ui.all_hidden();
@@ -57,10 +151,40 @@ class StateTarget final : public InputTarget {
     }
 
   private:
+    // Draws what the menu did and says it in the log, which is where tests
+    // and bug reports find it. Returns whether the menu is still open.
+    bool shown() {
+        menu_view_->show(menu_, static_cast<float>(state_.camera.read()->height));
+        if (menu_.page() != logged_page_ && menu_.is_open()) {
+            logged_page_ = menu_.page();
+            QNR_LOG_DEBUG(kTarget, "Menu page: {}", menu_.heading());
+        }
+        if (menu_.status() != logged_status_) {
+            logged_status_ = menu_.status();
+            if (!logged_status_.empty()) QNR_LOG_DEBUG(kTarget, "Menu: {}", logged_status_);
+        }
+        if (!menu_.is_open()) {
+            QNR_LOG_INFO(kTarget, "Menu closed");
+            logged_page_ = menu::Page::Main;
+        }
+        return menu_.is_open();
+    }
+
+    menu::MenuHit hit_at(const PointerAt& at) {
+        if (at.width <= 0.0f || at.height <= 0.0f) return {menu::MenuHit::Where::Panel};
+        return menu_view_->hit(at.x, at.y, at.width, at.height);
+    }
+
     State& state_;
     EventSource& events_;
-    const KeyTable& keys_;
     std::optional<KeyList> key_list_;
+    StateMenuHost host_;
+    menu::Menu menu_;
+    std::optional<menu::MenuView> menu_view_;
+    // The slider row the left button went down on, while it is held.
+    std::optional<std::size_t> dragging_;
+    menu::Page logged_page_ = menu::Page::Main;
+    std::string logged_status_;
 };
 
 // The input thread's share of the settings a player changes while the game
@@ -80,6 +204,8 @@ class SettingsFollower {
         if (auto next = state_.settings_since(seen_)) {
             const ControlsConfig& c = next->controls;
             handler.set_mouse_settings(c.mouse_sensitivity, c.invert_mouse_y, c.mouse_look);
+            // Keys the menu rebound serve from the next event on.
+            if (c.keys != applied_.controls.keys) handler.set_keys(c.keys);
             if (next->window.fullscreen != applied_.window.fullscreen)
                 events_.set_fullscreen(next->window.fullscreen);
             const bool rescale = next->ui_scale != applied_.ui_scale;
@@ -114,8 +240,9 @@ class SettingsFollower {
 
 }  // namespace
 
-Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls) {
-    StateTarget target(state, events, controls.keys);
+Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls,
+                      const std::filesystem::path& settings_file) {
+    StateTarget target(state, events, settings_file);
     EventHandler handler(target, controls);
     SettingsFollower settings(state, events);
     bool display_moved = false;

@@ -4,6 +4,7 @@
 // tell the server we are leaving.
 
 #include <chrono>
+#include <filesystem>
 
 #include "client/input/event.hpp"
 #include "client/state/state.hpp"
@@ -15,6 +16,9 @@ inline constexpr std::chrono::nanoseconds kTickPeriod{16'666'666};
 
 // Returns after the first iteration that finds shutdown set, having queued a
 // Shutdown packet; "Failed to send shutdown packet" if that cannot be queued.
-Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls = {});
+// The menu's changes are saved in settings_file (none: not saved, and the
+// menu says so).
+Status run_input_loop(EventSource& events, State& state, const ControlsConfig& controls = {},
+                      const std::filesystem::path& settings_file = {});
 
 }  // namespace qnr::client::input

@@ -31,6 +31,24 @@ std::shared_ptr<Ui::Entry> Ui::find(std::uint64_t id) const {
     return it == elements_.end() ? nullptr : it->second;
 }
 
+std::uint64_t Ui::add_behind(UiElement element) {
+    const std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t kind = element.index();
+    auto entry = std::make_shared<Entry>();
+    entry->element = std::move(element);
+    {
+        std::unique_lock lock(elements_lock_);
+        elements_.emplace(id, std::move(entry));
+    }
+    {
+        std::unique_lock lock(roots_lock_);
+        roots_.insert(roots_.begin(), id);
+    }
+    invalidate_placements();
+    (kind == 0 ? window_dirty : kind == 1 ? image_dirty : text_dirty).store(true);
+    return id;
+}
+
 std::optional<std::uint64_t> Ui::add(UiElement element, std::optional<std::uint64_t> parent) {
     // Elements are never removed, so a parent found now exists for good; the
     // id is drawn only once the add cannot fail, so ids are never given back
@@ -129,6 +147,18 @@ void Ui::set_scale(float scale) {
     window_dirty.store(true);
     image_dirty.store(true);
     text_dirty.store(true);
+}
+
+bool Ui::hidden(std::uint64_t id) const {
+    auto entry = find(id);
+    if (!entry) return false;
+    std::shared_lock lock(entry->lock);
+    return entry->hidden;
+}
+
+std::vector<std::uint64_t> Ui::roots() const {
+    std::shared_lock lock(roots_lock_);
+    return roots_;
 }
 
 bool Ui::set_hidden(std::uint64_t id, bool hidden) {

@@ -72,6 +72,9 @@ class Ui {
     // Adds element as the last child of parent, or as the last root. None when
     // the parent does not exist; such a call draws no id.
     std::optional<std::uint64_t> add(UiElement element, std::optional<std::uint64_t> parent);
+    // Adds element as the first root, behind everything else of the UI (yet
+    // in front of the scene): a veil that dims the scene under every panel.
+    std::uint64_t add_behind(UiElement element);
     // Replaces a Text element's text. False when id is absent or not a Text.
     bool set_text(std::uint64_t id, std::string text);
     // The same, copying into the text's own storage: once that has grown to
@@ -94,6 +97,9 @@ class Ui {
     // back; elements are never removed, so a panel that comes and goes is
     // hidden in between. False when id is absent.
     bool set_hidden(std::uint64_t id, bool hidden);
+    bool hidden(std::uint64_t id) const;
+    // The top-level elements, back to front.
+    std::vector<std::uint64_t> roots() const;
 
     // Takes the whole UI off the screen (a clean screenshot), or puts it
     // back as the model then stands: what changed meanwhile, a chat line

@@ -81,6 +81,25 @@ void Window::wait_for_change(std::chrono::milliseconds timeout) {
     changed_.wait_for(lock, timeout, [&] { return changes_ != seen; });
 }
 
+namespace {
+
+// SDL reports the pointer in window units; the UI is laid out in the
+// drawable's pixels, which a scaled desktop makes more numerous.
+void to_drawable(Uint32 window_id, input::PointerAt& at) {
+    SDL_Window* raw = SDL_GetWindowFromID(window_id);
+    if (raw == nullptr) return;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(raw, &w, &h);
+    SDL_Vulkan_GetDrawableSize(raw, &dw, &dh);
+    if (w <= 0 || h <= 0) return;
+    at.x *= static_cast<float>(dw) / static_cast<float>(w);
+    at.y *= static_cast<float>(dh) / static_cast<float>(h);
+    at.width = static_cast<float>(dw);
+    at.height = static_cast<float>(dh);
+}
+
+}  // namespace
+
 void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handler) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
@@ -89,7 +108,14 @@ void EventLoop::poll(const std::function<void(const input::WindowEvent&)>& handl
             void* ours = raw != nullptr ? SDL_GetWindowData(raw, kWindowDataName) : nullptr;
             if (ours != nullptr) static_cast<Window*>(ours)->window_event(event.window.event);
         }
-        for (const auto& e : translate(event)) handler(e);
+        for (auto& e : translate(event)) {
+            if (auto* motion = std::get_if<input::MouseMotion>(&e)) {
+                to_drawable(event.motion.windowID, motion->at);
+            } else if (auto* button = std::get_if<input::MouseButtonInput>(&e)) {
+                to_drawable(event.button.windowID, button->at);
+            }
+            handler(e);
+        }
     }
 }
 

@@ -228,11 +228,16 @@ std::vector<input::WindowEvent> translate(const SDL_Event& event) {
                                         : b == SDL_BUTTON_MIDDLE ? input::MouseButton::Middle
                                         : b == SDL_BUTTON_RIGHT  ? input::MouseButton::Right
                                                                  : input::MouseButton::Other,
-                                        event.type == SDL_MOUSEBUTTONDOWN});
+                                        event.type == SDL_MOUSEBUTTONDOWN,
+                                        {static_cast<float>(event.button.x),
+                                         static_cast<float>(event.button.y), 0.0f, 0.0f}});
             break;
         }
         case SDL_MOUSEMOTION:
-            out.push_back(input::MouseMotion{event.motion.xrel, event.motion.yrel});
+            out.push_back(input::MouseMotion{event.motion.xrel,
+                                             event.motion.yrel,
+                                             {static_cast<float>(event.motion.x),
+                                              static_cast<float>(event.motion.y), 0.0f, 0.0f}});
             break;
         case SDL_TEXTINPUT:
             append_characters(event.text.text, out);

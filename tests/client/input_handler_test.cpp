@@ -45,6 +45,17 @@ class Recorder : public InputTarget {
     void sky_to_now() override { calls.push_back("sky now"); }
     void toggle_fullscreen() override { calls.push_back("fullscreen"); }
     void show_key_list(bool on) override { calls.push_back(on ? "key list" : "no key list"); }
+    // The menu closes on Escape, as the real one does on its main page.
+    void open_menu() override { calls.push_back("menu"); }
+    bool menu_press(const KeyboardInput& key) override {
+        calls.push_back("menu key " +
+                        std::string(key.key ? key_name(*key.key) : std::string_view("?")));
+        return key.key != VirtualKey::Escape;
+    }
+    bool menu_pointer(const WindowEvent& event) override {
+        calls.push_back(std::holds_alternative<MouseMotion>(event) ? "menu motion" : "menu button");
+        return true;
+    }
     void toggle_hide_ui() override { calls.push_back("hide ui"); }
     void chat_line(std::string_view line) override { calls.push_back("chat " + std::string(line)); }
     void request_shutdown() override { calls.push_back("shutdown"); }
@@ -109,10 +120,18 @@ TEST(EventHandler, BindingsAndModifiers) {
          {press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
          {"shutdown"},
          {"TRACE KEY: Escape"}},
-        {"Escape alone only logs its press",
+        {"Escape alone opens the menu, and walking stops",
          {press(SDLK_ESCAPE), release(SDLK_ESCAPE)},
-         {},
+         {"release walk keys", "menu"},
          {"TRACE KEY: Escape"}},
+        {"Ctrl+Q quits on its press; its repeat is a chord like any other",
+         {press(SDLK_q, kCtrl), key(SDLK_q, true, kCtrl, true)},
+         {"shutdown"},
+         {"TRACE KEY: Q"}},
+        {"Ctrl+Q quits while typing too",
+         {press(SDLK_SLASH), press(SDLK_q, kCtrl)},
+         {"release walk keys", "shutdown"},
+         {}},
         {"Shift+W walks", {press(SDLK_w, kShift)}, {"set_key 0 down"}, {}},
         {"Ctrl+W only logs", {press(SDLK_w, kCtrl)}, {}, {"TRACE KEY: W"}},
         {"W released under Ctrl stays held",
@@ -163,9 +182,9 @@ TEST(EventHandler, BindingsAndModifiers) {
          {press(SDLK_F1), key(SDLK_F1, true, kNone, true), release(SDLK_F1), press(SDLK_F1)},
          {"key list", "no key list"},
          {}},
-        {"Escape closes the key list, and only it",
+        {"Escape closes the key list first, then opens the menu",
          {press(SDLK_F1), press(SDLK_ESCAPE), press(SDLK_ESCAPE)},
-         {"key list", "no key list"},
+         {"key list", "no key list", "release walk keys", "menu"},
          {"TRACE KEY: Escape", "TRACE KEY: Escape"}},
         {"logo+Escape quits with the key list open",
          {press(SDLK_F1), press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)},
@@ -205,6 +224,17 @@ TEST(EventHandler, ARebindingTableMovesWalkingToOtherKeys) {
               (Calls{"set_key 0 down", "set_key 0 up", "screenshot", "screenshot", "shutdown"}));
     EXPECT_EQ(r.logs,
               (Calls{"TRACE KEY: W", "TRACE KEY: Up", "TRACE KEY: Snapshot", "TRACE KEY: Escape"}));
+}
+
+TEST(EventHandler, TheMenuTakesEveryPressAndTheMouseWhileItIsOpen) {
+    const Outcome r =
+        run({press(SDLK_w), MouseButtonInput{MouseButton::Right, true, {}}, press(SDLK_ESCAPE),
+             press(SDLK_w), press(SDLK_F1), press(SDLK_RETURN, kAlt), MouseMotion{3, 4, {}},
+             MouseButtonInput{MouseButton::Right, true, {}}, press(SDLK_ESCAPE), press(SDLK_w),
+             press(SDLK_ESCAPE, kLogo), release(SDLK_ESCAPE, kLogo)});
+    EXPECT_EQ(r.calls, (Calls{"set_key 0 down", "capture", "uncapture", "release walk keys", "menu",
+                              "menu key W", "menu key F1", "menu key Return", "menu motion",
+                              "menu button", "menu key Escape", "set_key 0 down", "shutdown"}));
 }
 
 TEST(EventHandler, TextModeLeavesF1AndAltEnterAlone) {
@@ -328,9 +358,11 @@ TEST(EventHandler, ToggleLookLastsFromOneRightClickToTheNextOrEscapeOrFocusLoss)
          MouseButtonInput{MouseButton::Right, true}, press(SDLK_ESCAPE), MouseMotion{2, 0},
          MouseButtonInput{MouseButton::Right, true}, FocusLost{}},
         controls);
-    // The hint comes with the first capture only.
-    EXPECT_EQ(r.calls, (Calls{"capture", hint, "look -1.000000 -0.000000", "uncapture", "capture",
-                              "uncapture", "capture", "uncapture"}));
+    // The hint comes with the first capture only. Escape ends looking as
+    // it opens the menu, which then has the mouse.
+    EXPECT_EQ(r.calls,
+              (Calls{"capture", hint, "look -1.000000 -0.000000", "uncapture", "capture",
+                     "uncapture", "release walk keys", "menu", "menu motion", "menu button"}));
 }
 
 TEST(EventHandler, MouseSettingsChangeWhileRunningAndAChangedRuleEndsLooking) {

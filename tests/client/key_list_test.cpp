@@ -35,7 +35,8 @@ TEST(KeyList, ListsEveryActionWithItsLiveKeysThenTheFixedOnes) {
         {"mouse look", "hold the right button"},
         {"text mode", "` or /  (Return leaves)"},
         {"full screen", "Alt+Enter"},
-        {"quit", "Logo+Escape"},
+        {"menu", "Escape  (settings, keys)"},
+        {"quit", "Ctrl+Q  (or Logo+Escape)"},
         {"this list", "F1  (F1 or Escape closes)"},
     };
     for (const auto& [label, key_names] : expected) {
@@ -44,6 +45,9 @@ TEST(KeyList, ListsEveryActionWithItsLiveKeysThenTheFixedOnes) {
         EXPECT_EQ(row->keys, key_names) << label;
     }
     EXPECT_EQ(find_row(KeyList::rows(KeyTable::defaults()), "screenshot")->keys, "PrintScreen");
+    // What a new player looks for comes first.
+    EXPECT_EQ(rows[0].label, "menu");
+    EXPECT_EQ(rows[1].label, "quit");
 }
 
 TEST(KeyList, StartsHiddenAndShowsInFrontOfEverythingElse) {

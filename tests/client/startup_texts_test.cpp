@@ -52,10 +52,13 @@ TEST(StartupTexts, WelcomeLinesFillTheChatBottomUp) {
     auto chat = state->chat.read();
     EXPECT_EQ(chat->count(), 16u);
     EXPECT_EQ(text(state->ui, chat->lines()[0]).text, "Welcome to the Quennar");
+    // The menu and the quit a player tries first are named first.
+    EXPECT_EQ(text(state->ui, chat->lines()[1]).text,
+              " [ESC] menu: settings, keys, quit.  [CTRL]+[Q] quits.");
     EXPECT_EQ(text(state->ui, chat->lines()[4]).text,
               " F9/F10 bloom strength, F11/F12 bloom cliff");
     const auto& last = text(state->ui, chat->lines()[5]);
-    EXPECT_EQ(last.text, "F1 shows every key");
+    EXPECT_EQ(last.text, "F1 shows every key; [WIN]+[ESC] quits too");
     EXPECT_EQ(last.y_px, -5);
     EXPECT_EQ(text(state->ui, chat->lines()[0]).y_px, -5 - 15 * 5);
 }
