@@ -61,6 +61,7 @@ start_client() {
     (cd "$work" && QNR_SKY_TIME=$night QNR_TEST_POSE=$galaxy_pose exec "$client" "$name.toml" \
         >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
+    client_err="$work/$name.err"
     wait_for_window "$client_pid" || fail "$name: no client window"
     wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
     wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
@@ -69,7 +70,7 @@ start_client() {
 }
 
 shoot() {
-    sleep "$2"
+    wait_for_frames "$1" "$client_err" "$(($2 + 2))" 60
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
 }
 
@@ -111,7 +112,7 @@ finish_with_ctrl_q() {
 }
 
 config() {
-    write_client_config "$work/$1.toml" "$assets" debug
+    write_client_config "$work/$1.toml" "$assets" trace
     cat >>"$work/$1.toml"
 }
 

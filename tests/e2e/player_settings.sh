@@ -175,13 +175,21 @@ TOML
     xdotool click 3
     wait_for_line "$err" "Mouse look off" 10 || fail "mouse: a second click did not end it"
     shoot "$work/mouse-still.png" 1
+    # The pointer is drawn into Xvfb's picture: it goes back to where it was
+    # once the client has had the motion.
+    eval "$(xdotool getmouselocation --shell)"
     for i in $(seq 10); do xdotool mousemove_relative -- 0 20 sleep 0.05; done
+    xdotool mousemove "$X" "$Y"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     shoot "$work/mouse-after.png" 2
     finish_client mouse
     [ "$(grep -c "Mouse look on" "$err")" -eq 1 ] || fail "mouse: looked more than once"
     echo "ground patches drawn: $before looking up, $after after moving the mouse up"
     [ "$after" -gt $((before + 10)) ] || fail "mouse: moving up did not tilt the inverted view down"
-    compare -metric AE -fuzz 2% "$work/mouse-still.png" "$work/mouse-after.png" null: \
+    # Left of the statistics panel, whose figures change on their own.
+    convert "$work/mouse-still.png" -crop 460x360+0+0 +repage "$work/still-scene.png"
+    convert "$work/mouse-after.png" -crop 460x360+0+0 +repage "$work/after-scene.png"
+    compare -metric AE -fuzz 2% "$work/still-scene.png" "$work/after-scene.png" null: \
         2>"$work/ae" || fail "mouse: the view moved after the second click ($(cat "$work/ae") pixels)"
     echo "ok: mouse-look ($shots/mouse-down.png)"
 }
