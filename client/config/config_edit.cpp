@@ -570,6 +570,11 @@ Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEd
         if (S_ISDIR(st.st_mode)) {
             return fail("There is a folder where the file should be", os_error_from_errno(EISDIR));
         }
+        // A pipe would hang the read, and a rename would put a plain file
+        // in place of a device (/dev/null for a run without settings).
+        if (!S_ISREG(st.st_mode)) {
+            return fail("The settings are not read from a plain file", os_error_from_errno(EINVAL));
+        }
         // Write permission for someone is what makes a file writable to the
         // player, root or not: a file made read-only stays as it is.
         if ((st.st_mode & 0222) == 0) {
@@ -579,7 +584,7 @@ Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEd
             return fail("The file cannot be written", os_error_from_errno(errno));
         }
         mode = st.st_mode & 07777;
-        UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (fd.get() < 0) return fail("Couldn't read the file", os_error_from_errno(errno));
         auto read = read_all(fd.get());
         if (!read) return fail("Couldn't read the file", read.error());

@@ -43,8 +43,8 @@ inline constexpr std::string_view kSavedFileHeader =
 // it is created (and its folder) with kSavedFileHeader. A link is followed
 // and the file it names is replaced. A file without write permission (for
 // anyone, so that a file a player made read-only stays untouched even for
-// root), a folder in the file's place, a full disk: an error whose cause is
-// the system's reason, and the file is left as it was.
+// root), a folder, a pipe or a device in the file's place, a full disk: an
+// error whose cause is the system's reason, and the file is left as it was.
 Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEdit> edits);
 
 }  // namespace qnr::client

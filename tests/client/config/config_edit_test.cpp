@@ -200,5 +200,18 @@ TEST(ConfigSave, LeavesAFileItCannotWriteAsItWas) {
     EXPECT_EQ(names, (std::vector<std::string>{"broken.toml", "folder.toml", "read-only.toml"}));
 }
 
+TEST(ConfigSave, RefusesWhatIsNotAPlainFile) {
+    test::TempDir dir;
+    const TomlEdit edit{"window", "fullscreen", "true"};
+    // Read without a writer, a pipe would wait for one for ever.
+    const fs::path pipe = dir.path() / "qnr.toml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto refused = save_toml_edits(pipe, std::span(&edit, 1));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code(), std::errc::invalid_argument);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"qnr.toml"});
+}
+
 }  // namespace
 }  // namespace qnr::client
