@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ using Path = std::vector<std::string>;
 struct ScanError {
     std::size_t at;
 };
+
+std::size_t byte_order_mark_size(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
 
 bool is_bare_key_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -91,6 +96,8 @@ class Scanner {
 
     std::vector<Statement> statements() {
         std::vector<Statement> out;
+        // A byte order mark, as some editors write it, is no statement.
+        i_ = byte_order_mark_size(t_);
         for (;;) {
             skip_blank_lines();
             if (i_ >= t_.size()) break;
@@ -430,8 +437,10 @@ std::string apply_edit(std::string text, const TomlEdit& edit) {
         if (after_top) {
             insert_line(*after_top, line);
         } else if (first_header) {
-            std::size_t pos = *first_header;
-            while (pos > 0) {
+            // Never before a byte order mark, which only the start may hold.
+            const std::size_t start = byte_order_mark_size(text);
+            std::size_t pos = std::max(*first_header, start);
+            while (pos > start) {
                 std::size_t prev = pos - 1;
                 while (prev > 0 && text[prev - 1] != '\n') --prev;
                 std::size_t first = prev;

@@ -97,6 +97,14 @@ TEST(ConfigEdit, ChangesOnlyWhatItIsAskedTo) {
          {{"window", "fullscreen", "true"}},
          "[window]\nwidth = 800\nfullscreen = true\n"},
         {"empty file", "", {{"window", "fullscreen", "true"}}, "[window]\nfullscreen = true\n"},
+        {"byte order mark kept",
+         "\xEF\xBB\xBF[window]\nfullscreen = false\n",
+         {{"window", "fullscreen", "true"}},
+         "\xEF\xBB\xBF[window]\nfullscreen = true\n"},
+        {"top-level key added after the byte order mark",
+         "\xEF\xBB\xBF[window]\n",
+         {{"", "ui_scale", "2.0"}},
+         "\xEF\xBB\xBFui_scale = 2.0\n\n[window]\n"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
