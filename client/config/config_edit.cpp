@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -556,6 +557,20 @@ Result<std::string> read_all(int fd) {
     return text;
 }
 
+// The mode a new file gets, as any program's would: what the umask leaves
+// of 0666. The umask is read rather than set and put back, which would race
+// with the other threads' files.
+mode_t new_file_mode() {
+    UniqueFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return 0644;
+    auto status = read_all(fd.get());
+    if (!status) return 0644;
+    const std::size_t at = status->find("\nUmask:");
+    if (at == std::string::npos) return 0644;
+    const auto mask = std::strtoul(status->c_str() + at + 7, nullptr, 8);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
 Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEdit> edits) {
@@ -569,7 +584,7 @@ Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEd
     }
 
     std::string text;
-    mode_t mode = 0644;
+    mode_t mode = 0;
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
@@ -599,6 +614,7 @@ Status save_toml_edits(const std::filesystem::path& path, std::span<const TomlEd
         if (!read) return fail("Couldn't read the file", read.error());
         text = std::move(*read);
     } else {
+        mode = new_file_mode();
         text = kSavedFileHeader;
         if (target.has_parent_path()) {
             fs::create_directories(target.parent_path(), ec);

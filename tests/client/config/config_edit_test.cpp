@@ -170,6 +170,22 @@ TEST(ConfigSave, CreatesAMissingFileWithItsFolderAndAHeader) {
     EXPECT_EQ(read_file(file), std::string(kSavedFileHeader) + "ui_scale = 1.5\n");
 }
 
+TEST(ConfigSave, AFileItCreatesHasTheModeTheUmaskLeaves) {
+    test::TempDir dir;
+    const TomlEdit edit{"", "ui_scale", "1.5"};
+    for (const mode_t mask : {mode_t{077}, mode_t{027}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        const fs::path file = dir.path() / ("qnr-" + std::to_string(mask) + ".toml");
+        const mode_t before = ::umask(mask);
+        const auto saved = save_toml_edits(file, std::span(&edit, 1));
+        ::umask(before);
+        ASSERT_TRUE(saved.has_value()) << saved.error().chained();
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    }
+}
+
 TEST(ConfigSave, FollowsALinkToTheFileItNames) {
     test::TempDir dir;
     write_file(dir.path() / "real.toml", "[window]\n");
