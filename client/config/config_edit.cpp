@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/config/toml_depth.hpp"
 #include "common/unique_fd.hpp"
 #include "record/record.hpp"
 
@@ -470,6 +471,12 @@ std::string apply_edit(std::string text, const TomlEdit& edit) {
 }
 
 Result<toml::table> parse_toml(std::string_view text) {
+    // As the loader does: the file on disk now may hold what it refused.
+    constexpr std::size_t kMaxKeyDots = 64;
+    if (const auto line = find_deep_dotted_key(text, kMaxKeyDots)) {
+        return fail(
+            fmt::format("key with more than {} dotted parts (line {})", kMaxKeyDots + 1, *line));
+    }
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& e) {

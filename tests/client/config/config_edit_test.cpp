@@ -115,10 +115,15 @@ TEST(ConfigEdit, ChangesOnlyWhatItIsAskedTo) {
 }
 
 TEST(ConfigEdit, RefusesWhatItCannotDoCleanly) {
+    std::string deep_key = "a";
+    for (int i = 0; i < 100000; ++i) deep_key += ".a";
     const std::vector<std::pair<std::string, TomlEdit>> cases = {
         {"[window\nfullscreen = true\n", {"window", "fullscreen", "false"}},  // not TOML
         {"window = 5\n", {"window", "fullscreen", "false"}},                  // not a table
         {"[window]\n", {"window", "fullscreen", "tru"}},                      // not a value
+        // A key deeper than the loader takes, written after start-up: the
+        // parser's recursion would overflow the stack.
+        {deep_key + " = 1\n", {"window", "fullscreen", "true"}},
     };
     for (const auto& [text, edit] : cases) {
         SCOPED_TRACE(text);
