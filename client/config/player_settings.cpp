@@ -67,14 +67,21 @@ std::optional<std::size_t> step_choice(const PlayerOffer& offer, std::string_vie
     // it, so the first press never jumps across the range.
     const auto value = number(current);
     if (!value) return direction < 0 ? count - 1 : 0;
+    // The numbers run one way; one that breaks the run (a "none" of 0 after
+    // a rising list) is no neighbour of a hand-written value: 10 frames a
+    // second lie below 30, not between 240 and none.
     std::optional<std::size_t> previous;
     std::optional<std::size_t> nearest;
     double nearest_distance = 0.0;
+    int order = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const auto choice = number(offer.choices[i].toml);
         if (!choice) continue;
         if (previous) {
             const double a = *number(offer.choices[*previous].toml);
+            const int step = *choice > a ? 1 : (*choice < a ? -1 : 0);
+            if (order == 0) order = step;
+            if (step != order) continue;
             if (std::min(a, *choice) < *value && *value < std::max(a, *choice)) {
                 return direction < 0 ? *previous : i;
             }

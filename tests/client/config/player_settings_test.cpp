@@ -91,6 +91,19 @@ TEST(PlayerSettings, StepsFromAChoiceOrFromAHandWrittenValue) {
         SCOPED_TRACE(c.current + (c.direction > 0 ? " +" : " -"));
         EXPECT_EQ(step_choice(scale, c.current, c.direction), c.expected);
     }
+
+    // A rising list that ends in "none" (0): the none is no neighbour of a
+    // hand-written number.
+    const PlayerOffer cap =
+        offer_list("cap", {{"30", "a"}, {"60", "b"}, {"120", "c"}, {"240", "d"}, {"0", "none"}});
+    const Case capped[] = {
+        {"10", -1, 0},  {"10", +1, 0},  {"3", -1, 0},   {"200", -1, 2},
+        {"200", +1, 3}, {"300", +1, 3}, {"240", +1, 4}, {"0", -1, 3},
+    };
+    for (const Case& c : capped) {
+        SCOPED_TRACE("cap " + c.current + (c.direction > 0 ? " +" : " -"));
+        EXPECT_EQ(step_choice(cap, c.current, c.direction), c.expected);
+    }
 }
 
 }  // namespace
