@@ -133,6 +133,8 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // A network system that failed makes the exit status say so: a game
     // that ended because its link broke has not ended well.
     auto network_failed = std::make_shared<std::atomic<bool>>(false);
+    // Likewise a graphics system that could not start or stopped drawing.
+    auto graphics_failed = std::make_shared<std::atomic<bool>>(false);
     // Started before the window exists, so the handshake runs while the
     // window and the renderer are set up.
     threads.network = spawn_thread(
@@ -182,9 +184,10 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         // The thread gets a copy of the window handle: the window must be
         // destroyed here, on the main thread, after the graphics thread has
         // let go of it.
-        threads.graphics = spawn_thread("graphics", [shared_config, state, window] {
-            run_graphics(shared_config, state, window);
-        });
+        threads.graphics =
+            spawn_thread("graphics", [shared_config, state, window, graphics_failed] {
+                if (run_graphics(shared_config, state, window)) graphics_failed->store(true);
+            });
 
         add_startup_texts(state->ui);
         add_welcome_lines(*state);
@@ -212,6 +215,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         threads.wind_down_after_fatal_error(*state);
         return kExitFatalOnMain;
     }
+    if (graphics_failed->load()) return kExitGraphicsFailed;
     return network_failed->load() ? kExitNetworkFailed : 0;
 }
 
