@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/asset_dir.hpp"
 #include "client/command_line.hpp"
@@ -48,6 +49,22 @@ void log_startup(const Config& config) {
 }
 
 namespace {
+
+// Under the welcome, so they are the last lines the player sees. A note
+// wider than the chat goes on two lines, split after its first colon or
+// semicolon, so that the path at its end is not cut off.
+void add_notes_to_chat(State& state, const std::vector<std::string>& notes) {
+    auto chat = state.chat.write();
+    for (const std::string& note : notes) {
+        const std::size_t split = note.find_first_of(";:");
+        if (Chat::fits(state.ui, note) || split == std::string::npos) {
+            chat->add_line(state.ui, note);
+            continue;
+        }
+        chat->add_line(state.ui, note.substr(0, split + 1));
+        chat->add_line(state.ui, " " + note.substr(note.find_first_not_of(' ', split + 1)));
+    }
+}
 
 // The threads start-up has started, and how to end them when the main thread
 // dies: the hook sets shutdown, which ends the frame loop, and the network
@@ -90,7 +107,10 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // First of all, so that even a configuration that cannot be read leaves
     // its report in the file.
     const auto run_log = keep_run_log();
-    Result<Config> loaded = load(argc, argv);
+    // What the configuration holds that is not quite right but fails nothing:
+    // told in the log and the chat once they exist.
+    std::vector<std::string> config_notes;
+    Result<Config> loaded = load(argc, argv, resolve_with_system, &config_notes);
     if (!loaded) return fail("Couldn't load config file", std::move(loaded.error()));
     Config config = std::move(*loaded);
     apply_app_identity(config);
@@ -115,6 +135,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     log_startup(*shared_config);
     if (!run_log)
         QNR_LOG_WARN(kLogTarget, "No log file for this run: {}", run_log.error().chained());
+    for (const std::string& note : config_notes) QNR_LOG_WARN(kLogTarget, "{}", note);
     if (assets_moved) {
         QNR_LOG_INFO(kLogTarget, "No directory \"{}\" here: assets from {}", configured_assets,
                      shared_config->graphics.renderer.asset_path);
@@ -191,6 +212,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
 
         add_startup_texts(state->ui);
         add_welcome_lines(*state);
+        add_notes_to_chat(*state, config_notes);
         QNR_LOG_TRACE(kLogTarget,
                       "All systems go. Main thread waiting for child threads to complete.");
         std::fputs(kQuitHint, stdout);
