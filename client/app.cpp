@@ -50,12 +50,14 @@ void log_startup(const Config& config) {
 
 namespace {
 
-// Under the welcome, so they are the last lines the player sees. A note
-// wider than the chat goes on two lines, split after its first colon or
-// semicolon, so that the path at its end is not cut off.
+// Under the welcome, so they are the last lines the player sees, and logged
+// as they go in, so the log and the chat tell each once. A note wider than
+// the chat goes on two lines, split after its first colon or semicolon, so
+// that the path at its end is not cut off.
 void add_notes_to_chat(State& state, const std::vector<std::string>& notes) {
     auto chat = state.chat.write();
     for (const std::string& note : notes) {
+        QNR_LOG_WARN(kLogTarget, "{}", note);
         const std::size_t split = note.find_first_of(";:");
         if (Chat::fits(state.ui, note) || split == std::string::npos) {
             chat->add_line(state.ui, note);
@@ -135,7 +137,6 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     log_startup(*shared_config);
     if (!run_log)
         QNR_LOG_WARN(kLogTarget, "No log file for this run: {}", run_log.error().chained());
-    for (const std::string& note : config_notes) QNR_LOG_WARN(kLogTarget, "{}", note);
     if (assets_moved) {
         QNR_LOG_INFO(kLogTarget, "No directory \"{}\" here: assets from {}", configured_assets,
                      shared_config->graphics.renderer.asset_path);
