@@ -131,8 +131,9 @@ void Chat::fill_rows(Ui& ui) {
     const std::size_t first = marker ? 1 : 0;
     const auto entry_at = [&](std::size_t row) -> const Entry* {
         // row counts from the bottom row the history may use.
+        if (row < first) return nullptr;
         const std::uint64_t from_end = back_ + (row - first);
-        if (row < first || from_end >= history_.size()) return nullptr;
+        if (from_end >= history_.size()) return nullptr;
         return &history_[history_.size() - 1 - from_end];
     };
     // The recalled line takes the top visible row unless it shows anyway.
