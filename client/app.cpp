@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/asset_dir.hpp"
 #include "client/command_line.hpp"
@@ -48,6 +49,24 @@ void log_startup(const Config& config) {
 }
 
 namespace {
+
+// Under the welcome, so they are the last lines the player sees, and logged
+// as they go in, so the log and the chat tell each once. A note wider than
+// the chat goes on two lines, split after its first colon or semicolon, so
+// that the path at its end is not cut off.
+void add_notes_to_chat(State& state, const std::vector<std::string>& notes) {
+    auto chat = state.chat.write();
+    for (const std::string& note : notes) {
+        QNR_LOG_WARN(kLogTarget, "{}", note);
+        const std::size_t split = note.find_first_of(";:");
+        if (Chat::fits(state.ui, note) || split == std::string::npos) {
+            chat->add_line(state.ui, note);
+            continue;
+        }
+        chat->add_line(state.ui, note.substr(0, split + 1));
+        chat->add_line(state.ui, " " + note.substr(note.find_first_not_of(' ', split + 1)));
+    }
+}
 
 // The threads start-up has started, and how to end them when the main thread
 // dies: the hook sets shutdown, which ends the frame loop, and the network
@@ -91,10 +110,13 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // First of all, so that even a configuration that cannot be read leaves
     // its report in the file.
     const auto run_log = keep_run_log();
+    // What the configuration holds that is not quite right but fails nothing:
+    // told in the log and the chat once they exist.
+    std::vector<std::string> config_notes;
     // The menu saves its changes into the file the settings came from, or
     // where a player's settings belong when there was none.
-    const std::filesystem::path chosen_file = choose_config_path(argc, argv);
-    Result<Config> loaded = load_config_file(chosen_file);
+    std::filesystem::path chosen_file;
+    Result<Config> loaded = load(argc, argv, resolve_with_system, &config_notes, &chosen_file);
     std::error_code no_absolute;
     std::filesystem::path settings_file = std::filesystem::absolute(chosen_file, no_absolute);
     if (no_absolute) settings_file = chosen_file;
@@ -140,6 +162,8 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
     // A network system that failed makes the exit status say so: a game
     // that ended because its link broke has not ended well.
     auto network_failed = std::make_shared<std::atomic<bool>>(false);
+    // Likewise a graphics system that could not start or stopped drawing.
+    auto graphics_failed = std::make_shared<std::atomic<bool>>(false);
     // Started before the window exists, so the handshake runs while the
     // window and the renderer are set up.
     threads.network = spawn_thread(
@@ -189,12 +213,14 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         // The thread gets a copy of the window handle: the window must be
         // destroyed here, on the main thread, after the graphics thread has
         // let go of it.
-        threads.graphics = spawn_thread("graphics", [shared_config, state, window] {
-            run_graphics(shared_config, state, window);
-        });
+        threads.graphics =
+            spawn_thread("graphics", [shared_config, state, window, graphics_failed] {
+                if (run_graphics(shared_config, state, window)) graphics_failed->store(true);
+            });
 
         add_startup_texts(state->ui);
         add_welcome_lines(*state);
+        add_notes_to_chat(*state, config_notes);
         QNR_LOG_TRACE(kLogTarget,
                       "All systems go. Main thread waiting for child threads to complete.");
         std::fputs(kQuitHint, stdout);
@@ -220,6 +246,7 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
         threads.wind_down_after_fatal_error(*state);
         return kExitFatalOnMain;
     }
+    if (graphics_failed->load()) return kExitGraphicsFailed;
     return network_failed->load() ? kExitNetworkFailed : 0;
 }
 

@@ -30,6 +30,9 @@ inline constexpr int kExitFatalOnMain = 101;
 // Exit status when the network system failed (its error is on standard
 // error as "Network system failed"), whether or not that ended the game.
 inline constexpr int kExitNetworkFailed = 1;
+// Exit status when the graphics system failed, in its set-up or in its frame
+// loop (its error is on standard error as "Graphics system failed").
+inline constexpr int kExitGraphicsFailed = 1;
 
 // What a test build may run on the main thread once the network and
 // graphics threads are running, just before the input loop. The program

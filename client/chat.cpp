@@ -1,7 +1,12 @@
 #include "client/chat.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "client/ui/utf8.hpp"
 #include "client/ui/window/decorate.hpp"
+#include "common/log.hpp"
 #include "common/panic.hpp"
 
 namespace qnr::client {
@@ -9,6 +14,8 @@ namespace qnr::client {
 using namespace ui;
 
 namespace {
+
+constexpr const char* kTarget = "qnr_client::chat";
 
 Text chat_text() {
     Text text;
@@ -69,10 +76,122 @@ void Chat::place_rows(Ui& ui, std::uint64_t count) {
 }
 
 void Chat::add_line(Ui& ui, std::string text) {
+    if (!history_.empty() && history_.back().text == text) {
+        // The row above already says it: only its count changes.
+        ++history_.back().repeats;
+        QNR_LOG_DEBUG(kTarget, "Chat: {}", row_text(history_.back()));
+        fill_rows(ui);
+        return;
+    }
+    QNR_LOG_DEBUG(kTarget, "Chat: {}", text);
+    history_.push_back(Entry{std::move(text), 1});
+    if (history_.size() > kHistory) history_.pop_front();
+    // A player reading older lines keeps them in view as new ones come.
+    if (back_ > 0) back_ = std::min<std::uint64_t>(back_ + 1, history_.size() - 1);
     const std::uint64_t c = count_;
     place_rows(ui, c);
     count_ = c + 1;
-    ui.set_text(lines_[c % kLines], std::move(text));
+    fill_rows(ui);
+}
+
+std::string Chat::row_text(const Entry& entry) {
+    if (entry.repeats <= 1) return entry.text;
+    return fmt::format("{} \u00d7{}", entry.text, entry.repeats);
+}
+
+std::string Chat::marker_text(std::uint64_t back) {
+    return fmt::format("-- {} newer {} below: Page Down --", back, back == 1 ? "line" : "lines");
+}
+
+std::size_t Chat::page_rows() const {
+    // The rows left for the history under the prompt and over the marker.
+    const std::size_t used = (prompt_shown_ ? 1 : 0) + 1;
+    return kVisibleRows > used + 1 ? kVisibleRows - used : 1;
+}
+
+void Chat::scroll(Ui& ui, int pages) {
+    if (!prompt_shown_ || pages == 0) return;
+    const std::uint64_t page = page_rows();
+    const std::uint64_t most = history_.size() > page ? history_.size() - page : 0;
+    if (pages > 0) {
+        back_ = std::min<std::uint64_t>(back_ + page * static_cast<std::uint64_t>(pages), most);
+    } else {
+        const std::uint64_t down = page * static_cast<std::uint64_t>(-pages);
+        back_ = back_ > down ? back_ - down : 0;
+    }
+    fill_rows(ui);
+    log_view(ui);
+}
+
+void Chat::fill_rows(Ui& ui) {
+    // Which line element sits on which row follows from count_ (place_rows).
+    const std::uint64_t c = count_ - 1;
+    const std::uint64_t lift = prompt_shown_ ? 1 : 0;
+    const bool marker = prompt_shown_ && back_ > 0;
+    const std::size_t first = marker ? 1 : 0;
+    const auto entry_at = [&](std::size_t row) -> const Entry* {
+        // row counts from the bottom row the history may use.
+        if (row < first) return nullptr;
+        const std::uint64_t from_end = back_ + (row - first);
+        if (from_end >= history_.size()) return nullptr;
+        return &history_[history_.size() - 1 - from_end];
+    };
+    // The recalled line takes the top visible row unless it shows anyway.
+    const std::size_t top = kVisibleRows - 1 - lift;
+    bool recall = prompt_shown_ && !recalled_.empty();
+    for (std::size_t row = first; recall && row <= top; ++row) {
+        if (const Entry* e = entry_at(row); e != nullptr && e->text == recalled_) recall = false;
+    }
+    for (std::size_t i = 0; i < kLines; ++i) {
+        const std::size_t row = static_cast<std::size_t>((c + kLines - i) % kLines);
+        std::string text;
+        std::uint8_t colour = kLineColour;
+        if (marker && row == 0) {
+            text = marker_text(back_);
+            colour = kMarkerColour;
+        } else if (recall && row == top) {
+            text = recalled_;
+            colour = kRecalledColour;
+        } else if (const Entry* e = entry_at(row)) {
+            text = row_text(*e);
+        }
+        if (auto element = ui.get_mut(lines_[i])) {
+            if (auto* t = std::get_if<Text>(&**element); t != nullptr && t->colour != colour) {
+                t->colour = colour;
+            }
+        }
+        ui.set_text(lines_[i], std::move(text));
+    }
+}
+
+std::vector<std::string> Chat::shown_rows(const Ui& ui) const {
+    std::vector<std::pair<std::int32_t, std::string>> rows;
+    const auto read = [&](std::uint64_t id) {
+        if (auto element = ui.get(id)) {
+            if (const auto* t = std::get_if<Text>(&**element);
+                t != nullptr && t->alpha != 0 && !t->text.empty()) {
+                rows.emplace_back(t->y_px, t->text);
+            }
+        }
+    };
+    for (std::uint64_t id : lines_) read(id);
+    read(prompt_);
+    // Pens further from the bottom (more negative) are higher up.
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& row : rows) out.push_back(std::move(row.second));
+    return out;
+}
+
+void Chat::log_view(const Ui& ui) const {
+    if (!log::level_active(log::Level::Debug)) return;
+    std::string joined;
+    for (const std::string& row : shown_rows(ui)) {
+        if (!joined.empty()) joined += " | ";
+        joined += row;
+    }
+    QNR_LOG_DEBUG(kTarget, "Chat view, {} lines back: {}", back_, joined);
 }
 
 bool Chat::fits(const Ui& ui, std::string_view text) {
@@ -99,8 +218,12 @@ void Chat::show_prompt(Ui& ui, std::optional<std::string_view> typed) {
     ui.set_text(prompt_, std::move(shown));
     if (prompt_shown_ != typed.has_value()) {
         prompt_shown_ = typed.has_value();
+        // Paging back is for text mode; the chat always opens at its bottom.
+        back_ = 0;
         // The lines move up a row for the prompt, or back down after it.
         place_rows(ui, count_ - 1);
+        fill_rows(ui);
+        if (prompt_shown_) log_view(ui);
     }
 }
 

@@ -21,7 +21,7 @@ std::filesystem::path run_log_path();
 Result<std::filesystem::path> keep_run_log();
 
 // Records a failure that ends the client before it could be played: the
-// graphics set-up, or a failed network system (a wrong server key is not
+// graphics set-up or its frame loop, or a failed network system (a wrong server key is not
 // one: the client names it in the chat and keeps trying). Any thread may
 // call it. The first one counts, since later ones
 // follow from it; client_main shows it once the threads have ended. Only

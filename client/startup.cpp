@@ -1,5 +1,6 @@
 #include "client/startup.hpp"
 
+#include <array>
 #include <string>
 
 #include "client/version.hpp"
@@ -57,14 +58,18 @@ void add_startup_texts(ui::Ui& ui) {
 }
 
 void add_welcome_lines(State& state) {
+    static constexpr std::array kWelcome = {"Welcome to the Quennar",
+                                            " [ESC] menu: settings, keys, quit.  [CTRL]+[Q] quits.",
+                                            " Use WASDQE keys to move. PgUp/PgDown tilts camera.",
+                                            " F3/F4 zoom  F7/F8 blur",
+                                            " F9/F10 bloom strength, F11/F12 bloom cliff",
+                                            "F1 shows every key; [WIN]+[ESC] quits too"};
     auto chat = state.chat.write();
-    for (const char* line :
-         {"Welcome to the Quennar", " [ESC] menu: settings, keys, quit.  [CTRL]+[Q] quits.",
-          " Use WASDQE keys to move. PgUp/PgDown tilts camera.", " F3/F4 zoom  F7/F8 blur",
-          " F9/F10 bloom strength, F11/F12 bloom cliff",
-          "F1 shows every key; [WIN]+[ESC] quits too"}) {
-        chat->add_line(state.ui, line);
-    }
+    for (const char* line : kWelcome) chat->add_line(state.ui, line);
+    // The first line under the greeting names the keys a player needs
+    // first; it comes back whenever the chat is opened for typing, however
+    // far the heartbeats have pushed it.
+    chat->set_recalled(kWelcome[1]);
 }
 
 }  // namespace qnr::client

@@ -1,6 +1,7 @@
 #include "client/config/config.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
@@ -147,7 +148,8 @@ Result<std::string> read_config_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<Config> load_config_file(const std::filesystem::path& path, const HostResolver& resolve) {
+Result<Config> load_config_file(const std::filesystem::path& path, const HostResolver& resolve,
+                                std::vector<std::string>* notes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return default_config(resolve);
@@ -161,13 +163,33 @@ Result<Config> load_config_file(const std::filesystem::path& path, const HostRes
     const std::string named = (ec ? path : absolute).string();
     const auto text = read_config_file(path);
     if (!text) return fail("Failed to load config file", Error(named, text.error()));
-    auto config = parse_config(*text, resolve);
+    auto config = parse_config(*text, resolve, notes);
     if (!config) return fail("Failed to load config file", Error(named, std::move(config.error())));
     return config;
 }
 
-Result<Config> load(int argc, const char* const* argv, const HostResolver& resolve) {
-    return load_config_file(choose_config_path(argc, argv), resolve);
+std::string missing_config_note(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return fmt::format("No config file found, using the defaults: {}",
+                       (ec ? path : absolute).string());
+}
+
+Result<Config> load(int argc, const char* const* argv, const HostResolver& resolve,
+                    std::vector<std::string>* notes, std::filesystem::path* chosen) {
+    const std::filesystem::path path = choose_config_path(argc, argv);
+    if (chosen != nullptr) *chosen = path;
+    // A path the player gave that leads nowhere is a slip worth telling; the
+    // places looked in by default may well hold nothing.
+    const char* env = std::getenv("QNR_CONFIG_FILE");
+    const bool named =
+        (argc >= 2 && argv[1] != nullptr) || (env != nullptr && vessik::record::valid_utf8(env));
+    struct stat st {};
+    if (named && notes != nullptr && ::stat(path.c_str(), &st) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        notes->push_back(missing_config_note(path));
+    }
+    return load_config_file(path, resolve, notes);
 }
 
 Status write_default_config(const std::filesystem::path& path) {

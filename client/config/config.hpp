@@ -153,8 +153,23 @@ Config default_config(const HostResolver& resolve = resolve_with_system);
 // Interprets TOML text. The resolver runs only when the text leaves
 // `network.server_socket_addr` out. Errors read "Failed to interpret
 // configfile as TOML" with the reason as cause.
+// Each unknown setting (a key no setting has) adds its note to `notes`,
+// when given, as unknown_setting_note words it.
 Result<Config> parse_config(std::string_view text,
-                            const HostResolver& resolve = resolve_with_system);
+                            const HostResolver& resolve = resolve_with_system,
+                            std::vector<std::string>* notes = nullptr);
+
+// The dotted path of every setting, and of every table that holds settings,
+// in the order the parser reads them.
+struct SettingPaths {
+    std::vector<std::string> settings;
+    std::vector<std::string> tables;
+};
+SettingPaths setting_paths();
+
+// "`ui_scael` is not a setting; did you mean `ui_scale`?", the suggestion
+// left out when no known path is close.
+std::string unknown_setting_note(std::string_view path, const SettingPaths& known);
 
 // Where desktop programs keep their settings: $XDG_CONFIG_HOME/quennar/qnr.toml,
 // else ~/.config/quennar/qnr.toml; empty when there is no home to start from.
@@ -166,13 +181,24 @@ std::filesystem::path user_config_path();
 std::filesystem::path choose_config_path(int argc, const char* const* argv);
 
 // Reads the file at `path`; nothing there means the defaults. Errors read
-// "Failed to load config file" with the failing step as cause.
+// "Failed to load config file" with the failing step as cause. Unknown
+// settings add their notes to `notes`, when given.
 Result<Config> load_config_file(const std::filesystem::path& path,
-                                const HostResolver& resolve = resolve_with_system);
+                                const HostResolver& resolve = resolve_with_system,
+                                std::vector<std::string>* notes = nullptr);
 
-// Chooses the file from the command line and environment and loads it.
+// Chooses the file from the command line and environment and loads it. A
+// file named there that does not exist still gives the defaults, with a note
+// naming its path (missing_config_note); so do unknown settings. The path
+// chosen goes to `chosen`, when given, whether or not a file is there.
 Result<Config> load(int argc, const char* const* argv,
-                    const HostResolver& resolve = resolve_with_system);
+                    const HostResolver& resolve = resolve_with_system,
+                    std::vector<std::string>* notes = nullptr,
+                    std::filesystem::path* chosen = nullptr);
+
+// The note for a configuration file named on the command line or by
+// QNR_CONFIG_FILE that is not there.
+std::string missing_config_note(const std::filesystem::path& path);
 
 // Every setting with its default and a one-line comment, as a TOML file that
 // reads back to the defaults. It is written through the same list of

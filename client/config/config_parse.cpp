@@ -654,7 +654,170 @@ Result<Config> with_setting(const Config& config, std::string_view table, std::s
     return out;
 }
 
-Result<Config> parse_config(std::string_view text, const HostResolver& resolve) {
+namespace {
+
+// The third walker of the list of settings: it only collects each key's
+// dotted path, so the settings a file may name are never kept by hand.
+class KeyCollector {
+  public:
+    KeyCollector(SettingPaths* paths, std::string prefix)
+        : paths_(paths), prefix_(std::move(prefix)) {}
+
+    // Every reader takes the key first; what follows is the field and its
+    // limits, which do not matter here.
+    template <class... Rest>
+    void boolean(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void string(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void unsigned_integer(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void positive_integer(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void variant(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void string_array(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void byte_array(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void socket_addr(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void finite_float(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void float_in_range(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void vsync(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void render_scale(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    template <class... Rest>
+    void ui_scale(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+    // The key table checks its own action names, with errors of its own.
+    template <class... Rest>
+    void key_table(std::string_view key, Rest&&...) {
+        leaf(key);
+    }
+
+    // The player's mark is the menu's business; the key is the same.
+    template <class MakeOffer>
+    KeyCollector& player(MakeOffer&& /*offer*/) {
+        return *this;
+    }
+
+    KeyCollector table(std::string_view key) {
+        paths_->tables.push_back(name(key));
+        return KeyCollector(paths_, name(key));
+    }
+
+  private:
+    std::string name(std::string_view key) const {
+        return prefix_.empty() ? std::string(key) : prefix_ + "." + std::string(key);
+    }
+    void leaf(std::string_view key) { paths_->settings.push_back(name(key)); }
+
+    SettingPaths* paths_;
+    std::string prefix_;
+};
+
+// Edits between two texts, a swap of neighbours counting as one: the slips
+// of a typing hand.
+std::size_t typing_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+void note_unknown_keys(const toml::table& table, const std::string& prefix,
+                       const SettingPaths& known, std::vector<std::string>& notes) {
+    const auto listed = [](const std::vector<std::string>& list, const std::string& path) {
+        return std::find(list.begin(), list.end(), path) != list.end();
+    };
+    for (const auto& [key, node] : table) {
+        const std::string path =
+            prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+        if (listed(known.settings, path)) continue;
+        if (listed(known.tables, path)) {
+            if (const auto* inner = node.as_table()) note_unknown_keys(*inner, path, known, notes);
+            continue;
+        }
+        notes.push_back(unknown_setting_note(path, known));
+    }
+}
+
+}  // namespace
+
+SettingPaths setting_paths() {
+    SettingPaths paths;
+    Config ignored;
+    read_config(KeyCollector(&paths, ""), ignored);
+    return paths;
+}
+
+std::string unknown_setting_note(std::string_view path, const SettingPaths& known) {
+    // A name further off than a third of its own length is not a slip of
+    // that one: better no suggestion than a wrong one.
+    const std::size_t last_dot = path.rfind('.');
+    const std::size_t own = path.size() - (last_dot == std::string_view::npos ? 0 : last_dot + 1);
+    std::size_t best = std::max<std::size_t>(1, own / 3) + 1;
+    std::string_view closest;
+    for (const auto* list : {&known.settings, &known.tables}) {
+        for (const std::string& candidate : *list) {
+            const std::size_t d = typing_distance(path, candidate);
+            if (d < best) {
+                best = d;
+                closest = candidate;
+            }
+        }
+    }
+    // A setting put in the wrong table: its own name is right.
+    const std::string_view own_name = path.substr(path.size() - own);
+    for (const std::string& candidate : known.settings) {
+        if (!closest.empty()) break;
+        if (candidate.size() > own_name.size() && candidate.ends_with(own_name) &&
+            candidate[candidate.size() - own_name.size() - 1] == '.') {
+            closest = candidate;
+        }
+    }
+    if (closest.empty()) return fmt::format("`{}` is not a setting", path);
+    return fmt::format("`{}` is not a setting; did you mean `{}`?", path, closest);
+}
+
+Result<Config> parse_config(std::string_view text, const HostResolver& resolve,
+                            std::vector<std::string>* notes) {
     constexpr std::string_view kFailed = "Failed to interpret configfile as TOML";
     // Our deepest key has three components; this leaves room for any
     // reasonable unknown key and stays far below what overflows the stack.
@@ -678,6 +841,9 @@ Result<Config> parse_config(std::string_view text, const HostResolver& resolve) 
     TableReader root(&document, "", &error);
     read_config(root, config);
     if (error) return fail(std::string(kFailed), std::move(*error));
+    // Still ignored, but named: a mistyped name would otherwise leave its
+    // setting at the default with nothing said.
+    if (notes != nullptr) note_unknown_keys(document, "", setting_paths(), *notes);
 
     // Resolving blocks for as long as the system resolver takes, so it only
     // happens when the file leaves the address to us.

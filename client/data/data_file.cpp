@@ -8,7 +8,10 @@ std::expected<std::vector<std::uint8_t>, DataFileError> read_data_file(
     const std::filesystem::path& path) {
     auto bytes = qnr::read_file(path);
     if (!bytes) {
-        return std::unexpected(DataFileError{DataFileError::Stage::Open, os_error(bytes.error())});
+        // The path looked in as one more cause: with the assets elsewhere,
+        // that is the player's clue.
+        return std::unexpected(DataFileError{DataFileError::Stage::Open,
+                                             Error(path.string(), os_error(bytes.error()))});
     }
     return std::move(*bytes);
 }

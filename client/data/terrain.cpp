@@ -41,7 +41,8 @@ Result<TerrainHeights> load_terrain(const std::filesystem::path& asset_dir, std:
         const auto& failure = decoded.error();
         switch (failure.stage) {
             case zstd::Stage::Open:
-                return qnr::fail("Unable to open terrain file", failure.error);
+                return qnr::fail("Unable to open terrain file",
+                                 Error(path.string(), failure.error));
             case zstd::Stage::Setup:
                 return qnr::fail("Unable to decode terrain file as zstd", failure.error);
             case zstd::Stage::Read:

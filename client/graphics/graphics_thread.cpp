@@ -296,7 +296,7 @@ bool is_vulkan_initialization_failure(const Error& error) {
     return error.has_code(vessik::render::vulkan_code(VK_ERROR_INITIALIZATION_FAILED));
 }
 
-void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
+bool run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
                   std::shared_ptr<Window> window) {
     auto renderer = setup_graphics(*config, state, *window);
     if (!renderer) {
@@ -309,7 +309,7 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
         // Nothing was ever drawn: the player must learn why.
         note_startup_failure(reported);
         state->shutdown.store(true);
-        return;
+        return true;
     }
     QNR_LOG_TRACE(kTarget, "Graphics set-up complete; running the frame loop.");
     auto ran = (*renderer)->run();
@@ -319,9 +319,16 @@ void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> s
                      cache.save_failure());
     }
     if (!ran) {
-        report_error(vessik::render::wrap("Failed to run renderer", ran.error())
-                         .context("Graphics system failed"));
+        const Error reported = vessik::render::wrap("Failed to run renderer", ran.error())
+                                   .context("Graphics system failed");
+        report_error(reported);
+        // A window that never draws again, waiting for the player to give
+        // up on it, tells nothing: the client ends and says why.
+        note_startup_failure(reported);
+        state->shutdown.store(true);
+        return true;
     }
+    return false;
 }
 
 }  // namespace qnr::client

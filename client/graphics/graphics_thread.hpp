@@ -30,9 +30,10 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 // no setting of ours can mend.
 bool is_vulkan_initialization_failure(const Error& error);
 
-// The thread body. Reports its own failures; when set-up fails it also sets
-// the shutdown flag, since a client that cannot draw has nothing to show.
-void run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
+// The thread body. Reports its own failures, notes them for the start-up
+// failure box and sets the shutdown flag, since a client that cannot draw
+// has nothing to show; true when it failed, so the exit status says so.
+bool run_graphics(std::shared_ptr<const Config> config, std::shared_ptr<State> state,
                   std::shared_ptr<Window> window);
 
 }  // namespace qnr::client

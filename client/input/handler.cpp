@@ -75,8 +75,11 @@ void EventHandler::handle(const WindowEvent& event) {
 void EventHandler::on_character(char32_t c) {
     if (text_mode_ == TextMode::Off) return;
     if (c == U'\r' || c == U'\x1b') {
-        // Nothing is sent: the protocol has no chat message.
+        // Nothing is sent: the protocol has no chat message. A line sent
+        // with Return still shows, so the player sees it was taken.
+        const std::string sent = c == U'\r' ? std::move(typed_) : std::string();
         leave_text_mode();
+        if (!sent.empty()) target_.chat_line("> " + sent);
         return;
     }
     QNR_LOG_DEBUG(kTarget, "Character: {} = \\u{{{:x}}}", encode_utf8(c),
@@ -120,8 +123,12 @@ void EventHandler::on_key(const KeyboardInput& input) {
         return;
     }
     // In text mode the key table is off, releases included: the walk keys
-    // were all let go on entering.
-    if (text_mode_ != TextMode::Off) return;
+    // were all let go on entering. The page keys page through the chat.
+    if (text_mode_ != TextMode::Off) {
+        if (input.pressed && (input.key == VirtualKey::PageUp || input.key == VirtualKey::PageDown))
+            target_.scroll_chat(input.key == VirtualKey::PageUp ? 1 : -1);
+        return;
+    }
     if (menu_open_ && input.pressed) {
         menu_open_ = target_.menu_press(input);
         return;

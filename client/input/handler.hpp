@@ -73,6 +73,8 @@ class InputTarget {
     virtual void mark_resized() = 0;
     // The line being typed while text mode is on; none once it is left.
     virtual void show_typed_line(std::optional<std::string_view> line) = 0;
+    // Pages the chat back (positive) or forward (negative) in text mode.
+    virtual void scroll_chat(int pages) { (void)pages; }
 };
 
 // Said once, the first time a right click starts mouse look in toggle mode.

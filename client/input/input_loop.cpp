@@ -149,6 +149,7 @@ class StateTarget final : public InputTarget {
     void show_typed_line(std::optional<std::string_view> line) override {
         state_.chat.write()->show_prompt(state_.ui, line);
     }
+    void scroll_chat(int pages) override { state_.chat.write()->scroll(state_.ui, pages); }
 
   private:
     // Draws what the menu did and says it in the log, which is where tests

@@ -20,9 +20,15 @@ class AppStateAccess final : public NetworkStateAccess {
         fn(status->server_sync_ms);
     }
     void set_link_lost(bool lost) override {
+        // Read before the status lock: the tick takes the sky's lock first.
+        const std::uint64_t applied = state_->sky.read()->applied;
         auto status = state_->status.write();
         status->server_lost = lost;
-        if (lost) status->server_sync_ms = kServerSyncUnknown;
+        if (lost) {
+            status->server_sync_ms = kServerSyncUnknown;
+            // The next session's clock waits for a checkpoint of its own.
+            status->applied_before_session = applied;
+        }
     }
     SkySnapshot sky() override {
         auto sky = state_->sky.read();

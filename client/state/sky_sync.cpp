@@ -25,6 +25,7 @@ void SkySync::offer(orbit::OrbitSim sim, orbit::WallTime now) {
         sky->orbit_sim = std::move(sim);
         sky->orbit_synced = true;
         ++sky->checkpoints;
+        ++sky->applied;
         return;
     }
     std::uint64_t checkpoint;
@@ -77,6 +78,7 @@ void SkySync::advance(orbit::WallTime now) {
         if (sky->checkpoints == job.checkpoint) {
             sky->orbit_sim = std::move(job.sim);
             sky->orbit_synced = true;
+            ++sky->applied;
             taken = true;
         }
     }

@@ -31,6 +31,8 @@ struct Sky {
     // Checkpoints taken so far: a catch-up that began before the latest one
     // is dropped.
     std::uint64_t checkpoints = 0;
+    // Checkpoints applied so far, each after its catch-up if it needed one.
+    std::uint64_t applied = 0;
 };
 
 class SkySync {

@@ -202,6 +202,7 @@ void State::tick() {
         auto s = sky.read();
         shown_light = sky_light(s->orbit_sim, s->force_exposure, shown);
         auto st = status.write();
+        st->checkpoints_applied = s->applied;
         st->white = shown_light.white;
         st->ambient = shown_light.ambient;
         // The calendar counts the days the simulation has passed through, so
@@ -217,6 +218,11 @@ void State::tick() {
     // From the ground itself every ray that looks down would start on the
     // surface and pass under it.
     camera.write()->set_pose(pose.x, pose.y - kEyeHeight, pose.z, pose.pitch, pose.yaw);
+}
+
+bool sync_waiting(const StatusRecord& status) {
+    return status.checkpoints_applied <= status.applied_before_session ||
+           status.server_sync_ms == kServerSyncUnknown;
 }
 
 }  // namespace qnr::client

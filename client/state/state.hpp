@@ -52,7 +52,16 @@ struct StatusRecord {
     std::int32_t server_sync_ms = kServerSyncUnknown;
     // The server stopped answering; set until a new handshake succeeds.
     bool server_lost = false;
+    // The sky's count of applied checkpoints, and what it was when the
+    // current session began: the clock is only in sync once a checkpoint of
+    // this session is in.
+    std::uint64_t checkpoints_applied = 0;
+    std::uint64_t applied_before_session = 0;
 };
+
+// Whether the panel's sync line waits: no checkpoint of the current session
+// applied yet, or no sync width yet.
+bool sync_waiting(const StatusRecord& status);
 
 class State {
   public:

@@ -97,6 +97,11 @@ RenderError RenderError::vulkan(VkResult result, std::string_view call) {
     e.call_ = std::string(call);
     return e;
 }
+RenderError RenderError::vulkan(VkResult result, std::string_view call, std::string detail) {
+    RenderError e = vulkan(result, call);
+    e.detail_ = std::move(detail);
+    return e;
+}
 
 RenderError RenderError::general(std::string message) {
     return RenderError(Kind::General, std::move(message));
@@ -138,6 +143,10 @@ qnr::Error RenderError::to_error() const {
     const KindText row = describe(kind_);
     switch (row.payload) {
         case Payload::Vulkan:
+            if (!detail_.empty()) {
+                return qnr::Error(text(), vulkan_code(result_),
+                                  qnr::Error("returned by " + call_, qnr::Error(detail_)));
+            }
             return qnr::Error(text(), vulkan_code(result_), qnr::Error("returned by " + call_));
         case Payload::Io:
             // The cause carries the inner text, so the chain says it once.

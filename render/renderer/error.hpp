@@ -55,6 +55,9 @@ class RenderError {
     // A text of its own, keeping the errno code (if any) beneath it.
     static RenderError io(std::string inner, std::error_code code = {});
     static RenderError vulkan(VkResult result, std::string_view call);
+    // The same with what the call was missing, when we know it better than
+    // the driver says it (which layer is not installed).
+    static RenderError vulkan(VkResult result, std::string_view call, std::string detail);
     static RenderError general(std::string message);
     static RenderError missing_extensions(std::string list);
     static RenderError device_not_suitable(std::string reason);
@@ -67,6 +70,8 @@ class RenderError {
     VkResult result() const { return result_; }
     // The Vulkan call that failed (Vulkan kind only).
     const std::string& call() const { return call_; }
+    // What the call was missing; empty when only the result is known.
+    const std::string& detail() const { return detail_; }
 
     // The fixed display text of the kind, with its payload.
     std::string text() const;
@@ -83,6 +88,7 @@ class RenderError {
     std::string inner_;
     VkResult result_ = VK_SUCCESS;
     std::string call_;
+    std::string detail_;
     std::error_code io_code_;
 };
 

@@ -52,7 +52,13 @@ RenderResult<std::shared_ptr<const T>> cached(
     return shared;
 }
 
-RenderError zstd_error(const qnr::zstd::FileError& error) {
+// A file that is not there names the path looked in: with the assets
+// elsewhere, that is the player's clue.
+RenderError zstd_error(const qnr::zstd::FileError& error, const std::filesystem::path& path) {
+    if (error.stage == qnr::zstd::Stage::Open) {
+        return RenderError::io(fmt::format("{}: {}", path.string(), error.error.chained()),
+                               error.error.code());
+    }
     return RenderError::io(error.error.chained(), error.error.code());
 }
 
@@ -176,7 +182,10 @@ RenderResult<BufferView> ResourceManager::buffer_view(const DeviceLocalBuffer& b
 RenderResult<ShaderModule> ResourceManager::read_shader(std::string_view name) const {
     const auto path = asset_path_ / "shaders" / (std::string(name) + ".spv");
     auto bytes = qnr::read_file(path);
-    if (!bytes) return render_fail(RenderError::io(bytes.error()));
+    if (!bytes) {
+        return render_fail(RenderError::io(
+            fmt::format("{}: {}", path.string(), bytes.error().message()), bytes.error()));
+    }
     // The driver reads whatever it is handed as SPIR-V, so a file that is not
     // one stops here.
     std::uint32_t magic = 0;
@@ -203,7 +212,14 @@ RenderResult<GpuMesh> ResourceManager::read_mesh(std::string_view subdirectory,
     const auto path =
         asset_path_ / "meshes" / std::string(subdirectory) / (std::string(name) + ".mesh");
     auto file = mesh::read_mesh_file(path);
-    if (!file) return render_fail(RenderError::wrap(RenderError::Kind::Mesh, file.error().text()));
+    if (!file) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            return render_fail(RenderError::wrap(RenderError::Kind::Mesh, file.error().text()));
+        }
+        return render_fail(RenderError::wrap(
+            RenderError::Kind::Mesh, fmt::format("{}: {}", path.string(), file.error().text())));
+    }
     const mesh::VertexType type = file->vertex_type();
 
     auto vertices = upload_bytes(uploader_, file->vertex_bytes().data(), mesh::vertex_stride(type),
@@ -351,7 +367,7 @@ RenderResult<Texture> ResourceManager::read_texture(std::string_view name) {
     // Anything larger could not be staged; the limit also keeps a small
     // hostile file from inflating without bound.
     auto bytes = qnr::zstd::read_file(path, kDdsHeaders + uploader_.staging.size());
-    if (!bytes) return render_fail(zstd_error(bytes.error()));
+    if (!bytes) return render_fail(zstd_error(bytes.error(), path));
     auto file = dds::Dds::decode(*bytes);
     if (!file) return render_fail(RenderError::wrap(RenderError::Kind::Dds, file.error().text()));
     auto match = dds::match_format(*file);
@@ -420,7 +436,7 @@ RenderResult<DeviceLocalBuffer> ResourceManager::read_buffer(VkBufferUsageFlags 
             return {};
         },
         uploader_.staging.size());
-    if (!size) return render_fail(zstd_error(size.error()));
+    if (!size) return render_fail(zstd_error(size.error(), path));
     if (*size == 0) {
         return render_fail(RenderError::general(fmt::format("Buffer {} is empty", name)));
     }

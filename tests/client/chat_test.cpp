@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "client/ui/window/decorate.hpp"
 #include "tests/client/ui_fixture.hpp"
 
@@ -157,6 +161,80 @@ TEST(Chat, ALongPromptShowsItsEnd) {
     EXPECT_EQ(text_of(ui, chat.prompt()).text, "> " + std::string(59, 'a') + "_");
     chat.show_prompt(ui, "");
     EXPECT_EQ(text_of(ui, chat.prompt()).text, "> _");
+}
+
+TEST(Chat, ALineEqualToTheOneAboveIsCountedOnItsRow) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    chat.add_line(ui, "Connected");
+    for (int i = 0; i < 6; ++i) chat.add_line(ui, "thump...");
+    chat.add_line(ui, "thump... again");
+    chat.add_line(ui, "thump...");
+    EXPECT_EQ(chat.shown_rows(ui), (std::vector<std::string>{"Connected", "thump... \u00d76",
+                                                             "thump... again", "thump..."}));
+    EXPECT_EQ(chat.history().size(), 4u);
+    EXPECT_EQ(Chat::row_text({"x", 1}), "x");
+}
+
+TEST(Chat, KeepsTheLastLinesAndPagesThroughThemInTextMode) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    for (int i = 1; i <= 300; ++i) chat.add_line(ui, "line " + std::to_string(i));
+    EXPECT_EQ(chat.history().size(), Chat::kHistory);
+    EXPECT_EQ(chat.history().front().text, "line 45");
+
+    // Outside text mode the page keys belong to the camera.
+    chat.scroll(ui, 1);
+    EXPECT_EQ(chat.scrolled_back(), 0u);
+
+    chat.show_prompt(ui, "");
+    // 8 rows: the prompt, then 7 lines.
+    EXPECT_EQ(chat.shown_rows(ui).front(), "line 294");
+    chat.scroll(ui, 1);
+    // The marker takes the row over the prompt; six lines above it.
+    EXPECT_EQ(chat.shown_rows(ui),
+              (std::vector<std::string>{"line 289", "line 290", "line 291", "line 292", "line 293",
+                                        "line 294", Chat::marker_text(6), "> _"}));
+    // A new line keeps the view where it is.
+    chat.add_line(ui, "line 301");
+    EXPECT_EQ(chat.scrolled_back(), 7u);
+    EXPECT_EQ(chat.shown_rows(ui).front(), "line 289");
+
+    chat.scroll(ui, 1000);
+    EXPECT_EQ(chat.shown_rows(ui).front(), "line 46");
+    chat.scroll(ui, -1000);
+    EXPECT_EQ(chat.scrolled_back(), 0u);
+    EXPECT_EQ(chat.shown_rows(ui)[6], "line 301");
+
+    // Leaving text mode goes back to the bottom.
+    chat.scroll(ui, 2);
+    chat.show_prompt(ui, std::nullopt);
+    EXPECT_EQ(chat.scrolled_back(), 0u);
+    EXPECT_EQ(chat.shown_rows(ui).back(), "line 301");
+}
+
+TEST(Chat, TheRecalledLineTopsTheChatInTextModeUnlessInView) {
+    Ui ui(qnr::test::small_fonts());
+    Chat chat(ui);
+    chat.add_line(ui, "Welcome");
+    chat.add_line(ui, " hint");
+    chat.set_recalled(" hint");
+    for (int i = 1; i <= 7; ++i) chat.add_line(ui, "line " + std::to_string(i));
+    chat.show_prompt(ui, "");
+    auto rows = chat.shown_rows(ui);
+    EXPECT_EQ(rows.front(), " hint");
+    EXPECT_EQ(rows[1], "line 2");
+    EXPECT_EQ(text_of(ui, chat.lines()[2]).colour, Chat::kRecalledColour);
+
+    // Paged back to where it is anyway, it shows once, as a line.
+    chat.scroll(ui, 1);
+    rows = chat.shown_rows(ui);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), " hint"), 1);
+    EXPECT_EQ(rows.front(), "Welcome");
+
+    chat.show_prompt(ui, std::nullopt);
+    EXPECT_EQ(chat.shown_rows(ui).front(), " hint");
+    EXPECT_EQ(text_of(ui, chat.lines()[2]).colour, Chat::kLineColour);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class Recorder : public InputTarget {
     void chat_line(std::string_view line) override { calls.push_back("chat " + std::string(line)); }
     void request_shutdown() override { calls.push_back("shutdown"); }
     void mark_resized() override { calls.push_back("resized"); }
+    void scroll_chat(int pages) override { calls.push_back("scroll " + std::to_string(pages)); }
     void show_typed_line(std::optional<std::string_view> line) override {
         prompt = line ? std::optional<std::string>(*line) : std::nullopt;
     }
@@ -305,8 +306,19 @@ TEST(EventHandler, TextModeReleasesEveryWalkKeyAndShowsTheTypedLine) {
 TEST(EventHandler, TextModeLogsCharactersAndKeepsTheBindingsOff) {
     const Outcome r = run({press(SDLK_BACKQUOTE), press(SDLK_w), typed(U'a'), typed(U'\u00e9'),
                            release(SDLK_ESCAPE, kLogo), typed(U'\r'), typed(U'b'), press(SDLK_w)});
-    EXPECT_EQ(r.calls, (Calls{"release walk keys", "set_key 0 down"}));
+    EXPECT_EQ(r.calls, (Calls{"release walk keys", "chat > a\u00e9", "set_key 0 down"}));
     EXPECT_EQ(r.logs, (Calls{"DEBUG Character: a = \\u{61}", "DEBUG Character: \u00e9 = \\u{e9}"}));
+}
+
+TEST(EventHandler, TextModeShowsTheSentLineAndPagesTheChat) {
+    // Return shows a line that holds something; Escape and an empty line
+    // show nothing. The page keys page the chat only while typing.
+    const Outcome r =
+        run({press(SDLK_PAGEUP), press(SDLK_SLASH), press(SDLK_PAGEUP), press(SDLK_PAGEUP),
+             press(SDLK_PAGEDOWN), release(SDLK_PAGEUP), typed(U'h'), typed(U'i'), typed(U'\r'),
+             press(SDLK_SLASH), typed(U'x'), typed(U'\x1b'), press(SDLK_SLASH), typed(U'\r')});
+    EXPECT_EQ(r.calls, (Calls{"set_key 6 down", "release walk keys", "scroll 1", "scroll 1",
+                              "scroll -1", "chat > hi", "release walk keys", "release walk keys"}));
 }
 
 TEST(EventHandler, TheTypedLineStopsAtItsLimit) {

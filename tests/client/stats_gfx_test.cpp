@@ -51,6 +51,12 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
     status.white = 1.5f;
     status.ambient = 0.0001234f;
     status.server_sync_ms = 1234;
+    // A width, but no checkpoint of this session applied yet (after a key
+    // mismatch, or while the first one is caught up).
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   waiting");
+    EXPECT_EQ(sync_line_colour(status), kLostColour);
+    status.checkpoints_applied = 1;
+    EXPECT_NE(sync_line_colour(status), kLostColour);
     EXPECT_EQ(status_lines(status),
               (std::array<std::string, 3>{"white:      1.5000", "ambient:    0.000123",
                                           "svr sync:   1234ms"}));
@@ -61,6 +67,13 @@ TEST(StatsLines, FormatsOfTheStatusLines) {
     EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
     status.server_lost = true;
     EXPECT_EQ(status_lines(status)[2], "svr sync:   lost");
+    EXPECT_EQ(sync_line_colour(status), kLostColour);
+    // Back from a lost link: waiting again until the new session's checkpoint.
+    status.server_lost = false;
+    status.applied_before_session = 1;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   waiting");
+    status.checkpoints_applied = 2;
+    EXPECT_EQ(status_lines(status)[2], "svr sync:   -42ms");
 }
 
 class StatsGfxTest : public ::testing::Test {
@@ -161,6 +174,8 @@ TEST_F(StatsGfxTest, ALostServerTurnsTheSyncLineRedUntilItIsBack) {
         auto status = state->status.write();
         status->server_lost = false;
         status->server_sync_ms = 3;
+        // The new session's first checkpoint is in.
+        status->checkpoints_applied = 1;
     }
     published.last_update += std::chrono::seconds(1);
     state->ui.text_dirty.store(false);

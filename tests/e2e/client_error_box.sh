@@ -3,7 +3,8 @@
 # failure is also shown in a message box holding the error and its causes;
 # Return closes it and the client ends with the status it always had. Cases:
 # a configuration that cannot be read (status 1) and a graphics set-up that
-# fails for a missing asset (status 0, under the validation layer). At a
+# fails for a missing asset or an unknown Vulkan layer (status 1, under the
+# validation layer). At a
 # terminal no box appears. Standard error is the same with or without the box,
 # and each run's log goes to $XDG_STATE_HOME/quennar/client.log, the previous
 # run's kept as client.log.1.
@@ -90,7 +91,7 @@ grep -qF "Couldn't load config file" "$work/terminal.out" || fail "at a terminal
 echo "ok: no box at a terminal"
 
 # A graphics set-up that fails: the game's window closes, the box shows why,
-# and the status stays 0.
+# and the status says it failed.
 cp -rs "$assets" "$work/assets"
 rm -f "$work/assets/shaders/galaxy.frag.spv"
 cat >"$work/missing.toml" <<TOML
@@ -99,8 +100,20 @@ asset_path = "$work/assets"
 [network]
 server_socket_addr = "127.0.0.1:9"
 TOML
-box_case missing-asset missing.toml error-box-graphics.png 0
+box_case missing-asset missing.toml error-box-graphics.png 1
 grep -qF "error: Graphics system failed: Failed to create stars: " "$work/missing-asset.err" ||
     fail "missing-asset: no graphics failure on standard error"
 validation_clean || fail "missing-asset: the validation layer reported findings"
+
+# A Vulkan layer that is not installed: the same, and the report names it.
+cat >"$work/layer.toml" <<TOML
+[graphics.renderer]
+asset_path = "$assets"
+vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]
+[network]
+server_socket_addr = "127.0.0.1:9"
+TOML
+box_case unknown-layer layer.toml error-box-layer.png 1
+grep -qF "Vulkan layer \`VK_LAYER_QNR_does_not_exist\` is not installed" "$work/unknown-layer.err" ||
+    fail "unknown-layer: the report does not name the layer"
 exit 0

@@ -2,7 +2,7 @@
 # A sky asset missing from the asset directory ends the graphics set-up with
 # the message of the object that needed it, wrapped in its creation message
 # and in "Graphics system failed"; the client then ends by itself with status
-# 0, and what was made before the failure is released without a finding from
+# 1, and what was made before the failure is released without a finding from
 # the validation layer.
 # Usage: client_missing_asset.sh QNR_CLIENT ASSET_DIR
 # Exit 77 (skipped) without the generated assets or the tools.
@@ -45,7 +45,7 @@ server_socket_addr = "127.0.0.1:9"
 TOML
     (cd "$work" && exec "$client" "qnr$n.toml" >"$work/case$n.out" 2>"$work/case$n.err") &
     client_pid=$!
-    expect_client_exit "without $missing" 30 0
+    expect_client_exit "without $missing" 30 1
     grep -qF "$expected" "$work/case$n.err" || fail "without $missing: no line starting '$expected'"
     validation_clean || fail "without $missing: the validation layer reported findings"
     echo "ok: without $missing"

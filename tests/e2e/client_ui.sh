@@ -101,7 +101,7 @@ run_without() {
     # The client ends by itself once the texture is found missing; under the
     # sanitizers, with the validation layer, getting there takes about a
     # minute.
-    expect_client_exit "$name" 150 0
+    expect_client_exit "$name" 150 1
     grep -qF "error: Graphics system failed: $expected" "$work/$name.err" ||
         fail "$name: no report '$expected'"
     validation_clean || fail "$name: the validation layer reported findings"

@@ -147,11 +147,11 @@ logo_escape "$window"
 expect_clean_exit missing-monitor
 
 # A renderer that cannot be made (here: a layer that does not exist) is
-# reported, and the client ends by itself.
+# reported, and the client ends by itself with status 1.
 write_config "" 'vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]'
 (cd "$work" && exec "$client" qnr.toml >"$work/no-renderer.out" 2>"$work/no-renderer.err") &
 client_pid=$!
-expect_client_exit no-renderer 10 0
+expect_client_exit no-renderer 10 1
 grep -q '^error: Graphics system failed: Failed to create a new renderer' "$work/no-renderer.err" ||
     fail "no-renderer: no report of the failed renderer"
 echo "ok: no-renderer"

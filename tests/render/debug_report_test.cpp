@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "render/renderer/setup/instance.hpp"
 
 namespace vessik::render {
@@ -72,6 +76,26 @@ TEST(InstanceExtensions, MissingOnesConcatenated) {
         missing_extension_text(wanted, available, ""),
         "Extension VK_KHR_xcb_surface (revision 6)Extension VK_EXT_debug_report (revision 10)");
     EXPECT_EQ(missing_extension_text({wanted, 1}, available, ""), "");
+}
+
+TEST(InstanceLayers, TheFirstMissingLayerIsNamedWithTheInstalledOnes) {
+    VkLayerProperties installed[2]{};
+    std::strcpy(installed[0].layerName, "VK_LAYER_KHRONOS_validation");
+    std::strcpy(installed[1].layerName, "VK_LAYER_MESA_overlay");
+    const std::vector<std::string> wanted = {"VK_LAYER_KHRONOS_validation", "VK_LAYER_nope",
+                                             "VK_LAYER_also_not"};
+    EXPECT_EQ(missing_layer_text(wanted, installed),
+              "Vulkan layer `VK_LAYER_nope` is not installed (installed: "
+              "VK_LAYER_KHRONOS_validation, VK_LAYER_MESA_overlay)");
+    EXPECT_EQ(missing_layer_text({wanted.data(), 1}, installed), "");
+    EXPECT_EQ(
+        missing_layer_text(wanted, {}),
+        "Vulkan layer `VK_LAYER_KHRONOS_validation` is not installed (no layer is installed)");
+    // The chain says which call failed and then what it lacked.
+    EXPECT_EQ(RenderError::vulkan(VK_ERROR_LAYER_NOT_PRESENT, "vkCreateInstance", "layer X")
+                  .to_error()
+                  .chained(),
+              "VK_ERROR_LAYER_NOT_PRESENT: returned by vkCreateInstance: layer X");
 }
 
 }  // namespace

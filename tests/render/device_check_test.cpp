@@ -51,13 +51,15 @@ TEST(DeviceCheck, SuitableDeviceAndExactMemory) {
     auto q = check_device(d.facts, 9 * kMiB);  // the heaps add up to exactly this
     ASSERT_TRUE(q) << q.error().text();
     EXPECT_EQ(*q, (QueueIndices{{0, 0}, {0, 0}, {0, 0}}));
-    EXPECT_EQ(reason(d, 9 * kMiB + 1), "Device not suitable: 'Not enough memory'");
+    EXPECT_EQ(reason(d, 9 * kMiB + 1),
+              "Device not suitable: 'Not enough memory: gpu_memory_required is 9437185 bytes, the "
+              "device has 9437184 bytes'");
 }
 
 TEST(DeviceCheck, HostHeapsDoNotCount) {
     FakeDevice d;
     d.facts.memory.memoryHeaps[1].flags = 0;
-    EXPECT_EQ(reason(d), "Device not suitable: 'Not enough memory'");
+    EXPECT_EQ(reason(d).substr(0, 40), "Device not suitable: 'Not enough memory:");
 }
 
 TEST(DeviceCheck, EachMissingFeatureFails) {

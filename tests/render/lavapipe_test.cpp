@@ -49,7 +49,8 @@ TEST_F(Lavapipe, SetUpUploadAndReadBackUnderValidation) {
         settings.vulkan_log_level = VulkanLogLevel::Warning;
 
         auto setup = VulkanSetup::create(settings, nullptr);
-        if (!setup && setup.error() == RenderError::Kind::NoSuitableDevice) {
+        if (!setup && (setup.error() == RenderError::Kind::NoSuitableDevice ||
+                       setup.error() == RenderError::Kind::DeviceNotSuitable)) {
             QNR_SKIP_TEST("No suitable Vulkan device on this machine");
         }
         ASSERT_TRUE(setup) << setup.error().to_error().chained() << "\n"
@@ -245,6 +246,8 @@ TEST_F(Lavapipe, MissingLayerIsAVulkanError) {
     ASSERT_FALSE(instance);
     EXPECT_EQ(instance.error().result(), VK_ERROR_LAYER_NOT_PRESENT);
     EXPECT_EQ(instance.error().call(), "vkCreateInstance");
+    EXPECT_EQ(instance.error().detail().substr(0, 50),
+              "Vulkan layer `VK_LAYER_QNR_does_not_exist` is not ");
 }
 
 TEST_F(Lavapipe, MissingLoaderIsALoaderError) {

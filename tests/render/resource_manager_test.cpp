@@ -214,7 +214,9 @@ TEST_F(Resources, FailedTexturesLeaveNothingCached) {
         std::string text;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, RenderError::Kind::Io, "I/O error: No such file or directory"},
+        {"missing", std::nullopt, RenderError::Kind::Io,
+         "I/O error: " + (dir.path() / "textures/missing.dds.zst").string() +
+             ": No such file or directory"},
         {"not_zstd", not_zstd, RenderError::Kind::Io, ""},
         {"truncated", qnr::zstd::compress(truncated), RenderError::Kind::Dds, "File is cut short"},
         {"dxt5", compressed(legacy(dds::DDPF_FOURCC, dds::four_cc('D', 'X', 'T', '5'), 0, 0)),
@@ -293,7 +295,9 @@ TEST_F(Resources, MeshFilesAndTheirFaults) {
         {"three_bytes", std::vector<std::uint8_t>{0xEE, 0x5B, 0x83}, "Short File"},
         {"reserved_type", reserved_type, "Unknown or Unsupported Vertex Type"},
         {"bad_magic", bad_magic, "Bad Magic Number"},
-        {"missing", std::nullopt, "I/O error: No such file or directory"},
+        {"missing", std::nullopt,
+         (dir.path() / "meshes/bad/missing.mesh").string() +
+             ": I/O error: No such file or directory"},
     };
     ResourceManager resources = manager(dir.path());
     for (const Case& c : cases) {

@@ -108,7 +108,7 @@ void status_lines(const StatusRecord& status, std::array<std::string, kStatusLin
     fmt::format_to(std::back_inserter(out[1]), "ambient:    {:.6f}", status.ambient);
     if (status.server_lost) {
         out[2].assign("svr sync:   lost");
-    } else if (status.server_sync_ms == kServerSyncUnknown) {
+    } else if (sync_waiting(status)) {
         out[2].assign("svr sync:   waiting");
     } else {
         fmt::format_to(std::back_inserter(out[2]), "svr sync:   {}ms", status.server_sync_ms);
@@ -157,7 +157,8 @@ std::array<std::string, 2> slow_frame_hint_lines(std::string_view key) {
 }
 
 std::uint8_t sync_line_colour(const StatusRecord& status) {
-    return status.server_lost ? kLostColour : kLines.back().colour;
+    // Waiting is as much out of sync as lost, and the calendar says so too.
+    return status.server_lost || sync_waiting(status) ? kLostColour : kLines.back().colour;
 }
 
 std::array<std::string, kStatusLines> status_lines(const StatusRecord& status) {

@@ -46,6 +46,24 @@ std::string missing_extension_text(std::span<const WantedExtension> wanted,
     return text;
 }
 
+std::string missing_layer_text(std::span<const std::string> wanted,
+                               std::span<const VkLayerProperties> installed) {
+    for (const auto& want : wanted) {
+        const bool present = std::any_of(installed.begin(), installed.end(),
+                                         [&](const auto& p) { return want == p.layerName; });
+        if (present) continue;
+        std::string names;
+        for (const auto& p : installed) {
+            if (!names.empty()) names += ", ";
+            names += p.layerName;
+        }
+        return fmt::format(
+            "Vulkan layer `{}` is not installed ({})", want,
+            names.empty() ? std::string("no layer is installed") : "installed: " + names);
+    }
+    return {};
+}
+
 RenderResult<InstancePtr> Instance::create(const Settings& settings, const Window* window,
                                            const std::string& loader_library) {
     Instance out;
@@ -86,6 +104,21 @@ RenderResult<InstancePtr> Instance::create(const Settings& settings, const Windo
     app.engineVersion =
         VK_MAKE_VERSION(kRendererVersionMajor, kRendererVersionMinor, kRendererVersionPatch);
     app.apiVersion = VK_MAKE_VERSION(1, 0, 3);
+
+    // The driver's answer to a layer it lacks names no layer; a player with
+    // several configured needs to know which one to install or remove.
+    if (!settings.vulkan_layers.empty()) {
+        auto installed = enumerate<VkLayerProperties>(
+            "vkEnumerateInstanceLayerProperties", [&](std::uint32_t* count, auto* data) {
+                return global.vkEnumerateInstanceLayerProperties(count, data);
+            });
+        if (!installed) return render_fail(installed.error());
+        if (auto missing = missing_layer_text(settings.vulkan_layers, *installed);
+            !missing.empty()) {
+            return render_fail(
+                RenderError::vulkan(VK_ERROR_LAYER_NOT_PRESENT, "vkCreateInstance", missing));
+        }
+    }
 
     std::vector<const char*> layer_names;
     for (const auto& layer : settings.vulkan_layers) layer_names.push_back(layer.c_str());

@@ -31,6 +31,12 @@ std::string missing_extension_text(std::span<const WantedExtension> wanted,
                                    std::span<const VkExtensionProperties> available,
                                    std::string_view suffix);
 
+// "Vulkan layer `<name>` is not installed" for the first wanted layer that
+// is not installed, with the installed ones named after it; empty when every
+// wanted layer is there.
+std::string missing_layer_text(std::span<const std::string> wanted,
+                               std::span<const VkLayerProperties> installed);
+
 class Instance;
 // Shared by the device and the surface made from it, so the instance is
 // destroyed last whatever order its users go in.

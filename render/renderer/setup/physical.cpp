@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "common/log.hpp"
 #include "render/renderer/setup/enumerate.hpp"
@@ -65,8 +66,12 @@ RenderResult<QueueIndices> check_device(const DeviceFacts& facts,
     if (!f.largePoints || !f.samplerAnisotropy || !f.textureCompressionBC) {
         return unsuitable("Device is missing a required feature");
     }
-    if (device_local_memory(facts.memory) < gpu_memory_required) {
-        return unsuitable("Not enough memory");
+    if (const std::uint64_t has = device_local_memory(facts.memory); has < gpu_memory_required) {
+        // Which setting asks for how much, against what the device has: the
+        // player can lower the one or learn the device is too small.
+        return unsuitable(fmt::format(
+            "Not enough memory: gpu_memory_required is {} bytes, the device has {} bytes",
+            gpu_memory_required, has));
     }
     auto queues = choose_queues(facts.queue_families, facts.can_present);
     if (!queues) return unsuitable(queues.error());
@@ -183,6 +188,9 @@ RenderResult<PhysicalDevice> choose_physical_device(const Instance& instance, Vk
         });
     if (!devices) return render_fail(devices.error());
 
+    // Why the last device was passed over: with one device, as most machines
+    // have, that is the requirement the player must know about.
+    std::optional<RenderError> rejected;
     for (VkPhysicalDevice device : *devices) {
         auto facts = gather_device_facts(instance, device, surface);
         if (!facts) {
@@ -192,6 +200,11 @@ RenderResult<PhysicalDevice> choose_physical_device(const Instance& instance, Vk
         auto queues = check_device(*facts, settings.gpu_memory_required);
         if (!queues) {
             QNR_LOG_INFO(kPhysicalTarget, "{}", queues.error().text());
+            const RenderError& why = queues.error();
+            rejected = why.kind() == RenderError::Kind::DeviceNotSuitable
+                           ? RenderError::device_not_suitable(
+                                 fmt::format("{}: {}", facts->properties.deviceName, why.inner()))
+                           : why;
             continue;
         }
         PhysicalDevice chosen{device, facts->properties, facts->memory, *queues};
@@ -202,6 +215,7 @@ RenderResult<PhysicalDevice> choose_physical_device(const Instance& instance, Vk
         }
         return chosen;
     }
+    if (rejected) return render_fail(std::move(*rejected));
     return render_fail(RenderError::Kind::NoSuitableDevice);
 }
 

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -183,6 +184,52 @@ TEST_F(ConfigLoad, MissingArgumentFileBeatsTheEnvironment) {
     const auto from_env = load(1, no_args, no_server());
     ASSERT_TRUE(from_env) << from_env.error().chained();
     EXPECT_EQ(from_env->code_log_level, CodeLogLevel::Trace);
+}
+
+TEST_F(ConfigLoad, ANamedFileThatIsNotThereAndUnknownSettingsAreNoted) {
+    const std::string missing = (dir_.path() / "qnr.tmol").string();
+    const char* argv[] = {"qnr-client", missing.c_str(), nullptr};
+    std::vector<std::string> notes;
+    ASSERT_TRUE(load(2, argv, no_server(), &notes));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"No config file found, using the defaults: " + missing}));
+
+    // The same by the environment; the file found there names its slips.
+    notes.clear();
+    setenv("QNR_CONFIG_FILE", missing.c_str(), 1);
+    const char* no_args[] = {"qnr-client", nullptr};
+    ASSERT_TRUE(load(1, no_args, no_server(), &notes));
+    EXPECT_EQ(notes.size(), 1u);
+    notes.clear();
+    setenv("QNR_CONFIG_FILE",
+           write("typo.toml", "ui_scael = 2\n[window]\nwidht = 9\ntitle = \"x\"\n").c_str(), 1);
+    const auto config = load(1, no_args, no_server(), &notes);
+    ASSERT_TRUE(config) << config.error().chained();
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "`ui_scael` is not a setting; did you mean `ui_scale`?",
+                         "`window.title` is not a setting",
+                         "`window.widht` is not a setting; did you mean `window.width`?"}));
+}
+
+TEST(SettingPaths, EverySettingOnceAndTheClosestSuggested) {
+    const SettingPaths known = setting_paths();
+    EXPECT_EQ(known.tables,
+              (std::vector<std::string>{"window", "graphics", "graphics.renderer", "network"}));
+    for (const char* path : {"ui_scale", "window.width", "graphics.renderer.vulkan_layers",
+                             "network.handshake_key", "keys"}) {
+        EXPECT_EQ(std::count(known.settings.begin(), known.settings.end(), path), 1) << path;
+    }
+    struct Case {
+        const char* path;
+        const char* note;
+    } cases[] = {
+        {"fps_cap", "`fps_cap` is not a setting; did you mean `graphics.renderer.fps_cap`?"},
+        {"graphics.renderer.fps_cpa",
+         "`graphics.renderer.fps_cpa` is not a setting; did you mean `graphics.renderer.fps_cap`?"},
+        {"windwo", "`windwo` is not a setting; did you mean `window`?"},
+        {"zzz", "`zzz` is not a setting"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unknown_setting_note(c.path, known), c.note) << c.path;
 }
 
 }  // namespace

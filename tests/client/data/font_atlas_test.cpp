@@ -89,7 +89,8 @@ TEST(LoadFontAtlas, OpeningAndDecodingFailuresAreTold) {
     const Case cases[] = {
         {0, DataFileError::Stage::Decode, "invalid character encoding"},
         {2, DataFileError::Stage::Decode, "unexpected end of input"},
-        {3, DataFileError::Stage::Open, "No such file or directory"},
+        {3, DataFileError::Stage::Open,
+         (dir.path() / "fonts/Planewalker3.bin").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         auto atlas = load_font_atlas(dir.path(), c.font);

@@ -108,7 +108,9 @@ TEST(LoadTerrain, EachStageHasItsMessage) {
         std::string chained;
     };
     const Case cases[] = {
-        {"missing", "Unable to open terrain file: No such file or directory"},
+        {"missing",
+         "Unable to open terrain file: " + (dir.path() / "buffers/missing.raw.zst").string() +
+             ": No such file or directory"},
         {"text",
          "Unable to decode terrain file as zstd: the file does not start with a zstd frame"},
         {"empty", "Unable to decode terrain file as zstd: the file is empty, not a zstd stream"},
