@@ -62,7 +62,7 @@ echo "ok: sent lines show as \"> text\""
 # Opened again, the chat shows the welcome's key line on its top row.
 views=$(grep -c 'Chat view' "$err")
 xdotool key slash
-wait_for_line "$err" 'Chat view, 0 lines back:  \[WIN\]\+\[ESC\] exits\. \|' 10 ||
+wait_for_line "$err" 'Chat view, 0 lines back:  \[ESC\] menu: settings, keys, quit\.  \[CTRL\]\+\[Q\] quits\. \|' 10 ||
     fail "opening text mode did not bring the welcome's key line back"
 # Page Up pages back until the welcome's first line is in view.
 for _ in 1 2 3 4 5 6; do
