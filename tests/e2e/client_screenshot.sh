@@ -87,8 +87,9 @@ steady_capture() {
     fail "the frame kept changing"
 }
 
-# Presses Print Screen and waits for the COUNT-th chat line matching PATTERN
-# in the log of run NAME.
+# Presses Print Screen and waits for the COUNT-th line matching PATTERN in
+# the log of run NAME. The log shows each chat line too ("Chat: ..."), so a
+# PATTERN that counts begins with the level of the screenshot's own line.
 press_print() {
     local name=$1 pattern=$2 count=$3
     xdotool windowfocus --sync "$window"
@@ -103,8 +104,8 @@ press_print() {
 # 1. Two pictures, the first against the window's content.
 start_client saved
 steady_capture "$work/window.png"
-press_print saved 'Screenshot saved: ' 1
-first=$(sed -n 's/.*Screenshot saved: //p' "$work/saved.err" | head -n 1)
+press_print saved '^INFO: Screenshot saved: ' 1
+first=$(sed -n 's/^INFO: Screenshot saved: //p' "$work/saved.err" | head -n 1)
 case $first in
     "$shots"/quennar-????-??-??_??-??-??.png) ;;
     *) fail "saved as '$first', not as $shots/quennar-DATE_TIME.png" ;;
@@ -114,7 +115,7 @@ size=$(identify -format '%wx%h' "$first")
 [ "$size" = "${WIDTH}x$HEIGHT" ] || fail "the picture is $size, the window ${WIDTH}x$HEIGHT"
 "$compare" "${masks[@]}" "$work/window.png" "$first" "$work/screenshot-diff.png" ||
     fail "the picture differs from the window's content (difference: $work/screenshot-diff.png)"
-press_print saved 'Screenshot saved: ' 2
+press_print saved '^INFO: Screenshot saved: ' 2
 [ "$(find "$shots" -name 'quennar-*.png' | wc -l)" -eq 2 ] || fail "the second press saved no second file"
 logo_escape "$window"
 expect_client_exit saved 30 0

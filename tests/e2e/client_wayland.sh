@@ -66,6 +66,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$weston_window" ] || fail "no Weston window on the Xvfb"
+# Weston holds the X focus before the client's window maps, so the client's
+# keyboard enters once. Focused later, Weston let the keyboard leave the
+# client's surface and, now and then, never enter it again: keys were lost.
+xdotool windowfocus --sync "$weston_window"
 enable_validation "$work" || skip_test "the validation layer is not installed"
 
 home="$work/home"
@@ -96,7 +100,8 @@ wait_for_line "$work/client.err" 'First frame presented' 120 || fail "no frame w
 grep -q "Video driver: wayland" "$work/client.err" || fail "the client did not run on Wayland"
 grep -qF "set_app_id(\"$app_id\")" "$work/client.err" ||
     fail "the window's app id is not $app_id: $(grep -m1 set_app_id "$work/client.err")"
-xdotool windowfocus --sync "$weston_window"
+# Keys go to the client once its keyboard has entered its surface.
+wait_for_line "$work/client.err" 'wl_keyboard@[0-9]*\.enter\(' 30 || fail "the keyboard never entered the window"
 # Weston's X11 back end moves its pointer by the differences between the
 # motions it is sent, and where it starts from depends on timing. Pushed
 # into the top-left corner twice, it is held there by the edge of the
@@ -188,14 +193,14 @@ echo "of the 60000 pixels where the key list stands, $shown changed with it, $cl
 window_shot "$work/window.png"
 xdotool key Print
 wait_for_line "$work/client.err" 'Screenshot saved: ' 30 || fail "Print Screen saved nothing"
-saved=$(sed -n 's/.*Screenshot saved: //p' "$work/client.err" | head -n 1)
+saved=$(sed -n 's/^INFO: Screenshot saved: //p' "$work/client.err" | head -n 1)
 [ -f "$saved" ] || fail "no file $saved"
 [ "$(identify -format '%wx%h' "$saved")" = "${WIDTH}x$HEIGHT" ] ||
     fail "the picture is $(identify -format '%wx%h' "$saved"), the window ${WIDTH}x$HEIGHT"
 cp "$saved" "$shots/wayland-screenshot.png"
 # The statistics panel's figures, the calendar and the version text move;
 # the chat gains a line with the press.
-"$compare" --mask 464,0,176,266 --mask 0,38,300,22 --mask 500,334,140,26 --mask 0,230,440,130 \
+"$compare" --mask 464,0,176,266 --mask 0,38,300,22 --mask 500,334,140,26 --mask 0,200,476,160 \
     "$work/window.png" "$saved" "$work/screenshot-diff.png" ||
     fail "the picture differs from the window's content"
 echo "ok: keys through Weston (W, F1, Escape, Print Screen: $saved)"

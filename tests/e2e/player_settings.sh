@@ -183,7 +183,8 @@ TOML
     eval "$(xdotool getwindowgeometry --shell "$window")"
     shoot "$work/mouse-after.png" 2
     finish_client mouse
-    [ "$(grep -c "Mouse look on" "$err")" -eq 1 ] || fail "mouse: looked more than once"
+    # The input loop's own line, not the chat's hint (which the log shows too).
+    [ "$(grep -c "Mouse look on$" "$err")" -eq 1 ] || fail "mouse: looked more than once"
     echo "ground patches drawn: $before looking up, $after after moving the mouse up"
     [ "$after" -gt $((before + 10)) ] || fail "mouse: moving up did not tilt the inverted view down"
     # Left of the statistics panel, whose figures change on their own.
@@ -282,7 +283,7 @@ hide_ui() {
     shoot "$work/hidden.png" 2
     xdotool key Print
     wait_for_line "$work/hide-ui.err" "Screenshot saved" 30 || fail "hide-ui: no screenshot saved"
-    saved=$(sed -n 's/.*Screenshot saved: \(.*\.png\).*/\1/p' "$work/hide-ui.err" | head -n 1)
+    saved=$(sed -n 's/^INFO: Screenshot saved: \(.*\.png\).*/\1/p' "$work/hide-ui.err" | head -n 1)
     [ -f "$saved" ] || fail "hide-ui: no file $saved"
     cp "$saved" "$shots/hide-ui.png"
     xdotool key F2
