@@ -252,9 +252,10 @@ background_cap() {
 # Sets mark to the log line after which the second frame window from now
 # begins, once its figures are there: the first may straddle the change.
 settled_window() {
-    mark=$(wc -l <"$work/background.err")
+    # The line after the last one now: tail -n +N starts at line N itself.
+    mark=$(($(wc -l <"$work/background.err") + 1))
     wait_for_rate_after "$mark"
-    mark=$(wc -l <"$work/background.err")
+    mark=$(($(wc -l <"$work/background.err") + 1))
     wait_for_rate_after "$mark"
 }
 
