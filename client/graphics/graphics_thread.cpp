@@ -278,12 +278,7 @@ Result<std::unique_ptr<vessik::render::Renderer>> setup_graphics(
 
     for (auto& plugin : plugged) r.plug(std::move(plugin));
     r.watch_scale_toggles(state.render_scale_toggles);
-    r.watch_settings(
-        [state_handle, seen = std::uint64_t{0}]() mutable -> std::optional<vr::Settings> {
-            auto next = state_handle->settings_since(seen);
-            if (!next) return std::nullopt;
-            return live_render_settings(*next);
-        });
+    r.watch_settings(settings_feed(state_handle));
     QNR_LOG_DEBUG(kTarget,
                   "Graphics set-up began {:.0f} ms after the process started; the renderer took "
                   "{:.0f} ms, the scene objects {:.0f} ms",
