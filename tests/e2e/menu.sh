@@ -182,9 +182,13 @@ TOML
     # Back to scale 1, so that the rows lie where row_y says, then the field
     # of view (fourth row) one step up by a click on the right half of its
     # value.
+    local ones
+    ones=$(count_lines settings "UI scale 1$")
     xdotool key Left
     wait_for_line "$work/settings.err" "Saved ui_scale = 1.0 " 15 || fail "no way back to 1.0"
-    sleep 1
+    # The click lands where row_y says only once a frame laid out at 1 is up.
+    wait_for_more settings "UI scale 1$" "$ones"
+    wait_for_frames scale-one "$client_err" 2 60
     xdotool mousemove --window "$window" "$(value_right_x)" "$(row_y 3)"
     sleep 0.5
     xdotool click 1
