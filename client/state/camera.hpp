@@ -36,6 +36,9 @@ struct Camera {
     std::uint32_t height = 0;
     Mat4 view = identity_matrix();
     Mat4 inverse_view = identity_matrix();
+    // The point on the ground the view was set from, the eyes above it: the
+    // uniforms carry it with the view, so both tell one instant of the walk.
+    std::array<float, 3> ground_point{};
     // near, far, right, left, top, bottom; all normals point into the frustum.
     std::array<Plane, 6> planes = {
         {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}};

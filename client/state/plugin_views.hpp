@@ -28,15 +28,14 @@ class SkyView {
     std::shared_ptr<const State> state_;
 };
 
-// The camera plug-in's inputs: the camera and the walker's pose, the sky's
-// light as the last tick took it and the tuning keys; its one write is the drawable size the scene
-// passes draw at, which the next tick's planes follow.
+// The camera plug-in's inputs: the camera as the last tick set it from the
+// walker's pose, the sky's light as that tick took it and the tuning keys; its one write is the
+// drawable size the scene passes draw at, which the next tick's planes follow.
 class CameraView {
   public:
     CameraView(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     Camera camera() const { return *state_->camera.read(); }
-    Pose pose() const { return state_->current_pose(); }
     SkyView sky() const { return SkyView(state_); }
     SkyLight light() const { return *state_->light.read(); }
     RenderTuning tuning() const { return *state_->render_tuning.read(); }

@@ -217,7 +217,9 @@ void State::tick() {
     // The walker stands on the ground; the eyes are above it (up is -y).
     // From the ground itself every ray that looks down would start on the
     // surface and pass under it.
-    camera.write()->set_pose(pose.x, pose.y - kEyeHeight, pose.z, pose.pitch, pose.yaw);
+    auto cam = camera.write();
+    cam->set_pose(pose.x, pose.y - kEyeHeight, pose.z, pose.pitch, pose.yaw);
+    cam->ground_point = {pose.x, pose.y, pose.z};
 }
 
 bool sync_waiting(const StatusRecord& status) {

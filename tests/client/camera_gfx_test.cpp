@@ -156,6 +156,22 @@ TEST_F(CameraGfxState, ResizeCarriesTheNewSizeIntoTheUniforms) {
     EXPECT_EQ(u.position[3], 1.0f);
 }
 
+// The walker keeps moving between the tick that set the view and the frame
+// that uploads it: the position must be the view's own, not a later one.
+TEST_F(CameraGfxState, PositionAndViewAreOneInstantOfAWalk) {
+    state->set_key(0, true);  // forward, held
+    state->set_key(2, true);  // and turning
+    state->tick();
+    RenderParams params{};
+    CameraUniforms u;
+    compute_render_params(state, u, params);
+    const Mat4 eye = state->camera.read()->inverse_view;
+    EXPECT_EQ(u.view, state->camera.read()->view);
+    EXPECT_FLOAT_EQ(u.position[0], eye[12]);
+    EXPECT_FLOAT_EQ(u.position[1] - State::kEyeHeight, eye[13]);
+    EXPECT_FLOAT_EQ(u.position[2], eye[14]);
+}
+
 TEST(SkyClock, PinnedOnlyByWholeSeconds) {
     EXPECT_FALSE(parse_sky_time(nullptr).value().has_value());
     EXPECT_FALSE(parse_sky_time("").value().has_value());

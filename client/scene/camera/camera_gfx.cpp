@@ -20,12 +20,11 @@ std::array<float, 4> rotate(const Mat4& m, const std::array<float, 3>& d) {
 
 CameraUniforms camera_uniforms(const CameraView& view, const SkyLight& light) {
     const Camera camera = view.camera();
-    const Pose pose = view.pose();
     CameraUniforms u;
     u.projection = projection(camera.fov, camera.width, camera.height);
     u.view = camera.view;
     u.view_projection = multiply(u.projection, camera.view);
-    u.position = {pose.x, pose.y, pose.z, 1.0f};
+    u.position = {camera.ground_point[0], camera.ground_point[1], camera.ground_point[2], 1.0f};
     u.ambient = light.ambient;
     u.white = light.white;
     u.width = camera.width;
