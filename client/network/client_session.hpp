@@ -125,7 +125,6 @@ class ClientSession {
 
     LinkState state() const { return link_.state(); }
     const Counters& counters() const { return counters_; }
-    const Link& link() const { return link_; }
 
   private:
     ClientSession(SessionSetup setup, std::shared_ptr<NetworkStateAccess> state,
