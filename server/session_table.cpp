@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kTarget = "qnr_server::session_table";
 
 using messages::Packet;
+using vessik::net::ClearPart;
 using vessik::net::kFrameOverhead;
 using vessik::net::PeerAddress;
 using vessik::net::PROTOCOL_MAGIC;
@@ -25,13 +26,6 @@ using vessik::net::Role;
 
 // An Init frame: 48 bytes of frame around the 48-byte packet.
 constexpr std::size_t kInitFrameSize = kFrameOverhead + 48;
-
-// The nonce's counter: bytes 4..12, little-endian.
-std::uint64_t nonce_counter(const vessik::net::AeadNonce& nonce) {
-    std::uint64_t counter = 0;
-    for (std::size_t i = nonce.size(); i-- > 4;) counter = counter << 8 | nonce[i];
-    return counter;
-}
 
 Clock::duration to_clock(Seconds s) {
     return std::chrono::duration_cast<Clock::duration>(s);
@@ -154,16 +148,15 @@ void SessionTable::handle_session_packet(const std::string& key, Session& sessio
 }
 
 std::optional<messages::InitPacket> SessionTable::probe_init(std::span<const std::uint8_t> datagram,
-                                                             const vessik::net::AeadNonce& nonce,
+                                                             const ClearPart& clear,
                                                              const std::string& address_text) {
     // Opened in a copy: the Remote made for a session opens the datagram again.
     std::array<std::uint8_t, kInitFrameSize> probe;
     std::copy(datagram.begin(), datagram.end(), probe.begin());
-    const bool client_role = (nonce[0] & 1u) == static_cast<std::uint8_t>(Role::Client);
     std::optional<std::span<std::uint8_t>> plain;
-    if (client_role) {
-        if (auto opened = handshake_probe_->open(nonce, std::span(probe).first(4),
-                                                 std::span(probe).subspan(16))) {
+    if (clear.sender() == Role::Client) {
+        if (auto opened = handshake_probe_->open(clear.nonce, clear.aad,
+                                                 std::span(probe).subspan(ClearPart::kSize))) {
             plain = *opened;
         }
     }
@@ -190,9 +183,8 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     // Cheap looks first: only an Init that authenticates under the handshake
     // key and carries a challenge not seen before is worth a Remote and its
     // key generation.
-    vessik::net::AeadNonce nonce;
-    std::copy_n(datagram.begin() + 4, nonce.size(), nonce.begin());
-    const std::optional<messages::InitPacket> probed = probe_init(datagram, nonce, address_text);
+    const ClearPart clear = *vessik::net::read_clear_part(datagram);
+    const std::optional<messages::InitPacket> probed = probe_init(datagram, clear, address_text);
     if (!probed) return false;
     const messages::InitPacket& init = *probed;
     const std::string key = address_key(from);
@@ -210,9 +202,8 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
             QNR_LOG_DEBUG(kTarget, "Answered {} again: its Init came again", address_text);
             return true;
         }
-        std::array<std::uint8_t, 4> prefix;
-        std::copy_n(nonce.begin(), prefix.size(), prefix.begin());
-        if (!same && prefix == origin.nonce_prefix && nonce_counter(nonce) < origin.nonce_counter) {
+        if (!same && clear.nonce_prefix() == origin.nonce_prefix &&
+            clear.nonce_counter() < origin.nonce_counter) {
             // An earlier attempt of the handshake that made this session,
             // overtaken on the way: it must not replace the later one.
             ++drops_.stale_init;
@@ -280,9 +271,8 @@ bool SessionTable::try_handshake(const PeerAddress& from, std::span<std::uint8_t
     Session session{std::move(*remote), address_text, std::move(host), now};
     session.origin.challenge = init.init_nonce;
     session.origin.client_key = init.public_key;
-    std::copy_n(nonce.begin(), session.origin.nonce_prefix.size(),
-                session.origin.nonce_prefix.begin());
-    session.origin.nonce_counter = nonce_counter(nonce);
+    session.origin.nonce_prefix = clear.nonce_prefix();
+    session.origin.nonce_counter = clear.nonce_counter();
     session.origin.answer = std::move(*frame);
     session.origin.repeats_left = limits_.init_repeats_answered;
     // Heartbeaten before it is confirmed: the client's first heartbeat may be lost.

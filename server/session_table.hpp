@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "messages/packet.hpp"
+#include "net/packets/frame.hpp"
 #include "net/remote/remote.hpp"
 #include "server/options.hpp"
 #include "server/recent_challenges.hpp"
@@ -141,7 +142,7 @@ class SessionTable {
     // The Init a 96-byte datagram carries under the handshake key, if it is
     // one; counts and logs the drop otherwise. Cheap next to a Remote.
     std::optional<messages::InitPacket> probe_init(std::span<const std::uint8_t> datagram,
-                                                   const vessik::net::AeadNonce& nonce,
+                                                   const vessik::net::ClearPart& clear,
                                                    const std::string& address_text);
     // A 96-byte datagram that may start a session. True when it did.
     bool try_handshake(const vessik::net::PeerAddress& from, std::span<std::uint8_t> datagram,

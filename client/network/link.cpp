@@ -14,7 +14,8 @@ LinkTiming LinkTiming::patient() {
     return timing;
 }
 
-Link::Link(LinkTiming timing, Clock::time_point now) : timing_(std::move(timing)) {
+Link::Link(LinkTiming timing, Clock::time_point now, LinkState first)
+    : timing_(std::move(timing)), state_(first) {
     // An empty list would leave no gap to repeat.
     if (timing_.init_gaps.empty()) timing_.init_gaps.push_back(LinkTiming::Duration(1000));
     next_init_ = now + gap_after(1);
@@ -26,7 +27,7 @@ Link::Clock::duration Link::gap_after(std::size_t attempts) const {
 }
 
 Link::Due Link::due(Clock::time_point now) const {
-    if (!connected_) return now >= next_init_ ? Due::Init : Due::Nothing;
+    if (!connected()) return now >= next_init_ ? Due::Init : Due::Nothing;
     if (unanswered_since_) {
         if (now >= *unanswered_since_ + timing_.heartbeat_timeout) return Due::Lost;
         if (now >= last_heartbeat_ + timing_.heartbeat_repeat) return Due::Heartbeat;
@@ -36,7 +37,7 @@ Link::Due Link::due(Clock::time_point now) const {
 }
 
 Link::Clock::time_point Link::next_deadline() const {
-    if (!connected_) return next_init_;
+    if (!connected()) return next_init_;
     if (unanswered_since_) {
         return std::min(*unanswered_since_ + timing_.heartbeat_timeout,
                         last_heartbeat_ + timing_.heartbeat_repeat);
@@ -50,7 +51,7 @@ void Link::on_init_sent(Clock::time_point now) {
 }
 
 void Link::on_session(Clock::time_point now) {
-    connected_ = true;
+    state_ = LinkState::Connected;
     unanswered_since_.reset();
     last_heard_ = now;
     last_heartbeat_ = now;
@@ -62,7 +63,7 @@ void Link::on_frame(Clock::time_point now) {
 
 void Link::on_heartbeat_sent(Clock::time_point now) {
     // Only a session's heartbeats can be answered.
-    if (!connected_) return;
+    if (!connected()) return;
     if (!unanswered_since_) unanswered_since_ = now;
     last_heartbeat_ = now;
 }
@@ -72,10 +73,15 @@ void Link::on_heartbeat_answered() {
 }
 
 void Link::on_rejoin(Clock::time_point now) {
-    connected_ = false;
+    state_ = LinkState::Handshaking;
     unanswered_since_.reset();
     init_attempts_ = 1;
     next_init_ = now + gap_after(1);
+}
+
+void Link::on_finding(Clock::time_point now) {
+    on_rejoin(now);
+    state_ = LinkState::Finding;
 }
 
 }  // namespace qnr::client

@@ -7,8 +7,12 @@
 // UDP loses datagrams, and a server can stop or restart under a running
 // client. So the handshake is retried with growing gaps, and a Heartbeat of
 // ours that stays unanswered is repeated until an answer comes or the
-// timeout declares the link lost; the network system then starts a new
-// handshake with the same gaps.
+// timeout declares the link lost; the session then starts a new handshake
+// with the same gaps.
+//
+// The Link also holds the connection's one state: whether the server's
+// address is still being found, the handshake is under way, or a session
+// key is made.
 
 #include <chrono>
 #include <cstddef>
@@ -42,13 +46,18 @@ struct LinkTiming {
     static LinkTiming patient();
 };
 
+// Where the connection stands. While the server's name is being looked up
+// (Finding) the Init deadlines come as in a handshake: each one looks again.
+enum class LinkState { Finding, Handshaking, Connected };
+
 class Link {
   public:
     using Clock = std::chrono::steady_clock;
     enum class Due { Nothing, Init, Heartbeat, Lost };
 
-    // Handshaking, the first Init sent at now.
-    Link(LinkTiming timing, Clock::time_point now);
+    // Handshaking, the first Init sent at now; or Finding, the name looked up
+    // first.
+    Link(LinkTiming timing, Clock::time_point now, LinkState first = LinkState::Handshaking);
 
     // What is due at now (at most one thing; the caller reports what it did).
     Due due(Clock::time_point now) const;
@@ -62,10 +71,15 @@ class Link {
     void on_frame(Clock::time_point now);
     void on_heartbeat_sent(Clock::time_point now);
     void on_heartbeat_answered();
-    // The link was given up: handshaking again, a new first Init sent at now.
+    // The link was given up, or the server's address has just been found:
+    // handshaking again, a new first Init sent at now.
     void on_rejoin(Clock::time_point now);
+    // The link was given up and the server's name is to be looked up again
+    // before the next Init.
+    void on_finding(Clock::time_point now);
 
-    bool connected() const { return connected_; }
+    LinkState state() const { return state_; }
+    bool connected() const { return state_ == LinkState::Connected; }
     // Inits sent in the current handshake.
     std::size_t init_attempts() const { return init_attempts_; }
     const LinkTiming& timing() const { return timing_; }
@@ -74,7 +88,7 @@ class Link {
     Clock::duration gap_after(std::size_t attempts) const;
 
     LinkTiming timing_;
-    bool connected_ = false;
+    LinkState state_;
     std::size_t init_attempts_ = 1;
     Clock::time_point next_init_;
     std::optional<Clock::time_point> unanswered_since_;

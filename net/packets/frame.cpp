@@ -112,20 +112,35 @@ NetResult<std::vector<std::uint8_t>> seal_frame(Remote& remote, const FrameBody&
     return frame;
 }
 
+std::array<std::uint8_t, 4> ClearPart::nonce_prefix() const {
+    std::array<std::uint8_t, 4> prefix;
+    std::copy_n(nonce.begin(), prefix.size(), prefix.begin());
+    return prefix;
+}
+
+std::uint64_t ClearPart::nonce_counter() const {
+    return load_u64(nonce.data() + 4);
+}
+
+std::optional<ClearPart> read_clear_part(std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < ClearPart::kSize) return std::nullopt;
+    ClearPart clear;
+    std::copy_n(datagram.begin(), clear.aad.size(), clear.aad.begin());
+    std::copy_n(datagram.begin() + 4, clear.nonce.size(), clear.nonce.begin());
+    return clear;
+}
+
 NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datagram) {
     if (datagram.size() < 32) return net_fail(NetError::Kind::DecryptionFailed);
-    std::array<std::uint8_t, 4> aad;
-    std::copy_n(datagram.begin(), 4, aad.begin());
-    AeadNonce nonce;
-    std::copy_n(datagram.begin() + 4, nonce.size(), nonce.begin());
+    const ClearPart clear = *read_clear_part(datagram);
 
     // Both directions share the handshake key, so a frame of ours sent back
     // to us would authenticate: the role bit of the nonce prefix refuses it.
-    if ((nonce[0] & 1u) == static_cast<std::uint8_t>(remote.role())) {
+    if (clear.sender() == remote.role()) {
         QNR_LOG_DEBUG(kTarget, "Frame carries our own nonce role");
         return net_fail(NetError::Kind::DecryptionFailed);
     }
-    const std::uint64_t counter = load_u64(nonce.data() + 4);
+    const std::uint64_t counter = clear.nonce_counter();
     // The handshake key is public: anyone can seal a frame under it with any
     // counter. Were such a frame to move the window, the genuine InitAck
     // (counter 0) would be refused as too old. So the window only watches
@@ -144,7 +159,7 @@ NetResult<OpenedFrame> open_packet(Remote& remote, std::span<std::uint8_t> datag
             return net_fail(NetError::Kind::DecryptionFailed);
     }
 
-    auto plain = remote.open(nonce, aad, datagram.subspan(16));
+    auto plain = remote.open(clear.nonce, clear.aad, datagram.subspan(ClearPart::kSize));
     if (!plain) return std::unexpected(plain.error());
     // Only an authenticated frame may move the window.
     if (track_replays) remote.replay_window().accept(counter);

@@ -12,6 +12,7 @@
 // Remote's lock), then decodes the body after the lock is released. Sending
 // runs seal_packet under the lock, then the socket send.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,26 @@ struct Header {
 // differs.
 NetResult<bool> check_magic_and_version(std::uint32_t magic, std::uint32_t version,
                                         std::span<const std::uint8_t> datagram);
+
+// The frame's clear bytes, readable without a key: the word that is the
+// associated data, and the nonce, whose prefix carries the sender's role and
+// whose counter the replay window watches. Nothing here is authentic until
+// the frame opens.
+struct ClearPart {
+    static constexpr std::size_t kSize = 16;
+
+    std::array<std::uint8_t, 4> aad;
+    AeadNonce nonce;
+
+    // Bit 0 of the nonce prefix.
+    Role sender() const { return (nonce[0] & 1u) != 0 ? Role::Client : Role::Server; }
+    std::array<std::uint8_t, 4> nonce_prefix() const;
+    std::uint64_t nonce_counter() const;
+};
+
+// The clear part of a datagram of at least ClearPart::kSize bytes; nothing
+// for a shorter one.
+std::optional<ClearPart> read_clear_part(std::span<const std::uint8_t> datagram);
 
 // What a packet type offers to the framing.
 template <class P>

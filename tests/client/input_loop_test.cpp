@@ -1,4 +1,4 @@
-#include "client/input/input_loop.hpp"
+#include "client/input_loop.hpp"
 
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>

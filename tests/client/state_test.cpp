@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "client/input/handler.hpp"
-#include "client/network/app_state_access.hpp"
+#include "client/state/app_state_access.hpp"
 #include "common/log.hpp"
 #include "tests/client/state_fixture.hpp"
 

@@ -105,6 +105,26 @@ TEST(SealPacket, FrameLayoutSizesCountersAndSequenceNumbers) {
     EXPECT_EQ(h.reserved, 0);
 }
 
+// What both ends read of a frame before it opens: the word, the sender's
+// role and the counter, as seal_packet wrote them.
+TEST(ReadClearPart, ReadsTheWordTheRoleAndTheCounterOfASealedFrame) {
+    Remote server = qnr::test::make_remote(Role::Server);
+    Remote client = qnr::test::make_remote(Role::Client);
+    (void)qnr::test::seal(server, Packet(HeartbeatPacket{}));
+    const Bytes frame = qnr::test::seal(server, Packet(HeartbeatAckPacket{}));
+    const auto clear = read_clear_part(frame);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(Bytes(clear->aad.begin(), clear->aad.end()), (Bytes{0x03, 0xC0, 0x38, 0x9F}));
+    EXPECT_EQ(clear->sender(), Role::Server);
+    EXPECT_EQ(clear->nonce_prefix(), server.nonce_prefix());
+    EXPECT_EQ(clear->nonce_counter(), 1u);
+    EXPECT_EQ(read_clear_part(qnr::test::seal(client, Packet(HeartbeatPacket{})))->sender(),
+              Role::Client);
+
+    EXPECT_FALSE(read_clear_part(Bytes(frame.begin(), frame.begin() + 15)));
+    EXPECT_TRUE(read_clear_part(Bytes(frame.begin(), frame.begin() + 16)));
+}
+
 TEST(SealPacket, ExhaustedNonceSequenceFailsWithoutMovingTheCounter) {
     Remote client = qnr::test::make_remote(Role::Client);
     RemoteTestAccess::set_nonce_counter(client, UINT64_MAX - 1);

@@ -9,6 +9,7 @@
 #include "common/log.hpp"
 #include "common/panic.hpp"
 #include "orbit/nbody.hpp"
+#include "orbit/orbitsim/drift.hpp"
 #include "orbit/orbitsim/light.hpp"
 #include "orbit/orbitsim/orbit_sim.hpp"
 #include "wall_time.hpp"
@@ -253,6 +254,27 @@ TEST(BlackBody, ColourOfTemperature) {
     EXPECT_FALSE(black_body_rgb(288));  // the planets have no colour
     EXPECT_TRUE(black_body_rgb(1667));
     EXPECT_TRUE(black_body_rgb(25000));
+}
+
+// The drift the client logs per checkpoint: measured at a common step, only
+// over the bodies the checkpoint named, and not at all past the step bound.
+TEST(Drift, IsMeasuredAtACommonStepOverTheListedBodiesOnly) {
+    const OrbitSim local = OrbitSim::with_default_checkpoint();
+    OrbitSim ahead = local;
+    for (int i = 0; i < 10; ++i) ahead.step();
+    // The same history, merely further on: no drift at all.
+    EXPECT_EQ(drift(local, ahead, kBodyCount), 0.0);
+    EXPECT_EQ(drift(ahead, local, kBodyCount), 0.0);
+
+    OrbitSim moved = local;
+    moved.get_body_mut(3).position.x += 1000.0;
+    EXPECT_NEAR(*drift(local, moved, kBodyCount), 1000.0, 1e-6);
+    EXPECT_EQ(drift(local, moved, 3), 0.0) << "a body the checkpoint left out is not measured";
+
+    OrbitSim far = local;
+    for (std::uint64_t i = 0; i <= kDriftSteps; ++i) far.step();
+    EXPECT_FALSE(drift(local, far, kBodyCount).has_value());
+    EXPECT_TRUE(drift(local, far, kBodyCount, kDriftSteps + 1).has_value());
 }
 
 }  // namespace

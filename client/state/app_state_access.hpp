@@ -1,5 +1,7 @@
 #pragma once
-// NetworkStateAccess over the application's State.
+// NetworkStateAccess over the application's State: the network system's
+// view of it, beside the plug-ins' views (plugin_views.hpp) and the input
+// handler's (state_target.hpp).
 
 #include <memory>
 
