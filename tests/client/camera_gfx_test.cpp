@@ -38,10 +38,21 @@ static_assert(kCameraSet.size() == 1 && kCameraSet["Camera"].binding == 0);
 static_assert(kCameraSet["Camera"].type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
 static_assert(kCameraSet["Camera"].block_size == sizeof(CameraUniforms));
 
+// A state whose sky clock stands still, so that the light it took when it was
+// made and the sky a test reads later are one instant.
+std::shared_ptr<State> pinned_state(qnr::test::StateAssets& assets) {
+    ::setenv("QNR_SKY_TIME", "1765627200", 1);
+    ::testing::internal::CaptureStdout();
+    std::shared_ptr<State> state = assets.make_state();
+    ::testing::internal::GetCapturedStdout();
+    ::unsetenv("QNR_SKY_TIME");
+    return state;
+}
+
 class CameraGfxState : public ::testing::Test {
   protected:
     qnr::test::StateAssets assets;
-    std::shared_ptr<State> state = assets.make_state();
+    std::shared_ptr<State> state = pinned_state(assets);
 };
 
 void expect_identity(const Mat4& m, float tolerance) {
@@ -94,11 +105,7 @@ TEST_F(CameraGfxState, RenderParamsKeepTheTonemapperAndCarryTheSky) {
 TEST(CameraGfxLight, OneTickOfLightFeedsThePanelTheUniformsAndTheShading) {
     qnr::test::StateAssets assets;
     // A pinned sky, so that the two instants are known to differ in light.
-    ::setenv("QNR_SKY_TIME", "1765627200", 1);
-    ::testing::internal::CaptureStdout();
-    const std::shared_ptr<State> state = assets.make_state();
-    ::testing::internal::GetCapturedStdout();
-    ::unsetenv("QNR_SKY_TIME");
+    const std::shared_ptr<State> state = pinned_state(assets);
     {
         auto sky = state->sky.read();
         const orbit::WallTime now = state->sky_now();
