@@ -68,6 +68,20 @@ shoot() {
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
 }
 
+# Waits for the first statistics (the panel's green frame-rate line, at UI
+# scale S), so that the calendar line is in the picture too.
+wait_for_statistics() {
+    local s=$1 panel
+    panel="$((160 * s))x$((40 * s))+$((WIDTH - 172 * s))+$((5 * s))"
+    for _ in $(seq 120); do
+        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/probe.png" ||
+            fail "no screenshot"
+        [ "$(greenness "$work/probe.png" "$panel")" -gt 40 ] && return 0
+        sleep 1
+    done
+    fail "no statistics after two minutes"
+}
+
 finish_client() {
     local name=$1
     logo_escape "$window"
@@ -85,6 +99,7 @@ expect_scale_line() {
 
 start_client least 640 360 1
 expect_scale_line least "UI scale 1"
+wait_for_statistics 1
 shoot "$shots/fit-640x360-1.png" 3
 # The middle of the window, where the key list appears.
 middle="400x200+120+80"
@@ -98,6 +113,7 @@ echo "middle of the window: spread $before before F1, $shown with the key list"
 
 start_client lowered 640 360 2
 expect_scale_line lowered "UI scale 2 does not fit the 640x360 window; using 1"
+wait_for_statistics 1
 shoot "$shots/fit-640x360-2.png" 3
 finish_client lowered
 # Lowered to 1, the chat is the one of a window that asked for 1.
@@ -112,6 +128,7 @@ awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.02) }' ||
 
 start_client doubled 1280 720 2
 expect_scale_line doubled "UI scale 2"
+wait_for_statistics 2
 shoot "$shots/fit-1280x720-2.png" 3
 finish_client doubled
 
