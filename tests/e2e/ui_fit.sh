@@ -101,15 +101,16 @@ start_client least 640 360 1
 expect_scale_line least "UI scale 1"
 wait_for_statistics 1
 shoot "$shots/fit-640x360-1.png" 3
-# The middle of the window, where the key list appears.
-middle="400x200+120+80"
 xdotool key F1
 shoot "$shots/fit-640x360-1-keys.png" 3
 finish_client least
-before=$(variation "$shots/fit-640x360-1.png" "$middle")
-shown=$(variation "$shots/fit-640x360-1-keys.png" "$middle")
-echo "middle of the window: spread $before before F1, $shown with the key list"
-[ "$shown" -gt $((before + 8)) ] || fail "F1 showed no key list"
+# Where the key list stands, in the middle: most of it changed with F1.
+middle="560x240+40+60"
+convert "$shots/fit-640x360-1.png" -crop "$middle" +repage "$work/before.png"
+convert "$shots/fit-640x360-1-keys.png" -crop "$middle" +repage "$work/keys.png"
+changed=$(compare -metric AE -fuzz 10% "$work/before.png" "$work/keys.png" null: 2>&1)
+echo "of the 134400 pixels where the key list stands, $changed changed with F1"
+[ "${changed%.*}" -gt 30000 ] 2>/dev/null || fail "F1 showed no key list ($changed changed)"
 
 start_client lowered 640 360 2
 expect_scale_line lowered "UI scale 2 does not fit the 640x360 window; using 1"
