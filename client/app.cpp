@@ -16,6 +16,7 @@
 #include "client/error_box.hpp"
 #include "client/graphics/graphics_thread.hpp"
 #include "client/input_loop.hpp"
+#include "client/key_list.hpp"
 #include "client/network/network_system.hpp"
 #include "client/startup.hpp"
 #include "client/state/app_state_access.hpp"
@@ -204,11 +205,16 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
             return fail("Failed to build window", std::move(built.error()));
         }
         window = std::move(*built);
-        // Before the graphics thread lays anything out.
-        const float scale = ui::ui_scale_for(shared_config->ui_scale, window->drawable_ratio(),
-                                             window->display_dpi());
-        state->ui.set_scale(scale);
-        QNR_LOG_INFO(kLogTarget, "UI scale {}", scale);
+        // Before the graphics thread lays anything out: the scale the window
+        // fits, with room for the start-up texts and the key list.
+        add_startup_texts(state->ui);
+        state->ui.screen().set_key_rows(
+            KeyList::row_widths(state->ui, shared_config->controls.keys));
+        const float wanted = ui::ui_scale_for(shared_config->ui_scale, window->drawable_ratio(),
+                                              window->display_dpi());
+        state->ui.set_scale(ui::choose_ui_scale(state->ui.screen().content(), wanted,
+                                                static_cast<float>(window->width()),
+                                                static_cast<float>(window->height()), 0.0f));
 
         // The thread gets a copy of the window handle: the window must be
         // destroyed here, on the main thread, after the graphics thread has
@@ -218,7 +224,6 @@ Result<int> run_client(int argc, const char* const* argv, const MainThreadProbe&
                 if (run_graphics(shared_config, state, window)) graphics_failed->store(true);
             });
 
-        add_startup_texts(state->ui);
         add_welcome_lines(*state);
         add_notes_to_chat(*state, config_notes);
         QNR_LOG_TRACE(kLogTarget,

@@ -32,14 +32,15 @@ Text chat_text() {
 
 Chat::Chat(Ui& ui) {
     // 470 x 150 pixels, 6 pixels from the screen's left and bottom edges.
-    Window frame{{StartLength{{0.0f, 6, false}, {0.0f, kWidth}},
-                  EndLength{{0.0f, -6, true}, {0.0f, kHeight}}},
+    Window frame{{StartLength{{0.0f, kChatMargin, false}, {0.0f, kWidth}},
+                  EndLength{{0.0f, -kChatMargin, true}, {0.0f, kHeight}}},
                  {0, 0, 0, 0},
                  0.8f};
     auto window = ui.add(std::move(frame), std::nullopt);
     QNR_ASSERT(window.has_value(), "adding a root element cannot fail");
     window_ = *window;
     content_ = decorate(ui, window_, "Chat");
+    ui.screen().set_chat(window_);
 
     for (auto& line : lines_) {
         auto id = ui.add(chat_text(), content_);
@@ -200,14 +201,28 @@ bool Chat::fits(const Ui& ui, std::string_view text) {
     return ui.text_width(text, kRowHeight, font) <= kRoom;
 }
 
+float Chat::room(const Ui& ui) const {
+    std::int32_t width = kWidth;
+    if (auto element = ui.get(window_)) {
+        if (const auto* w = std::get_if<Window>(&**element)) {
+            if (const auto* span = std::get_if<StartLength>(&w->rect.horizontal))
+                width = span->length.px;
+        }
+    }
+    return static_cast<float>(width - 2 * kFrameWidth);
+}
+
 void Chat::show_prompt(Ui& ui, std::optional<std::string_view> typed) {
     std::string shown;
     if (typed) {
-        // Keep the end of a long line in view, where the cursor is.
+        // Keep the end of a long line in view, where the cursor is, in the
+        // chat as wide as the window lets it be now.
+        const float width = room(ui);
+        const auto font = static_cast<std::uint8_t>(FontIndex::InconsolataRegular);
         std::size_t from = 0;
         for (;;) {
             shown = "> " + std::string(typed->substr(from)) + "_";
-            if (from >= typed->size() || fits(ui, shown)) break;
+            if (from >= typed->size() || ui.text_width(shown, kRowHeight, font) <= width) break;
             char32_t skipped;
             next_code_point(*typed, from, skipped);
         }

@@ -29,8 +29,9 @@ class Chat {
     static constexpr std::size_t kLines = 10;
     // The window's height, a row's height (the text size) and the gap under
     // the bottom row's baseline, in pixels.
-    static constexpr std::int32_t kWidth = 470;
-    static constexpr std::int32_t kHeight = 150;
+    // Its width narrows where the window is small (ui/screen_layout.hpp).
+    static constexpr std::int32_t kWidth = ui::kChatWidth;
+    static constexpr std::int32_t kHeight = ui::kChatHeight;
     static constexpr std::int32_t kRowHeight = 15;
     static constexpr std::int32_t kBottomMargin = 5;
     // Rows that fit wholly in the content window under the title bar. The
@@ -54,8 +55,8 @@ class Chat {
     // Builds the chat window in ui.
     explicit Chat(ui::Ui& ui);
 
-    // Whether a line of text is no wider than the chat's rows; wider lines
-    // are cut off at the window's edge.
+    // Whether a line of text is no wider than the chat's rows at their
+    // widest; wider lines are cut off at the window's edge.
     static bool fits(const ui::Ui& ui, std::string_view text);
 
     // Callers hold the state's chat write lock.
@@ -99,6 +100,8 @@ class Chat {
     void fill_rows(ui::Ui& ui);
     std::size_t page_rows() const;
     void log_view(const ui::Ui& ui) const;
+    // The width its rows have now, inside the frame.
+    float room(const ui::Ui& ui) const;
 
     std::uint64_t count_ = 0;
     std::array<std::uint64_t, kLines> lines_{};

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "client/input/handler.hpp"
+#include "client/key_list.hpp"
 #include "client/state/state_target.hpp"
 #include "client/ui/scale.hpp"
 #include "common/log.hpp"
@@ -30,31 +31,36 @@ class SettingsFollower {
         if (auto next = state_.settings_since(seen_)) {
             const ControlsConfig& c = next->controls;
             handler.set_mouse_settings(c.mouse_sensitivity, c.invert_mouse_y, c.mouse_look);
-            // Keys the menu rebound serve from the next event on.
-            if (c.keys != applied_.controls.keys) handler.set_keys(c.keys);
+            // Keys the menu rebound serve from the next event on; the key
+            // list the UI keeps room for shows them.
+            const bool rekeyed = c.keys != applied_.controls.keys;
+            if (rekeyed) {
+                handler.set_keys(c.keys);
+                state_.ui.screen().set_key_rows(KeyList::row_widths(state_.ui, c.keys));
+            }
             if (next->window.fullscreen != applied_.window.fullscreen)
                 events_.set_fullscreen(next->window.fullscreen);
             const bool rescale = next->ui_scale != applied_.ui_scale;
             applied_ = std::move(*next);
-            if (rescale) set_ui_scale();
+            if (rescale || rekeyed) set_ui_scale();
         }
+        // A new size may not fit the scale, or fit the wanted one again.
         if (display_moved) {
-            const auto now = events_.display_scale();
-            if (now != display_) {
-                display_ = now;
-                if (applied_.ui_scale.automatic) set_ui_scale();
-            }
+            display_ = events_.display_scale();
+            set_ui_scale();
         }
     }
 
   private:
     void set_ui_scale() {
-        const float scale =
+        const float wanted =
             display_ ? ui::ui_scale_for(applied_.ui_scale, display_->drawable_ratio, display_->dpi)
                      : ui::ui_scale_for(applied_.ui_scale, 1.0f, std::nullopt);
-        if (scale == state_.ui.scale()) return;
-        state_.ui.set_scale(scale);
-        QNR_LOG_INFO(kTarget, "UI scale {}", scale);
+        const auto size = events_.drawable_size();
+        const float scale = ui::choose_ui_scale(
+            state_.ui.screen().content(), wanted, size ? static_cast<float>(size->width) : 0.0f,
+            size ? static_cast<float>(size->height) : 0.0f, state_.ui.scale());
+        if (scale != state_.ui.scale()) state_.ui.set_scale(scale);
     }
 
     State& state_;

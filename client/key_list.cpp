@@ -29,10 +29,6 @@ Text row_text(std::string text, std::int32_t x, std::int32_t y, std::uint8_t col
     return t;
 }
 
-std::int32_t whole_pixels(float width) {
-    return static_cast<std::int32_t>(std::ceil(width));
-}
-
 }  // namespace
 
 std::vector<KeyListRow> KeyList::rows(const KeyTable& keys) {
@@ -54,24 +50,22 @@ std::vector<KeyListRow> KeyList::rows(const KeyTable& keys) {
     return out;
 }
 
+std::vector<KeyRowWidths> KeyList::row_widths(const Ui& ui, const KeyTable& keys) {
+    std::vector<KeyRowWidths> out;
+    for (const KeyListRow& row : rows(keys)) {
+        out.push_back({ui.text_width(row.label, kTextSize, kFont),
+                       ui.text_width(row.keys, kTextSize, kFont), row.label.empty()});
+    }
+    return out;
+}
+
 KeyList::KeyList(Ui& ui, const KeyTable& keys) {
     const std::vector<KeyListRow> list = rows(keys);
-    float label_width = 0.0f;
-    float keys_width = 0.0f;
-    for (const KeyListRow& row : list) {
-        label_width = std::max(label_width, ui.text_width(row.label, kTextSize, kFont));
-        keys_width = std::max(keys_width, ui.text_width(row.keys, kTextSize, kFont));
-    }
-    const std::int32_t keys_x = kPadding + whole_pixels(label_width) + kColumnGap;
-    keys_x_ = keys_x;
-    width_ = 2 * kFrameWidth + keys_x + whole_pixels(keys_width) + kPadding;
-    height_ = 2 * kFrameWidth + 2 * kPadding + static_cast<std::int32_t>(list.size()) * kRowHeight;
-
-    // Centred; a window smaller than the panel cuts its far side.
-    Window frame{{StartLength{{0.5f, -width_ / 2, false}, {0.0f, width_}},
-                  StartLength{{0.5f, -height_ / 2, false}, {0.0f, height_}}},
-                 {0.02f, 0.02f, 0.03f, 0.85f},
-                 1.0f};
+    // The layout gives it its size; until the first placement it has none.
+    Window frame{
+        {StartLength{{0.5f, 0, false}, {0.0f, 0}}, StartLength{{0.5f, 0, false}, {0.0f, 0}}},
+        {0.02f, 0.02f, 0.03f, 0.85f},
+        1.0f};
     auto window = ui.add(std::move(frame), std::nullopt);
     QNR_ASSERT(window.has_value(), "adding a root element cannot fail");
     window_ = *window;
@@ -79,46 +73,50 @@ KeyList::KeyList(Ui& ui, const KeyTable& keys) {
     ui.set_hidden(window_, true);
     const std::uint64_t content = decorate(ui, window_, "Keys");
 
-    // Pens sit on the baseline: a row's text hangs above its pen.
-    std::int32_t baseline = kPadding + kTextSize - 2;
+    ScreenFit::KeyListIds ids;
+    ids.window = window_;
     for (const KeyListRow& row : list) {
+        std::uint64_t label = 0;
+        std::uint64_t keys_text = 0;
         if (!row.label.empty()) {
-            const bool added =
-                ui.add(row_text(row.label, kPadding, baseline, kLabelColour), content).has_value();
-            const auto keys_text =
-                ui.add(row_text(row.keys, keys_x, baseline, kKeyColour), content);
-            QNR_ASSERT(added && keys_text, "the key list's content window exists");
-            key_texts_.push_back(*keys_text);
+            const auto added = ui.add(row_text(row.label, 0, 0, kLabelColour), content);
+            const auto keys_added = ui.add(row_text(row.keys, 0, 0, kKeyColour), content);
+            QNR_ASSERT(added && keys_added, "the key list's content window exists");
+            label = *added;
+            keys_text = *keys_added;
+            key_texts_.push_back(keys_text);
         }
-        baseline += kRowHeight;
+        ids.labels.push_back(label);
+        ids.keys.push_back(keys_text);
     }
+    ui.screen().set_key_rows(row_widths(ui, keys));
+    ui.screen().set_key_list(std::move(ids));
 }
 
 void KeyList::set_keys(Ui& ui, const KeyTable& keys) {
     std::size_t i = 0;
-    float keys_width = 0.0f;
     for (const KeyListRow& row : rows(keys)) {
         if (row.label.empty()) continue;
-        keys_width = std::max(keys_width, ui.text_width(row.keys, kTextSize, kFont));
         if (i < key_texts_.size()) ui.set_text(key_texts_[i++], row.keys);
     }
-    // The panel grows with a longer list of keys, and stays as wide as it was
-    // for a shorter one.
-    const std::int32_t width = keys_x_ + whole_pixels(keys_width) + kPadding + 2 * kFrameWidth;
-    if (width <= width_) return;
-    width_ = width;
-    if (auto frame = ui.get_mut(window_)) {
-        std::get<Window>(**frame).rect.horizontal =
-            StartLength{{0.5f, -width_ / 2, false}, {0.0f, width_}};
-    }
-    ui.invalidate_placements();
-    ui.window_dirty.store(true);
-    ui.image_dirty.store(true);
-    ui.text_dirty.store(true);
+    // Longer keys may widen a column.
+    ui.screen().set_key_rows(row_widths(ui, keys));
 }
 
 void KeyList::show(Ui& ui, bool on) {
+    if (on == !ui.hidden(window_)) return;
+    if (on) {
+        for (std::uint64_t id : ui.roots()) {
+            if (id == window_ || ui.hidden(id)) continue;
+            ui.set_hidden(id, true);
+            put_away_.push_back(id);
+        }
+    }
     ui.set_hidden(window_, !on);
+    if (!on) {
+        for (std::uint64_t id : put_away_) ui.set_hidden(id, false);
+        put_away_.clear();
+    }
 }
 
 }  // namespace qnr::client

@@ -23,32 +23,31 @@ struct KeyListRow {
 
 class KeyList {
   public:
-    static constexpr std::uint8_t kTextSize = 15;
-    static constexpr std::int32_t kRowHeight = 17;
-    // Between the frame and the text, and between the two columns.
-    static constexpr std::int32_t kPadding = 10;
-    static constexpr std::int32_t kColumnGap = 24;
+    static constexpr std::uint8_t kTextSize = ui::kKeyTextSize;
 
     // What the panel shows for this table, row by row; an empty row is a gap.
     static std::vector<KeyListRow> rows(const KeyTable& keys);
+    // How wide each row's texts are, for the layout to flow them into
+    // columns (ui/screen_layout.hpp).
+    static std::vector<ui::KeyRowWidths> row_widths(const ui::Ui& ui, const KeyTable& keys);
 
-    // Adds the panel to ui, hidden.
+    // Adds the panel to ui, hidden. The UI's layout places it and its rows
+    // for each window size.
     KeyList(ui::Ui& ui, const KeyTable& keys);
 
+    // While the list shows, the game's own panels are put away, as the menu
+    // does: the list needs most of a small window, and laid over the chat
+    // or the statistics it would leave both half readable.
     void show(ui::Ui& ui, bool on);
     // Shows the keys of this table: the menu rebinds them while the game runs.
     void set_keys(ui::Ui& ui, const KeyTable& keys);
     std::uint64_t window() const { return window_; }
-    std::int32_t width() const { return width_; }
-    std::int32_t height() const { return height_; }
 
   private:
     std::uint64_t window_ = 0;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
-    std::int32_t keys_x_ = 0;
     // The key column's texts, one per row that is not a gap.
     std::vector<std::uint64_t> key_texts_;
+    std::vector<std::uint64_t> put_away_;
 };
 
 }  // namespace qnr::client

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "client/version.hpp"
 #include "common/panic.hpp"
@@ -42,19 +43,40 @@ void install_fatal_hook(const std::shared_ptr<State>& state) {
 }
 
 void add_startup_texts(ui::Ui& ui) {
-    ui.add(startup_text("The Quennar", 0.0f, 8, false, 28, false, 32, 6, 4, 3, 192), std::nullopt);
-    ui.add(startup_text(version_text(), 0.0f, -115, true, -5, true, 16, 3, ui::kNoOutline, 0, 192),
+    const std::string title = "The Quennar";
+    constexpr std::uint8_t kTitleSize = 32;
+    constexpr std::uint8_t kTitleFont = 3;
+    ui.add(startup_text(title, 0.0f, ui::kTitleX, false, ui::kTitleBaseline, false, kTitleSize, 6,
+                        4, kTitleFont, 192),
+           std::nullopt);
+    constexpr std::uint8_t kVersionSize = 16;
+    constexpr std::uint8_t kVersionFont = 0;
+    const std::string version = version_text();
+    ui.add(startup_text(version, 0.0f, -ui::kVersionFromRight, true, -ui::kVersionFromBottom, true,
+                        kVersionSize, 3, ui::kNoOutline, kVersionFont, 192),
            std::nullopt);
 
-    const std::string notice = std::string(kDemoNotice) + std::string(kWebAddress);
     constexpr std::uint8_t kNoticeSize = 22;
     constexpr std::uint8_t kNoticeFont = 2;
+    const std::string notice = std::string(kDemoNotice) + std::string(kWebAddress);
     // Centred: the pen starts half the measured width left of the middle.
     const float width = ui.text_width(notice, kNoticeSize, kNoticeFont);
     const auto x_px = static_cast<std::int32_t>(-0.5f * width);
-    ui.add(startup_text(notice, 0.5f, x_px, false, 20, false, kNoticeSize, 1, ui::kNoOutline,
-                        kNoticeFont, 255),
-           std::nullopt);
+    const auto banner = ui.add(startup_text(notice, 0.5f, x_px, false, ui::kBannerBaseline, false,
+                                            kNoticeSize, 1, ui::kNoOutline, kNoticeFont, 255),
+                               std::nullopt);
+    QNR_ASSERT(banner.has_value(), "adding a root element cannot fail");
+
+    // The layout moves the notice, or shortens it, where a small window has
+    // no room for it beside the title.
+    std::vector<std::string> forms = {notice};
+    for (std::string_view shorter : kShorterNotices) forms.emplace_back(shorter);
+    std::vector<ui::TextExtent> inks;
+    for (const std::string& form : forms)
+        inks.push_back(ui.text_extent(form, kNoticeSize, kNoticeFont));
+    ui.screen().set_title(ui.text_extent(title, kTitleSize, kTitleFont));
+    ui.screen().set_version(ui.text_extent(version, kVersionSize, kVersionFont));
+    ui.screen().set_banner(*banner, std::move(forms), std::move(inks));
 }
 
 void add_welcome_lines(State& state) {

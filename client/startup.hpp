@@ -2,6 +2,7 @@
 // The pieces of start-up that follow the shared state: the fatal-error hook,
 // the texts on screen and the chat's welcome lines.
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace qnr::client {
 
 inline constexpr std::string_view kWebAddress = "https://quennar.example";
 inline constexpr std::string_view kDemoNotice = "This is a technology demo only.  See ";
+// What the notice shortens to where a small window has no room for it.
+inline constexpr std::array<std::string_view, 2> kShorterNotices = {
+    "A technology demo: https://quennar.example", "Demo: https://quennar.example"};
 inline constexpr const char* kQuitHint =
     "Press and release <LOGO>-Esc to quit (or close the window)\n";
 

@@ -84,6 +84,11 @@ struct DisplayScale {
     bool operator==(const DisplayScale&) const = default;
 };
 
+struct DrawableSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // Where the input loop gets its events: the window system's event loop, or a
 // script in tests.
 class EventSource {
@@ -103,6 +108,9 @@ class EventSource {
     // The scale of the display the game's window is on now; none without a
     // window.
     virtual std::optional<DisplayScale> display_scale() const { return std::nullopt; }
+    // The game's window's drawable size in pixels (what the UI is laid out
+    // in); none without a window.
+    virtual std::optional<DrawableSize> drawable_size() const { return std::nullopt; }
 };
 
 }  // namespace qnr::client::input

@@ -33,6 +33,8 @@ constexpr std::int32_t kRowsHeight =
     static_cast<std::int32_t>(MenuView::kVisibleRows) * MenuView::kRowHeight;
 constexpr std::int32_t kStatusBaseline = kRowsTop + kRowsHeight + 17;
 constexpr std::int32_t kHintBaseline = kStatusBaseline + 18;
+// The layout counts the panel's height around its rows.
+static_assert(2 * kFrameWidth + kHintBaseline + MenuView::kPadding - kRowsHeight == kMenuChrome);
 
 Text text_at(std::int32_t x, std::int32_t baseline, std::uint8_t size, std::uint8_t colour,
              std::uint8_t font) {
@@ -110,12 +112,8 @@ MenuView::MenuView(Ui& ui) : ui_(ui) {
 }
 
 std::size_t MenuView::rows_for(float window_height, float scale) {
-    // The panel's height without its rows, and a few pixels above and below.
-    constexpr std::int32_t kChrome =
-        2 * kFrameWidth + kHintBaseline + kPadding - kRowsHeight + 2 * 4;
-    const float room = window_height / std::max(scale, 0.01f) - static_cast<float>(kChrome);
-    const auto fit = room > 0.0f ? static_cast<std::size_t>(room / kRowHeight) : 0;
-    return std::clamp<std::size_t>(fit, kLeastRows, kVisibleRows);
+    return lay_out_menu(static_cast<float>(kPanelWidth), window_height / std::max(scale, 0.01f))
+        .rows;
 }
 
 void MenuView::fit_rows(std::size_t rows) {

@@ -27,10 +27,10 @@ struct MenuHit {
 
 class MenuView {
   public:
-    static constexpr std::int32_t kPanelWidth = 560;
-    static constexpr std::size_t kVisibleRows = 11;
-    static constexpr std::size_t kLeastRows = 3;
-    static constexpr std::int32_t kRowHeight = 20;
+    static constexpr std::int32_t kPanelWidth = ui::kMenuWidth;
+    static constexpr std::size_t kVisibleRows = ui::kMenuMostRows;
+    static constexpr std::size_t kLeastRows = ui::kMenuLeastRows;
+    static constexpr std::int32_t kRowHeight = ui::kMenuRowHeight;
     static constexpr std::int32_t kPadding = 10;
     static constexpr std::uint8_t kHeadingSize = 18;
     static constexpr std::uint8_t kRowTextSize = 15;
@@ -49,7 +49,8 @@ class MenuView {
     // a window window_height drawable pixels high (0: unknown), with as many
     // rows as fit it at the UI's scale, from kLeastRows to kVisibleRows.
     void show(const Menu& menu, float window_height = 0.0f);
-    // The rows that fit a window that high at that scale.
+    // The rows that fit a window that high at that scale (the UI's layout,
+    // ui/screen_layout.hpp).
     static std::size_t rows_for(float window_height, float scale);
 
     // What is under the point (x, y) of a window of width x height, in the

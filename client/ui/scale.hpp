@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/config/config.hpp"
+#include "client/ui/screen_layout.hpp"
 
 namespace qnr::client::ui {
 
@@ -18,5 +19,14 @@ inline constexpr float kUnscaledDpi = 96.0f;
 float automatic_ui_scale(float drawable_ratio, std::optional<float> dpi);
 
 float ui_scale_for(const UiScale& setting, float drawable_ratio, std::optional<float> dpi);
+
+// The scale a window of width x height drawable pixels is drawn at when
+// wanted is asked for: wanted, lowered while the UI's layout does not fit
+// the window at it (fit_ui_scale), and back once the window has grown.
+// Logs one line whenever the result differs from current, the scale the
+// UI has now: "UI scale S", or, lowered, "UI scale W does not fit the
+// WxH window; using S".
+float choose_ui_scale(const ScreenContent& content, float wanted, float width, float height,
+                      float current);
 
 }  // namespace qnr::client::ui

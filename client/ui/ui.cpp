@@ -21,7 +21,46 @@ qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir) {
     return fonts;
 }
 
-Ui::Ui(UiFonts fonts) : fonts_(std::move(fonts)) {
+TextExtent text_extent(const FontAtlas& atlas, std::string_view text, std::uint8_t size) {
+    TextExtent out;
+    if (!(atlas.line_height > 0.0f)) return out;
+    const float scale = static_cast<float>(size) / atlas.line_height;
+    bool inked = false;
+    float pen = 0.0f;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        if (!next_code_point(text, i, c)) continue;
+        auto it = atlas.map.find(c);
+        if (it == atlas.map.end()) continue;
+        const CInfo& g = it->second;
+        // As the text is drawn: the box's bottom y_offset below the pen.
+        if (g.bounds.width > 0.0f && g.bounds.height > 0.0f) {
+            const float left = pen + g.x_offset * scale;
+            const float bottom = g.y_offset * scale;
+            const float right = left + g.bounds.width * scale;
+            const float top = bottom - g.bounds.height * scale;
+            if (!inked) {
+                out.left = left;
+                out.top = top;
+                out.right = right;
+                out.bottom = bottom;
+                inked = true;
+            } else {
+                out.left = std::min(out.left, left);
+                out.top = std::min(out.top, top);
+                out.right = std::max(out.right, right);
+                out.bottom = std::max(out.bottom, bottom);
+            }
+        }
+        pen += g.advance * scale;
+    }
+    out.advance = pen;
+    return out;
+}
+
+Ui::Ui(UiFonts fonts)
+    : fonts_(std::move(fonts)),
+      screen_(*this, ui::text_extent(fonts_[kCalendarFont], kCalendarWidest, kCalendarSize)) {
     elements_.reserve(64);
 }
 
@@ -115,6 +154,11 @@ bool Ui::assign_text(std::uint64_t id, std::string_view text) {
     return replace_text(id, text);
 }
 
+TextExtent Ui::text_extent(std::string_view text, std::uint8_t size, std::uint8_t font) const {
+    if (font >= fonts_.size()) return {};
+    return ui::text_extent(fonts_[font], text, size);
+}
+
 float Ui::text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const {
     if (font >= fonts_.size()) return 0.0f;
     const FontAtlas& atlas = fonts_[font];
@@ -201,6 +245,10 @@ void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
         }
     }
     std::lock_guard walking(walk_lock_);
+    // The panels move to their places for this size first; what that
+    // changes belongs to the list made now.
+    screen_.fit(width / scale, height / scale);
+    const std::uint64_t fitted = generation_.load(std::memory_order_acquire);
     {
         std::shared_lock lock(roots_lock_);
         walk_roots_ = roots_;
@@ -221,7 +269,7 @@ void Ui::placements(float width, float height, std::vector<UiPlacement>& out) {
     }
 
     std::unique_lock lock(cache_lock_);
-    cache_.generation = generation;
+    cache_.generation = fitted;
     cache_.width = width;
     cache_.height = height;
     cache_.scale = scale;

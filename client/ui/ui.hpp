@@ -18,6 +18,7 @@
 
 #include "client/data/font_atlas.hpp"
 #include "client/ui/element.hpp"
+#include "client/ui/screen_fit.hpp"
 #include "common/error.hpp"
 
 namespace qnr::client::ui {
@@ -26,6 +27,10 @@ using UiFonts = std::array<FontAtlas, 4>;
 
 // Reads the four atlas records from <asset_dir>/fonts/<Name>.bin.
 qnr::Result<UiFonts> load_ui_fonts(const std::filesystem::path& asset_dir);
+
+// The ink of text drawn at size with atlas, relative to its pen, and its
+// advance; unknown characters add nothing.
+TextExtent text_extent(const FontAtlas& atlas, std::string_view text, std::uint8_t size);
 
 class Ui {
     struct Entry {
@@ -82,6 +87,13 @@ class Ui {
     bool assign_text(std::uint64_t id, std::string_view text);
     // Width in pixels of text drawn at size with font; unknown characters add nothing.
     float text_width(std::string_view text, std::uint8_t size, std::uint8_t font) const;
+    // Its ink and advance (text_extent above), in standard pixels.
+    TextExtent text_extent(std::string_view text, std::uint8_t size, std::uint8_t font) const;
+
+    // Where the game's panels go by the window's size (screen_fit.hpp):
+    // placements() fits them to each size before it places anything.
+    ScreenFit& screen() { return screen_; }
+    const ScreenFit& screen() const { return screen_; }
     // Every element placed for a window of width x height, parents after their
     // descendants. Cached per size until the tree changes.
     std::vector<UiPlacement> placements(float width, float height);
@@ -134,6 +146,7 @@ class Ui {
                        std::vector<UiPlacement>& out, std::vector<std::uint64_t>& pending) const;
 
     UiFonts fonts_;
+    ScreenFit screen_;
 
     mutable std::shared_mutex elements_lock_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Entry>> elements_;

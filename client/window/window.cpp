@@ -142,6 +142,11 @@ std::optional<input::DisplayScale> EventLoop::display_scale() const {
     return input::DisplayScale{game_window_->drawable_ratio(), game_window_->display_dpi()};
 }
 
+std::optional<input::DrawableSize> EventLoop::drawable_size() const {
+    if (game_window_ == nullptr) return std::nullopt;
+    return input::DrawableSize{game_window_->width(), game_window_->height()};
+}
+
 Result<std::shared_ptr<Window>> Window::build(EventLoop& loop, const WindowOptions& options) {
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;

@@ -76,6 +76,7 @@ class EventLoop final : public input::EventSource {
     // The game's window (the one built last on this loop).
     void set_fullscreen(bool on) override;
     std::optional<input::DisplayScale> display_scale() const override;
+    std::optional<input::DrawableSize> drawable_size() const override;
 
   private:
     friend class Window;

@@ -29,10 +29,12 @@ class Script final : public EventSource {
     void capture_pointer(bool on) override { captures.push_back(on); }
     void set_fullscreen(bool on) override { fullscreens.push_back(on); }
     std::optional<DisplayScale> display_scale() const override { return display; }
+    std::optional<DrawableSize> drawable_size() const override { return drawable; }
     int polls = 0;
     std::vector<bool> captures;
     std::vector<bool> fullscreens;
     std::optional<DisplayScale> display;
+    std::optional<DrawableSize> drawable;
     // Called at the start of each poll with its number, from 1.
     std::function<void(int)> before_poll;
 
@@ -128,6 +130,31 @@ TEST(InputLoop, FollowsSettingsAppliedWhileRunningAndTheDisplaysScale) {
     // Before each poll: 1 at start, 1.5 as set, "auto" on a display that
     // doubles, unchanged by a resize that keeps the ratio, then 1.5 at 144 DPI.
     EXPECT_EQ(scales, (std::vector<float>{1.0f, 1.5f, 1.5f, 2.0f, 2.0f, 1.5f}));
+}
+
+// A UI scale the window cannot fit is lowered while the window is that
+// small, and comes back when it grows.
+TEST(InputLoop, LowersAScaleTheWindowCannotFitUntilItGrows) {
+    qnr::test::StateAssets assets;
+    auto state = assets.make_state();
+    Script script({{}, {Resized{800, 450}}, {}, {Resized{1280, 720}}, {CloseRequested{}}});
+    script.drawable = DrawableSize{1280, 720};
+    std::vector<float> scales;
+    script.before_poll = [&](int poll) {
+        scales.push_back(state->ui.scale());
+        if (poll == 1) {
+            Config next = *state->settings.read();
+            next.ui_scale = UiScale{false, 2.0f};
+            state->apply_settings(next);
+        } else if (poll == 2) {
+            script.drawable = DrawableSize{800, 450};
+        } else if (poll == 4) {
+            script.drawable = DrawableSize{1280, 720};
+        }
+    };
+    ASSERT_TRUE(run_input_loop(script, *state));
+    // 800 x 450 at 1.25 is the least window the layout fits, 640 x 360.
+    EXPECT_EQ(scales, (std::vector<float>{1.0f, 2.0f, 1.25f, 1.25f, 2.0f}));
 }
 
 TEST(InputLoop, MouseTiltStopsWhereTheTiltKeysStop) {

@@ -44,6 +44,8 @@ constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines = [] {
 constexpr LineSpec kScaleLine{kLines.back().y_px + kLineStep, 14, 1};
 constexpr std::int32_t kPanelHeight = kLines.back().y_px + 23;
 constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + kLineStep;
+// The layout keeps room for the taller panel.
+static_assert(kPanelHeightWithScale == ui::kPanelTallest);
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
     ui::Text t;
@@ -60,8 +62,8 @@ ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std:
 
 ui::Window panel_window() {
     ui::Window w;
-    w.rect.horizontal = ui::EndLength{{0.0f, -5, true}, {0.0f, 167}};
-    w.rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, kPanelHeight}};
+    w.rect.horizontal = ui::EndLength{{0.0f, -ui::kPanelMargin, true}, {0.0f, ui::kPanelWidth}};
+    w.rect.vertical = ui::StartLength{{0.0f, ui::kPanelMargin, false}, {0.0f, kPanelHeight}};
     w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
     w.opacity = 0.8f;
     return w;
@@ -185,7 +187,9 @@ std::shared_ptr<StatsGfx> StatsGfx::create(StatusView view, std::string scale_ke
         gfx->lines_[i] = added(
             ui.add(line_text(10, kLines[i].y_px, kLines[i].size, kLines[i].colour), gfx->panel_));
     }
-    gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
+    ui::Text calendar = line_text(ui::kCalendarX, ui::kCalendarBaseline, ui::kCalendarSize, 1);
+    calendar.font = ui::kCalendarFont;
+    gfx->calendar_ = added(ui.add(std::move(calendar), std::nullopt));
     gfx->scale_line_ = added(
         ui.add(line_text(10, kScaleLine.y_px, kScaleLine.size, kScaleLine.colour), gfx->panel_));
     return gfx;
@@ -211,8 +215,9 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     ui.assign_text(scale_line_, scale_text_);
     if (auto panel = ui.get_mut(panel_)) {
         if (auto* window = std::get_if<ui::Window>(&**panel)) {
-            window->rect.vertical = ui::StartLength{
-                {0.0f, 5, false}, {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
+            window->rect.vertical =
+                ui::StartLength{{0.0f, ui::kPanelMargin, false},
+                                {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
         }
         panel.reset();  // the element's lock, before the flags that have it redrawn
         ui.invalidate_placements();
