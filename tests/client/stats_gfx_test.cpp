@@ -247,6 +247,11 @@ TEST(SlowFrameHint, ComesOnceAfterTenSlowSecondsInARowAtFullScale) {
     SlowFrameHint slow;
     Clock::time_point then{};
     EXPECT_EQ(frames(slow, then, 0.5, 30.0), 1);
+
+    // Not wanted (a picture test): never, however slow.
+    SlowFrameHint unwanted(false);
+    Clock::time_point later{};
+    EXPECT_EQ(frames(unwanted, later, 0.5, 60.0), 0);
 }
 
 TEST(SlowFrameHint, NamesTheBoundKeyOrTheSetting) {

@@ -96,7 +96,7 @@ shoot() {
             if [ -n "$scale" ]; then sed "/^asset_path = /a render_scale = $scale"; else cat; fi \
                 >"$work/$config"
     fi
-    (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" \
+    (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE="$x,$z,$pitch,$yaw" QNR_NO_SLOW_FRAME_HINT=1 \
         exec "$client" "$config" >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
     wait_for_window "$client_pid" || fail "$name: no client window"

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <variant>
@@ -147,6 +148,11 @@ bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
     if (slow_seconds_ < kSlowSeconds) return false;
     given_ = true;
     return true;
+}
+
+SlowFrameHint::SlowFrameHint() {
+    const char* off = std::getenv("QNR_NO_SLOW_FRAME_HINT");
+    given_ = off != nullptr && *off != 0;
 }
 
 std::array<std::string, 2> slow_frame_hint_lines(std::string_view key) {

@@ -49,6 +49,11 @@ class SlowFrameHint {
     static constexpr double kSlowFps = 20.0;
     static constexpr double kSlowSeconds = 10.0;
 
+    // A picture test sets QNR_NO_SLOW_FRAME_HINT: whether the hint comes
+    // depends on how busy the machine is, and it would move the chat's rows.
+    SlowFrameHint();
+    explicit SlowFrameHint(bool wanted) : given_(!wanted) {}
+
     // True on the one frame at which the hint is due.
     bool frame(Clock::time_point now, bool full_scale);
 
