@@ -73,7 +73,6 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
 
     std::unique_ptr<NetworkSystem> system(
         new NetworkSystem(std::move(config), std::move(state), std::move(*session)));
-    system->peer_ = peer;
 
     if (const SocketAddr* literal = address.literal()) {
         if (auto opened = system->open_socket(*literal); !opened) {
@@ -94,7 +93,7 @@ Result<std::unique_ptr<NetworkSystem>> NetworkSystem::create(
     return system;
 }
 
-Status NetworkSystem::open_socket(const SocketAddr& server) {
+Result<vessik::net::PeerAddress> NetworkSystem::open_socket(const SocketAddr& server) {
     // Literal addresses keep the IPv4 socket they always had; a name that
     // resolves only to IPv6 gets an IPv6 one.
     const bool v6 = server.ip.v6 && lookup_ != nullptr;
@@ -119,9 +118,9 @@ Status NetworkSystem::open_socket(const SocketAddr& server) {
         QNR_LOG_INFO(kTarget, "Local socket bound at {}", bound->to_string());
     }
 
-    peer_ = {};
-    peer_.length = server.to_sockaddr(peer_.storage);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer_.storage), peer_.length) != 0) {
+    vessik::net::PeerAddress peer;
+    peer.length = server.to_sockaddr(peer.storage);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length) != 0) {
         return std::unexpected(os_failure("Failed to connect to server over UDP", errno));
     }
     if (poller_.valid()) {
@@ -133,7 +132,7 @@ Status NetworkSystem::open_socket(const SocketAddr& server) {
                 os_failure("Failed to register INBOUND_READY with the poller", errno));
         }
     }
-    return {};
+    return peer;
 }
 
 Result<SocketAddr> NetworkSystem::local_address() const {
@@ -250,7 +249,8 @@ NetworkSystem::Step NetworkSystem::on_lookup() {
     lookup_failure_.clear();
     const SocketAddr found = pick_server_address(**answer, name.port);
     QNR_LOG_INFO(kTarget, "{} is {}", address_text_, found.to_string());
-    if (auto opened = open_socket(found); !opened) {
+    auto opened = open_socket(found);
+    if (!opened) {
         // Not this address, perhaps the next answer's: no reason to end.
         QNR_LOG_ERROR(kTarget, "{}", opened.error().chained());
         state_->add_chat_line(
@@ -258,7 +258,7 @@ NetworkSystem::Step NetworkSystem::on_lookup() {
         socket_ = UniqueFd();
         return Flow::Continue;
     }
-    return session_->on_server_found(peer_, Clock::now(), wire_);
+    return session_->on_server_found(*opened, Clock::now(), wire_);
 }
 
 NetworkSystem::Step NetworkSystem::drain_inbound() {

@@ -91,8 +91,9 @@ class NetworkSystem {
                   std::unique_ptr<ClientSession> session);
 
     // Binds a socket of the address's family, connects it to the server and
-    // registers it with the poller when there is one.
-    Status open_socket(const SocketAddr& server);
+    // registers it with the poller when there is one; the server's address
+    // as the socket is connected to it.
+    Result<vessik::net::PeerAddress> open_socket(const SocketAddr& server);
     // What a finished lookup found: a socket and a first Init, or a chat line
     // and another try on the handshake's gaps.
     Step on_lookup();
@@ -105,8 +106,6 @@ class NetworkSystem {
     std::shared_ptr<NetworkStateAccess> state_;
     // The server as the configuration wrote it, for the chat and the log.
     std::string address_text_;
-    // The server's address in use, as the socket is connected to it.
-    vessik::net::PeerAddress peer_;
     UniqueFd socket_;
     // run's poller, once it exists; a socket opened later joins it.
     UniqueFd poller_;
