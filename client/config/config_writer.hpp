@@ -30,6 +30,8 @@ namespace qnr::client {
 // path ("window.fullscreen", "keys.walk_forward", "graphics.renderer");
 // empty when there is none, which the tests refuse for every setting.
 std::string_view setting_comment(std::string_view path);
+// Every path that has a comment, in the order they are listed.
+std::vector<std::string_view> commented_paths();
 
 // A TOML basic string: quotes, backslashes and control characters escaped.
 std::string toml_string(std::string_view text);
