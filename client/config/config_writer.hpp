@@ -102,12 +102,10 @@ class ConfigWriter {
         put(key, value == vessik::render::Vsync::Auto ? toml_string("auto")
                                                       : std::string(variant_name(value)));
     }
-    void ui_scale(std::string_view key, const UiScale& value) {
-        put(key, value.automatic ? toml_string("auto") : toml_float(value.factor));
-    }
+    void ui_scale(std::string_view key, const UiScale& value) { scale(key, value); }
     void key_table(std::string_view key, const KeyTable& table);
     void render_scale(std::string_view key, const vessik::render::RenderScale& value) {
-        put(key, value.automatic ? std::string("\"auto\"") : toml_float(value.value));
+        scale(key, value);
     }
 
     // The writer of a nested table, whose section is placed now.
@@ -119,6 +117,10 @@ class ConfigWriter {
 
   private:
     enum class Form { Active, Commented };
+
+    void scale(std::string_view key, const vessik::render::ScaleSetting& value) {
+        put(key, value.automatic ? toml_string("auto") : toml_float(value.value));
+    }
 
     std::string name(std::string_view key) const;
     Section& section();

@@ -16,7 +16,7 @@ float automatic_ui_scale(float drawable_ratio, std::optional<float> dpi) {
 }
 
 float ui_scale_for(const UiScale& setting, float drawable_ratio, std::optional<float> dpi) {
-    return setting.automatic ? automatic_ui_scale(drawable_ratio, dpi) : setting.factor;
+    return setting.automatic ? automatic_ui_scale(drawable_ratio, dpi) : setting.value;
 }
 
 }  // namespace qnr::client::ui
