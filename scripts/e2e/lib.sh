@@ -6,6 +6,9 @@
 # standard error instead. A test of the box itself unsets it.
 export QNR_NO_ERROR_BOX=1
 
+# Where the source tree is, whatever directory a script moves to later.
+e2e_source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
 # Ends a test that cannot run here (no assets, no tool, no validation layer)
 # with the skip status 77 and the reason. Under CI (CI set and not empty) it
 # fails instead: a CI run that drew nothing must never pass.
@@ -247,7 +250,7 @@ window_size() {
 golden_view() {
     # The locals' names stay clear of the caller's variables.
     local _view_file _view_fields
-    _view_file="$(dirname "${BASH_SOURCE[0]}")/../../tests/golden/views.txt"
+    _view_file="$e2e_source_root/tests/golden/views.txt"
     read -r -a _view_fields < <(awk -v name="$1" '$1 == name { print; exit }' "$_view_file" 2>/dev/null)
     [ ${#_view_fields[@]} -ge 2 ] || fail "no golden view '$1' in $_view_file"
     printf -v "$2" '%s' "${_view_fields[1]}"
