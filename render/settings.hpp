@@ -43,14 +43,17 @@ inline constexpr std::array<std::string_view, 5> kVulkanLogLevelNames = {
 inline constexpr std::array<std::string_view, 5> kTonemapperNames = {
     "Clamp", "Reinhard", "Exposure", "HybridLogGamma", "Falsecolor"};
 
+// A scale a player sets, or "auto" for one the program chooses: the
+// resolution scale below, and the client's UI scale.
+struct ScaleSetting {
+    bool automatic = false;
+    float value = 1.0f;  // the fixed scale; unused while automatic
+    bool operator==(const ScaleSetting&) const = default;
+};
 // How much of the targets the scene passes draw into: a fixed fraction of
 // the surface's width and height, or one the renderer chooses frame by frame
 // to keep the frame rate up. The post pass scales it up to the whole image.
-struct RenderScale {
-    bool automatic = false;
-    float value = 1.0f;  // the fixed fraction; unused while automatic
-    bool operator==(const RenderScale&) const = default;
-};
+using RenderScale = ScaleSetting;
 // Which present mode the swapchain asks for: the usual order (mailbox,
 // then FIFO relaxed, FIFO, immediate), waiting for the display's refresh
 // (FIFO), or never waiting (immediate where offered, else mailbox).

@@ -101,12 +101,7 @@ struct ControlsConfig {
 
 // The UI's sizes are its standard pixel sizes times this factor; "auto"
 // takes the factor from the display once the window exists.
-struct UiScale {
-    bool automatic = false;
-    float factor = 1.0f;
-
-    bool operator==(const UiScale&) const = default;
-};
+using UiScale = vessik::render::ScaleSetting;
 inline constexpr float kMinUiScale = 0.5f;
 inline constexpr float kMaxUiScale = 4.0f;
 

@@ -136,4 +136,10 @@ std::string_view setting_comment(std::string_view path) {
     return {};
 }
 
+std::vector<std::string_view> commented_paths() {
+    std::vector<std::string_view> out;
+    for (const auto& entry : kComments) out.push_back(entry.first);
+    return out;
+}
+
 }  // namespace qnr::client

@@ -90,7 +90,7 @@ std::string dump_config(const Config& c) {
     if (c.ui_scale.automatic) {
         top("ui_scale", "auto");
     } else {
-        top("ui_scale", c.ui_scale.factor);
+        top("ui_scale", c.ui_scale.value);
     }
     top("brightness", c.brightness);
     top("field_of_view", c.field_of_view);

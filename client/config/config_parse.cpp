@@ -177,52 +177,17 @@ class TableReader {
         }
     }
 
-    // A float, or an integer read as one; infinities and NaN are refused.
-    // `limit` bounds the magnitude where a larger value would be meaningless
-    // and could overflow what it scales.
+    // A number anywhere a float reaches, but no further than `limit` either
+    // way where a larger value would be meaningless and could overflow what
+    // it scales.
     void finite_float(std::string_view key, float& out,
                       double limit = std::numeric_limits<float>::max()) {
-        const toml::node* node = find(key);
-        if (node == nullptr) return;
-        double value = 0.0;
-        if (const auto* f = node->as_floating_point()) {
-            value = f->get();
-        } else if (const auto* i = node->as_integer()) {
-            value = static_cast<double>(i->get());
-        } else {
-            return wrong_type(key, *node, "a number");
-        }
-        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-            return set_error(fmt::format("invalid value {} for `{}`, expected a finite number ({})",
-                                         value, name(key), where(*node)));
-        }
-        if (std::fabs(value) > limit) {
-            return set_error(
-                fmt::format("invalid value {} for `{}`, expected a number from {} to {} ({})",
-                            value, name(key), -limit, limit, where(*node)));
-        }
-        out = static_cast<float>(value);
+        const auto cap = static_cast<float>(limit);
+        if (auto read = number(key, {-cap, cap, false, true})) out = read->value;
     }
 
-    // A float, or an integer read as one, within [least, most].
     void float_in_range(std::string_view key, float& out, float least, float most) {
-        const toml::node* node = find(key);
-        if (node == nullptr) return;
-        double value = 0.0;
-        if (const auto* f = node->as_floating_point()) {
-            value = f->get();
-        } else if (const auto* i = node->as_integer()) {
-            value = static_cast<double>(i->get());
-        } else {
-            return wrong_type(key, *node, fmt::format("a number from {} to {}", least, most));
-        }
-        // Written so that NaN fails too.
-        if (!(value >= least && value <= most)) {
-            return set_error(
-                fmt::format("invalid value {} for `{}`, expected a number from {} to {} ({})",
-                            value, name(key), least, most, where(*node)));
-        }
-        out = static_cast<float>(value);
+        if (auto read = number(key, {least, most, false, false})) out = read->value;
     }
 
     // true, false or "auto".
@@ -241,59 +206,29 @@ class TableReader {
                               toml_text(*node), name(key), where(*node)));
     }
 
-    // A fraction of the surface from the least to the whole, or "auto".
+    // A fraction of the surface from the least to the whole, or "auto",
+    // which keeps the fraction for the way back from it.
     void render_scale(std::string_view key, vessik::render::RenderScale& out) {
-        const toml::node* node = find(key);
-        if (node == nullptr) return;
-        if (const auto* s = node->as_string()) {
-            if (s->get() == "auto") {
-                out = {true, out.value};
-                return;
-            }
-        } else if (node->is_number()) {
-            const double value = node->is_integer()
-                                     ? static_cast<double>(*node->value<std::int64_t>())
-                                     : *node->value<double>();
-            if (value >= vessik::render::kMinRenderScale &&
-                value <= vessik::render::kMaxRenderScale) {
-                out = {false, static_cast<float>(value)};
-                return;
-            }
+        // Other kinds of value are named by what they are, as vsync names
+        // them.
+        if (const toml::node* node = find(key);
+            node != nullptr && !node->is_number() && !node->is_string()) {
+            return set_error(fmt::format(
+                "invalid value {} for `{}`, expected a number from {} to {} or \"auto\" ({})",
+                toml_text(*node), name(key), vessik::render::kMinRenderScale,
+                vessik::render::kMaxRenderScale, where(*node)));
         }
-        set_error(fmt::format(
-            "invalid value {} for `{}`, expected a number from {} to {} or \"auto\" ({})",
-            toml_text(*node), name(key), vessik::render::kMinRenderScale,
-            vessik::render::kMaxRenderScale, where(*node)));
+        if (auto read = number(
+                key, {vessik::render::kMinRenderScale, vessik::render::kMaxRenderScale, true})) {
+            out = {read->automatic, read->automatic ? out.value : read->value};
+        }
     }
 
-    // A factor within [kMinUiScale, kMaxUiScale], or the string "auto".
+    // A factor within [kMinUiScale, kMaxUiScale], or "auto".
     void ui_scale(std::string_view key, UiScale& out) {
-        const toml::node* node = find(key);
-        if (node == nullptr) return;
-        const auto expected =
-            fmt::format("a number from {} to {} or \"auto\"", kMinUiScale, kMaxUiScale);
-        if (const auto* text = node->as_string()) {
-            if (text->get() == "auto") {
-                out = UiScale{true, 1.0f};
-                return;
-            }
-            return set_error(fmt::format("invalid value \"{}\" for `{}`, expected {} ({})",
-                                         text->get(), name(key), expected, where(*node)));
+        if (auto read = number(key, {kMinUiScale, kMaxUiScale, true})) {
+            out = UiScale{read->automatic, read->automatic ? 1.0f : read->value};
         }
-        double value = 0.0;
-        if (const auto* f = node->as_floating_point()) {
-            value = f->get();
-        } else if (const auto* i = node->as_integer()) {
-            value = static_cast<double>(i->get());
-        } else {
-            return wrong_type(key, *node, expected);
-        }
-        // Written so that NaN fails too.
-        if (!(value >= kMinUiScale && value <= kMaxUiScale)) {
-            return set_error(fmt::format("invalid value {} for `{}`, expected {} ({})", value,
-                                         name(key), expected, where(*node)));
-        }
-        out = UiScale{false, static_cast<float>(value)};
     }
 
     // The `keys` table: action name -> one key name or an array of them. An
@@ -365,6 +300,57 @@ class TableReader {
     }
 
   private:
+    // What a number setting takes: a float, or an integer read as one, from
+    // `least` to `most`, and with `or_auto` the string "auto" too. Where the
+    // range is only a cap (`capped`) a wrong type asks for "a number", and
+    // infinities, NaN and what no float holds are refused as not finite.
+    struct NumberRange {
+        float least;
+        float most;
+        bool or_auto = false;
+        bool capped = false;
+    };
+    struct NumberRead {
+        bool automatic = false;
+        float value = 0.0f;  // unused when automatic
+    };
+
+    // The one reader of numbers: nothing when the key is not there or its
+    // value is refused (the error is set).
+    std::optional<NumberRead> number(std::string_view key, const NumberRange& range) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return std::nullopt;
+        const std::string expected = fmt::format("a number from {} to {}{}", range.least,
+                                                 range.most, range.or_auto ? " or \"auto\"" : "");
+        double value = 0.0;
+        if (const auto* f = node->as_floating_point()) {
+            value = f->get();
+        } else if (const auto* i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else if (const auto* text = node->as_string(); text != nullptr && range.or_auto) {
+            if (text->get() == "auto") return NumberRead{true, 0.0f};
+            set_error(fmt::format("invalid value \"{}\" for `{}`, expected {} ({})", text->get(),
+                                  name(key), expected, where(*node)));
+            return std::nullopt;
+        } else {
+            wrong_type(key, *node, range.capped ? "a number" : expected);
+            return std::nullopt;
+        }
+        if (range.capped &&
+            (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())) {
+            set_error(fmt::format("invalid value {} for `{}`, expected a finite number ({})", value,
+                                  name(key), where(*node)));
+            return std::nullopt;
+        }
+        // Written so that NaN fails too.
+        if (!(value >= range.least && value <= range.most)) {
+            set_error(fmt::format("invalid value {} for `{}`, expected {} ({})", value, name(key),
+                                  expected, where(*node)));
+            return std::nullopt;
+        }
+        return NumberRead{false, static_cast<float>(value)};
+    }
+
     const toml::node* find(std::string_view key) const {
         if (*error_ || table_ == nullptr) return nullptr;
         return table_->get(key);

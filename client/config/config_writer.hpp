@@ -30,6 +30,8 @@ namespace qnr::client {
 // path ("window.fullscreen", "keys.walk_forward", "graphics.renderer");
 // empty when there is none, which the tests refuse for every setting.
 std::string_view setting_comment(std::string_view path);
+// Every path that has a comment, in the order they are listed.
+std::vector<std::string_view> commented_paths();
 
 // A TOML basic string: quotes, backslashes and control characters escaped.
 std::string toml_string(std::string_view text);
@@ -100,12 +102,10 @@ class ConfigWriter {
         put(key, value == vessik::render::Vsync::Auto ? toml_string("auto")
                                                       : std::string(variant_name(value)));
     }
-    void ui_scale(std::string_view key, const UiScale& value) {
-        put(key, value.automatic ? toml_string("auto") : toml_float(value.factor));
-    }
+    void ui_scale(std::string_view key, const UiScale& value) { scale(key, value); }
     void key_table(std::string_view key, const KeyTable& table);
     void render_scale(std::string_view key, const vessik::render::RenderScale& value) {
-        put(key, value.automatic ? std::string("\"auto\"") : toml_float(value.value));
+        scale(key, value);
     }
 
     // The writer of a nested table, whose section is placed now.
@@ -117,6 +117,10 @@ class ConfigWriter {
 
   private:
     enum class Form { Active, Commented };
+
+    void scale(std::string_view key, const vessik::render::ScaleSetting& value) {
+        put(key, value.automatic ? toml_string("auto") : toml_float(value.value));
+    }
 
     std::string name(std::string_view key) const;
     Section& section();

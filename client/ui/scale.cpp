@@ -22,7 +22,7 @@ constexpr const char* kTarget = "qnr_client::ui";
 }  // namespace
 
 float ui_scale_for(const UiScale& setting, float drawable_ratio, std::optional<float> dpi) {
-    return setting.automatic ? automatic_ui_scale(drawable_ratio, dpi) : setting.factor;
+    return setting.automatic ? automatic_ui_scale(drawable_ratio, dpi) : setting.value;
 }
 
 float choose_ui_scale(const ScreenContent& content, float wanted, float width, float height,

@@ -6,6 +6,9 @@
 # standard error instead. A test of the box itself unsets it.
 export QNR_NO_ERROR_BOX=1
 
+# Where the source tree is, whatever directory a script moves to later.
+e2e_source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
 # Ends a test that cannot run here (no assets, no tool, no validation layer)
 # with the skip status 77 and the reason. Under CI (CI set and not empty) it
 # fails instead: a CI run that drew nothing must never pass.
@@ -86,6 +89,8 @@ fail_lines=40
 fail() {
     local pattern f
     echo "FAIL: $*"
+    # Before make_work_dir there are no logs to show.
+    [ -n "${work:-}" ] || exit 1
     for pattern in "${fail_logs[@]}"; do
         for f in "$work"/$pattern; do
             [ -f "$f" ] || continue
@@ -211,6 +216,107 @@ server_public_key = $server_public_key
 TOML
 }
 
+# Writes the client's configuration FILE for a run that no server answers
+# (the discard port on the loopback: the client keeps trying, and a pinned
+# view stands still). ASSETS is the asset_path (empty: none, the client
+# looks for its own); LEVEL the log level (empty: the default, with the
+# source lines); WINDOW the lines of the [window] table and RENDERER
+# further lines of [graphics.renderer] (empty or left out: none).
+write_offline_config() {
+    local file=$1 assets=$2 level=$3 window=${4:-} renderer=${5:-}
+    {
+        [ -n "$level" ] && printf 'code_log_level = "%s"\ncode_log_fileline = false\n' "$level"
+        [ -n "$window" ] && printf '[window]\n%s\n' "$window"
+        if [ -n "$assets" ] || [ -n "$renderer" ]; then
+            echo "[graphics.renderer]"
+            [ -n "$assets" ] && printf 'asset_path = "%s"\n' "$assets"
+            [ -n "$renderer" ] && printf '%s\n' "$renderer"
+        fi
+        printf '[network]\nserver_socket_addr = "127.0.0.1:9"\n'
+    } >"$file"
+}
+
+# The window table of the size W x H, for write_offline_config.
+window_size() {
+    printf 'width = %s\nheight = %s' "$1" "$2"
+}
+
+# golden_view NAME AT [POSE]: reads the view NAME of the golden images
+# (tests/golden/views.txt), or with NAME "from" the instant their server's
+# simulation is pinned at. Sets the variable named AT to the instant (seconds
+# since 1970, for QNR_SKY_TIME) and the one named POSE, where given, to the
+# pose ("x,z,pitch,yaw", for QNR_TEST_POSE). Fails the test when the table
+# has no such view.
+golden_view() {
+    # The locals' names stay clear of the caller's variables.
+    local _view_file _view_fields
+    _view_file="$e2e_source_root/tests/golden/views.txt"
+    read -r -a _view_fields < <(awk -v name="$1" '$1 == name { print; exit }' "$_view_file" 2>/dev/null)
+    [ ${#_view_fields[@]} -ge 2 ] || fail "no golden view '$1' in $_view_file"
+    printf -v "$2" '%s' "${_view_fields[1]}"
+    [ -z "${3:-}" ] || printf -v "$3" '%s,%s,%s,%s' "${_view_fields[@]:2:4}"
+}
+
+# The start of a test of a player's runs (start_run): qnr-server ($server)
+# from the golden images' start instant, with an hour between heartbeats so
+# that no "thump..." line moves the chat, then a private Xvfb (ARGS go to
+# it) and the validation layer, without which the test is skipped.
+start_player_world() {
+    local from
+    golden_view from from
+    QNR_SKY_TIME=$from start_caught_up_server "$server" "$work/server.key" 120 \
+        --heartbeat-interval 3600
+    start_xvfb "$work/xvfb.log" "$@" || fail "could not start Xvfb"
+    enable_validation "$work" || skip_test "the validation layer is not installed"
+}
+
+# Writes $work/NAME.toml for a run against the server started above, with
+# the assets at $assets and the log at trace level (write_client_config), and
+# the lines of standard input: those before its first table at the top
+# level, the rest (tables) after the usual ones.
+write_run_config() {
+    local file="$work/$1.toml"
+    cat >"$file.in"
+    write_client_config "$file.base" "$assets" trace
+    { sed '/^\[/,$d' "$file.in"; cat "$file.base"; sed -n '/^\[/,$p' "$file.in"; } >"$file"
+    rm -f "$file.in" "$file.base"
+}
+
+# Starts $client as the run NAME with $work/NAME.toml, the sky pinned at AT
+# and the walker at POSE, its output in $work/NAME.out and NAME.err (sets
+# client_pid and client_err); waits for its window (sets window), the
+# server's checkpoint and the first frame, gives the window the keyboard,
+# and sets its geometry (X, Y, WIDTH, HEIGHT). Fails the test when one of
+# them does not come.
+start_run() {
+    local name=$1 at=$2 pose=$3
+    (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE=$pose exec "$client" "$name.toml" \
+        >"$work/$name.out" 2>"$work/$name.err") &
+    client_pid=$!
+    client_err="$work/$name.err"
+    wait_for_window "$client_pid" || fail "$name: no client window"
+    wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
+    wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
+    xdotool windowfocus --sync "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# The run's window content (X, Y, WIDTH, HEIGHT) in FILE, once the client
+# has presented FRAMES more frames.
+shoot_window() {
+    wait_for_frames "$1" "$client_err" "$2" 60
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
+}
+
+# Ends the run NAME as a person does (Logo+Escape), and fails the test
+# unless the client ends with status 0 and clean graphics.
+end_run() {
+    local name=$1
+    logo_escape "$window"
+    expect_client_exit "$name" 20 0
+    expect_clean_graphics "$name" "$work/$name.err"
+}
+
 # Waits for the client's window, up to a minute; sets window. Fails when
 # PID ends first. A start under the validation layer on a loaded machine
 # (other tests' clients beside it) has taken over twenty seconds.
@@ -293,6 +399,24 @@ validation_clean() {
     [ -s "$validation_log" ] || return 0
     cat "$validation_log"
     return 1
+}
+
+# Grey-level measures of FILE, or of its rectangle WxH+X+Y, 0 to 255 (the
+# Rec. 709 luma of the sRGB values): the mean as a whole number
+# (mean_level) and with its decimals (mean_level_exact), and the spread, the
+# standard deviation, as a whole number (variation): text has edges, an
+# empty panel or sky has few.
+mean_level() { grey_measure 'int(255*mean)' "$@"; }
+mean_level_exact() { grey_measure '255*mean' "$@"; }
+variation() { grey_measure 'int(255*standard_deviation)' "$@"; }
+grey_measure() {
+    convert "$2" ${3:+-crop "$3" +repage} -colorspace gray -format "%[fx:$1]" info:
+}
+
+# Mean red, green and blue of a rectangle WxH+X+Y of FILE, 0 to 255 each.
+mean_rgb() {
+    convert "$1" -crop "$2" +repage -scale 1x1\! -depth 8 txt:- |
+        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
 }
 
 # How much greener than red and blue the greenest pixel of a rectangle

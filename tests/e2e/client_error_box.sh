@@ -94,25 +94,14 @@ echo "ok: no box at a terminal"
 # and the status says it failed.
 cp -rs "$assets" "$work/assets"
 rm -f "$work/assets/shaders/galaxy.frag.spv"
-cat >"$work/missing.toml" <<TOML
-[graphics.renderer]
-asset_path = "$work/assets"
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+write_offline_config "$work/missing.toml" "$work/assets" ""
 box_case missing-asset missing.toml error-box-graphics.png 1
 grep -qF "error: Graphics system failed: Failed to create stars: " "$work/missing-asset.err" ||
     fail "missing-asset: no graphics failure on standard error"
 validation_clean || fail "missing-asset: the validation layer reported findings"
 
 # A Vulkan layer that is not installed: the same, and the report names it.
-cat >"$work/layer.toml" <<TOML
-[graphics.renderer]
-asset_path = "$assets"
-vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+write_offline_config "$work/layer.toml" "$assets" "" "" 'vulkan_layers = ["VK_LAYER_QNR_does_not_exist"]'
 box_case unknown-layer layer.toml error-box-layer.png 1
 grep -qF "Vulkan layer \`VK_LAYER_QNR_does_not_exist\` is not installed" "$work/unknown-layer.err" ||
     fail "unknown-layer: the report does not name the layer"

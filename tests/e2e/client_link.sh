@@ -20,10 +20,10 @@ client=$(realpath "$2")
 server=$(realpath "$3")
 assets=$(realpath -m "$4")
 shots=$(realpath -m "$5")
-# The night view of the golden images: every text stands out on a dark sky.
-server_from=1575158400
-night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+# The night view of the golden images: every text stands out on a dark sky.
+golden_view from server_from
+golden_view night-galaxy night
 
 require_assets "$assets" fonts/Inconsolata-Regular.bin shaders/text.frag.spv
 require_tools Xvfb xdotool import convert xwininfo

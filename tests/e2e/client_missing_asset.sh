@@ -37,12 +37,7 @@ for c in "${cases[@]}"; do
     # A copy made of links, less the one file.
     cp -rs "$assets" "$dir"
     rm -f "$dir/$missing"
-    cat >"$work/qnr$n.toml" <<TOML
-[graphics.renderer]
-asset_path = "$dir"
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+    write_offline_config "$work/qnr$n.toml" "$dir" ""
     (cd "$work" && exec "$client" "qnr$n.toml" >"$work/case$n.out" 2>"$work/case$n.err") &
     client_pid=$!
     expect_client_exit "without $missing" 30 1

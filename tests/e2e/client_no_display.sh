@@ -8,12 +8,7 @@ assets=$(realpath -m "$2")
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
 require_assets "$assets" buffers/sample_terrain.raw.zst
 make_work_dir
-cat >"$work/qnr.toml" <<TOML
-[graphics.renderer]
-asset_path = "$assets"
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+write_offline_config "$work/qnr.toml" "$assets" ""
 cd "$work"
 timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$client" qnr.toml >out 2>err
 status=$?

@@ -13,11 +13,11 @@ set -u
 client=$(realpath "$1")
 server=$(realpath "$2")
 assets=$(realpath -m "$3")
-# The night view of the golden images (tests/golden/views.txt): a dark sky
-# behind the panel, so that red there is the panel's text.
-server_from=1575158400
-night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+# The night view of the golden images: a dark sky behind the panel, so that
+# red there is the panel's text.
+golden_view from server_from
+golden_view night-galaxy night
 
 require_assets "$assets" fonts/Inconsolata-Regular.bin shaders/text.frag.spv
 require_tools Xvfb xdotool import convert

@@ -22,20 +22,11 @@ fail_logs=("*.err" "*.log")
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"
 
-# No server answers: the view is pinned and stands still.
-cat >"$work/qnr.toml" <<TOML
-code_log_level = "trace"
-code_log_fileline = false
-[window]
-width = 1280
-height = 720
-[graphics.renderer]
-asset_path = "$assets"
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+# No server answers: the golden images' grayboxes view stands still.
+write_offline_config "$work/qnr.toml" "$assets" trace "$(window_size 1280 720)"
+golden_view grayboxes grayboxes grayboxes_pose
 
-(cd "$work" && QNR_SKY_TIME=1575159380 QNR_TEST_POSE="-5,-5,-0.15,-0.7854" \
+(cd "$work" && QNR_SKY_TIME=$grayboxes QNR_TEST_POSE=$grayboxes_pose \
     exec "$client" qnr.toml >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
 wait_for_window "$client_pid" || fail "no client window"

@@ -26,17 +26,8 @@ fail_logs=("*.err" "*.log")
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"
 
-cat >"$work/qnr.toml" <<TOML
-code_log_level = "debug"
-code_log_fileline = false
-[window]
-width = 640
-height = 360
-[graphics.renderer]
-asset_path = "$assets"
-[network]
-server_socket_addr = "127.0.0.1:5555"
-TOML
+write_offline_config "$work/qnr.toml" "$assets" debug "$(window_size 640 360)"
+golden_view grayboxes grayboxes grayboxes_pose
 
 # A home of the test's own, whose user-dirs.dirs moves the pictures elsewhere.
 home="$work/home"
@@ -64,8 +55,8 @@ capture() {
 
 start_client() {
     local name=$1
-    (cd "$work" && HOME="$home" XDG_CONFIG_HOME="$home/.config" QNR_SKY_TIME=1575159380 \
-        QNR_TEST_POSE="-5,-5,-0.15,-0.7854" exec "${as_user[@]}" "$client" qnr.toml \
+    (cd "$work" && HOME="$home" XDG_CONFIG_HOME="$home/.config" QNR_SKY_TIME=$grayboxes \
+        QNR_TEST_POSE=$grayboxes_pose exec "${as_user[@]}" "$client" qnr.toml \
         >"$work/$name.out" 2>"$work/$name.err") &
     client_pid=$!
     wait_for_window "$client_pid" || fail "$name: no client window"

@@ -19,9 +19,10 @@ client=$(realpath "$1")
 server=$(realpath "$2")
 assets=$(realpath -m "$3")
 shot=${4:+$(realpath -m "$4")}
-server_at=1575158400
-client_at=$((server_at + 439602))
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+# The server from the golden images' start instant.
+golden_view from server_at
+client_at=$((server_at + 439602))
 
 require_assets "$assets" buffers/sample_terrain.raw.zst shaders/text.frag.spv
 require_tools Xvfb xdotool import

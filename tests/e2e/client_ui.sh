@@ -16,10 +16,10 @@ client=$(realpath "$1")
 server=$(realpath "$2")
 assets=$(realpath -m "$3")
 shots=$(realpath -m "$4")
-# The night view of the golden images (tests/golden/views.txt).
-server_from=1575158400
-night=1575160970
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+# The night view of the golden images.
+golden_view from server_from
+golden_view night-galaxy night
 
 require_assets "$assets" fonts/Inconsolata-Regular.bin shaders/text.frag.spv
 require_tools Xvfb xdotool import convert
@@ -33,12 +33,6 @@ QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 12
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 
 enable_validation "$work" || skip_test "the validation layer is not installed"
-
-# How much the grey level varies inside a rectangle of a picture (standard
-# deviation, 0 to 255): text has edges, an empty panel or sky has few.
-variation() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
-}
 
 run_with_depth() {
     local name=$1 reversed=$2 shot="$shots/ui-$1.png"

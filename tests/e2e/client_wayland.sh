@@ -74,17 +74,8 @@ enable_validation "$work" || skip_test "the validation layer is not installed"
 
 home="$work/home"
 mkdir -p "$home/.config" "$home/Pictures"
-cat >"$work/qnr.toml" <<TOML
-code_log_level = "trace"
-code_log_fileline = false
-[window]
-width = 640
-height = 360
-[graphics.renderer]
-asset_path = "$assets"
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+write_offline_config "$work/qnr.toml" "$assets" trace "$(window_size 640 360)"
+golden_view grayboxes grayboxes grayboxes_pose
 
 # No X display: SDL can only reach Weston. WAYLAND_DEBUG lists the client's
 # requests, among them the app id it gives its window. Weston draws no
@@ -93,7 +84,7 @@ TOML
 (cd "$work" && exec env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=wayland-qnr WAYLAND_DEBUG=client \
     SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0 \
-    QNR_SKY_TIME=1575159380 QNR_TEST_POSE="-5,-5,-0.15,-0.7854" \
+    QNR_SKY_TIME=$grayboxes QNR_TEST_POSE=$grayboxes_pose \
     "$client" qnr.toml >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
 wait_for_line "$work/client.err" 'First frame presented' 120 || fail "no frame was presented"

@@ -29,17 +29,7 @@ enable_validation "$work" || skip_test "the validation layer is not installed"
 # Writes the configuration for one run; the arguments are the window table
 # and further lines of the renderer table.
 write_config() {
-    cat >"$work/qnr.toml" <<TOML
-code_log_level = "trace"
-code_log_fileline = false
-[window]
-$1
-[graphics.renderer]
-asset_path = "$assets"
-${2:-}
-[network]
-server_socket_addr = "127.0.0.1:5555"
-TOML
+    write_offline_config "$work/qnr.toml" "$assets" trace "$1" "${2:-}"
 }
 
 # Starts the client and waits for its window; sets client_pid and window.

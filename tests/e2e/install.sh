@@ -83,12 +83,7 @@ echo "ok: scripts/run builds what the install needs"
 # No asset_path: the default "assets" is not there from this directory.
 elsewhere="$work/elsewhere"
 mkdir "$elsewhere"
-cat >"$work/qnr.toml" <<TOML
-code_log_level = "debug"
-code_log_fileline = false
-[network]
-server_socket_addr = "127.0.0.1:9"
-TOML
+write_offline_config "$work/qnr.toml" "" debug
 
 start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
 enable_validation "$work" || skip_test "the validation layer is not installed"

@@ -30,10 +30,8 @@ client=$(realpath "$2")
 server=$(realpath "$3")
 assets=$(realpath -m "$4")
 shots=$(realpath -m "$5")
-server_from=1575158400
-night=1575160970
-galaxy_pose="-40,-40,0.2379,-2.1524"
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+golden_view night-galaxy night galaxy_pose
 
 require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Inconsolata-Regular.bin
 require_tools Xvfb xdotool import convert
@@ -42,36 +40,12 @@ make_work_dir
 fail_logs=("*.err" "*.log")
 mkdir -p "$shots"
 
-QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
-    --heartbeat-interval 3600
-start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || skip_test "the validation layer is not installed"
+start_player_world
 
-mean_level() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*mean)]' info:
-}
-variation() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
-}
-
-# Starts the client as NAME with $work/NAME.toml; waits for its first frame
-# and the window's geometry (X, Y, WIDTH, HEIGHT).
+# Starts the client as NAME with $work/NAME.toml under the golden images'
+# night sky and pose.
 start_client() {
-    local name=$1
-    (cd "$work" && QNR_SKY_TIME=$night QNR_TEST_POSE=$galaxy_pose exec "$client" "$name.toml" \
-        >"$work/$name.out" 2>"$work/$name.err") &
-    client_pid=$!
-    client_err="$work/$name.err"
-    wait_for_window "$client_pid" || fail "$name: no client window"
-    wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
-    wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
-    xdotool windowfocus --sync "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-}
-
-shoot() {
-    wait_for_frames "$1" "$client_err" "$(($2 + 2))" 60
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
+    start_run "$1" "$night" "$galaxy_pose"
 }
 
 # Presses KEY (xdotool's name) and waits for the log line PATTERN.
@@ -111,13 +85,8 @@ finish_with_ctrl_q() {
     expect_clean_graphics "$name" "$work/$name.err"
 }
 
-config() {
-    write_client_config "$work/$1.toml" "$assets" trace
-    cat >>"$work/$1.toml"
-}
-
 open_close() {
-    config open-close <<TOML
+    write_run_config open-close <<TOML
 [window]
 width = 640
 height = 360
@@ -125,17 +94,17 @@ TOML
     start_client open-close
     # Beside the panel (which spans 40 to 600), above the chat.
     local side="30x130+4+60" middle="300x100+170+130"
-    shoot "$work/before.png" 2
+    shoot_window "$work/before.png" 4
     menu_key open-close Escape "Menu opened"
     # The scene goes on being drawn behind the menu: the frame log goes on.
     local frames
     frames=$(count_lines open-close "Frame window:")
     wait_for_more open-close "Frame window:" "$frames"
     wait_for_more open-close "Frame window:" "$((frames + 1))"
-    shoot "$shots/menu-640x360.png" 1
+    shoot_window "$shots/menu-640x360.png" 3
     grep -q "Menu closed" "$work/open-close.err" && fail "the menu closed by itself"
     menu_key open-close Escape "Menu closed"
-    shoot "$work/after.png" 2
+    shoot_window "$work/after.png" 4
     local before open after
     before=$(mean_level "$work/before.png" "$side")
     open=$(mean_level "$shots/menu-640x360.png" "$side")
@@ -156,7 +125,7 @@ TOML
 }
 
 settings() {
-    config settings <<TOML
+    write_run_config settings <<TOML
 [window]
 width = 1280
 height = 720   # my laptop's half
@@ -168,7 +137,7 @@ TOML
     cp "$work/settings.toml" "$work/settings.before"
     start_client settings
     menu_key settings Escape "Menu opened"
-    shoot "$shots/menu-main.png" 2
+    shoot_window "$shots/menu-main.png" 4
     menu_key settings Down "Menu opened"
     menu_key settings Return "Menu page: Settings"
     # Keyboard: the second row, the UI scale, one step up.
@@ -195,10 +164,10 @@ TOML
     wait_for_line "$work/settings.err" "Saved field_of_view = 65.0" 15 ||
         fail "the click on the field of view changed nothing"
     wait_for_line "$work/settings.err" "Field of view 65" 15 || fail "the field of view was not applied"
-    shoot "$shots/menu-settings.png" 2
+    shoot_window "$shots/menu-settings.png" 4
     # Up from the fourth row wraps round to the last: the page scrolls.
     xdotool key Up sleep 0.2 key Up sleep 0.2 key Up sleep 0.2 key Up
-    shoot "$shots/menu-settings-end.png" 2
+    shoot_window "$shots/menu-settings-end.png" 4
     finish_with_ctrl_q settings
     # Every byte of the file as the player wrote it, plus the two values.
     changes "$work/settings.before" "$work/settings.toml" >"$work/settings.diff"
@@ -210,7 +179,7 @@ TOML
 }
 
 keys() {
-    config keys <<TOML
+    write_run_config keys <<TOML
 [window]
 width = 1280
 height = 720
@@ -221,12 +190,12 @@ TOML
     xdotool key Down sleep 0.3 key Down
     menu_key keys Return "Menu page: Keys"
     menu_key keys Return "Menu: Press a key for walk_forward"
-    shoot "$shots/menu-keys-waiting.png" 2
+    shoot_window "$shots/menu-keys-waiting.png" 4
     menu_key keys F1 "Menu: Not that one: F1 lists the keys"
     menu_key keys q "Menu: Q is bound to strafe_left: Enter moves it to walk_forward"
     menu_key keys Return "Saved keys.walk_forward"
     grep -q 'Saved keys.strafe_left = \[\]' "$work/keys.err" || fail "strafe_left kept Q"
-    shoot "$work/keys-moved.png" 1
+    shoot_window "$work/keys-moved.png" 3
     finish_with_ctrl_q keys
     changes "$work/keys.before" "$work/keys.toml" >"$work/keys.diff"
     printf '>\n> [keys]\n> strafe_left = []\n> walk_forward = ["Q", "Up"]\n' >"$work/keys.expected"
@@ -236,7 +205,7 @@ TOML
 }
 
 read_only() {
-    config read-only <<TOML
+    write_run_config read-only <<TOML
 [window]
 width = 640
 height = 360
@@ -254,7 +223,7 @@ TOML
     wait_for_line "$work/read-only.err" "Menu: Not saved: The file is read-only" 15 ||
         fail "no line in the menu for the read-only file"
     wait_for_line "$work/read-only.err" "Field of view 65" 15 || fail "the change was not applied"
-    shoot "$shots/menu-read-only.png" 2
+    shoot_window "$shots/menu-read-only.png" 4
     cmp "$work/read-only.before" "$work/read-only.toml" || fail "the read-only file changed"
     # Quit from the menu: back to the main page, up to Quit (it wraps).
     menu_key read-only Escape "Menu page: Menu"
@@ -265,7 +234,7 @@ TOML
 }
 
 scale_2() {
-    config scale-2 <<TOML
+    write_run_config scale-2 <<TOML
 [window]
 width = 1280
 height = 720
@@ -274,7 +243,7 @@ TOML
     start_client scale-2
     grep -q "UI scale 2" "$work/scale-2.err" || fail "scale-2: no UI scale 2"
     menu_key scale-2 Escape "Menu opened"
-    shoot "$shots/menu-scale-2.png" 2
+    shoot_window "$shots/menu-scale-2.png" 4
     finish_with_ctrl_q scale-2
     [ "$(variation "$shots/menu-scale-2.png" "1080x600+100+60")" -gt 20 ] || fail "no menu at scale 2"
     echo "ok: scale-2 ($shots/menu-scale-2.png)"

@@ -12,11 +12,11 @@
 set -u
 debs=$(realpath "$1")
 shot=$(realpath -m "$2")
-# Instants of the golden views (tests/golden/views.txt): the server's
-# simulation starts at the first, the client shows noon.
-server_from=1575158400
-noon=1575159380
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+# The golden images' grayboxes view: the server's simulation starts at their
+# start instant, the client shows noon among the grayboxes.
+golden_view from server_from
+golden_view grayboxes noon grayboxes_pose
 
 [ "$(id -u)" -eq 0 ] || skip_test "installing a package needs root"
 require_tools apt-get dpkg Xvfb xdotool import desktop-file-validate appstreamcli
@@ -68,7 +68,7 @@ server_socket_addr = "127.0.0.1:$server_port"
 server_public_key = $server_public_key
 TOML
 (cd "$work/empty" && HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.state" \
-    QNR_SKY_TIME=$noon QNR_TEST_POSE="-5,-5,-0.15,-0.7854" \
+    QNR_SKY_TIME=$noon QNR_TEST_POSE=$grayboxes_pose \
     exec "$client" >"$work/client.out" 2>"$work/client.err") &
 client_pid=$!
 wait_for_window "$client_pid" || fail "the installed client showed no window"

@@ -33,14 +33,11 @@ client=$(realpath "$2")
 server=$(realpath "$3")
 assets=$(realpath -m "$4")
 shots=$(realpath -m "$5")
-# Instants and poses of the golden views (tests/golden/views.txt).
-server_from=1575158400
-noon=1575159380
-noon_pose="-40,-40,0.7263,3.1306"
-# Level, looking across the ground; and the grayboxes up close.
-level_pose="-40,-40,0.0,3.1306"
-grayboxes_pose="-5,-5,-0.15,-0.7854"
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+golden_view noon noon noon_pose
+golden_view grayboxes grayboxes_at grayboxes_pose
+# Level, looking across the ground.
+level_pose="-40,-40,0.0,3.1306"
 
 require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Inconsolata-Regular.bin
 require_tools Xvfb xdotool import convert
@@ -50,75 +47,26 @@ make_work_dir
 fail_logs=("*.err" "*.log")
 mkdir -p "$shots"
 
-QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
-    --heartbeat-interval 3600
 xvfb_args=()
 [ "$part" = ui-scale-auto ] && xvfb_args=(-dpi 192)
-start_xvfb "$work/xvfb.log" "${xvfb_args[@]}" || fail "could not start Xvfb"
-enable_validation "$work" || skip_test "the validation layer is not installed"
-
-# Mean grey level (0 to 255, Rec. 709 luma of the sRGB values) of FILE, or
-# of its rectangle WxH+X+Y.
-mean_level() {
-    convert "$1" ${2:+-crop "$2" +repage} -colorspace gray -format '%[fx:255*mean]' info:
-}
-variation() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
-}
-# Mean red, green and blue of a rectangle, 0 to 255 each.
-mean_rgb() {
-    convert "$1" -crop "$2" +repage -scale 1x1\! -depth 8 txt:- |
-        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
-}
-
-# Starts the client as NAME with the configuration in $work/NAME.toml, the
-# sky pinned at AT and the walker at POSE; waits for its first frame and
-# the window's geometry (X, Y, WIDTH, HEIGHT).
-start_client() {
-    local name=$1 at=$2 pose=$3
-    (cd "$work" && QNR_SKY_TIME=$at QNR_TEST_POSE=$pose exec "$client" "$name.toml" \
-        >"$work/$name.out" 2>"$work/$name.err") &
-    client_pid=$!
-    client_err="$work/$name.err"
-    wait_for_window "$client_pid" || fail "$name: no client window"
-    wait_for_line "$work/$name.err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
-    wait_for_line "$work/$name.err" "First frame presented" 90 || fail "$name: no frame presented"
-    xdotool windowfocus --sync "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-}
-
-# The window's content now, after the frames of SECONDS.
-shoot() {
-    wait_for_frames "$1" "$client_err" "$(($2 + 2))" 60
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
-}
-
-finish_client() {
-    local name=$1
-    logo_escape "$window"
-    expect_client_exit "$name" 20 0
-    expect_clean_graphics "$name" "$work/$name.err"
-}
+start_player_world "${xvfb_args[@]}"
 
 # Writes $work/NAME.toml: the top-level lines of standard input, then the
 # usual tables at 640 x 360.
 config() {
-    cat >"$work/$1.toml"
-    write_client_config "$work/$1.base" "$assets" trace
-    cat "$work/$1.base" >>"$work/$1.toml"
-    printf '[window]\nwidth = 640\nheight = 360\n' >>"$work/$1.toml"
+    { cat; printf '[window]\nwidth = 640\nheight = 360\n'; } | write_run_config "$1"
 }
 
 brightness() {
     local b level previous= figures=
     for b in -1 0 1 2; do
         config "brightness$b" <<<"brightness = $b"
-        start_client "brightness$b" "$noon" "$noon_pose"
+        start_run "brightness$b" "$noon" "$noon_pose"
         xdotool key F2
         wait_for_line "$work/brightness$b.err" "UI hidden" 10 || fail "brightness $b: F2 hid nothing"
-        shoot "$shots/brightness$b.png" 3
-        finish_client "brightness$b"
-        level=$(mean_level "$shots/brightness$b.png")
+        shoot_window "$shots/brightness$b.png" 5
+        end_run "brightness$b"
+        level=$(mean_level_exact "$shots/brightness$b.png")
         figures+=" $b:$level"
         if [ -n "$previous" ]; then
             awk -v a="$previous" -v b="$level" 'BEGIN { exit !(b > a + 2) }' ||
@@ -138,13 +86,13 @@ ground_patches() {
 field_of_view() {
     config fov-60 </dev/null
     config fov-100 <<<"field_of_view = 100"
-    start_client fov-60 "$noon" "$level_pose"
-    shoot "$shots/fov-60.png" 2
-    finish_client fov-60
-    start_client fov-100 "$noon" "$level_pose"
+    start_run fov-60 "$noon" "$level_pose"
+    shoot_window "$shots/fov-60.png" 4
+    end_run fov-60
+    start_run fov-100 "$noon" "$level_pose"
     grep -q "Field of view 100°" "$work/fov-100.err" || fail "fov-100: no field of view 100°"
-    shoot "$shots/fov-100.png" 2
-    finish_client fov-100
+    shoot_window "$shots/fov-100.png" 4
+    end_run fov-100
     local narrow wide
     narrow=$(ground_patches "$work/fov-60.err")
     wide=$(ground_patches "$work/fov-100.err")
@@ -160,29 +108,29 @@ mouse_look = "toggle"
 invert_mouse_y = true
 TOML
     # Looking up into the sky: the ground is below the view.
-    start_client mouse "$noon" "$noon_pose"
+    start_run mouse "$noon" "$noon_pose"
     local err="$work/mouse.err" before after
     before=$(ground_patches "$err")
-    shoot "$work/mouse-before.png" 1
+    shoot_window "$work/mouse-before.png" 3
     xdotool mousemove --window "$window" 320 180 click 3
     wait_for_line "$err" "Mouse look on" 10 || fail "mouse: a right click did not look"
     # Up by 200 pixels: with the axis inverted, the view tilts down by 0.63
     # radians, and the ground comes into it.
     local i
     for i in $(seq 10); do xdotool mousemove_relative -- 0 -20 sleep 0.05; done
-    shoot "$shots/mouse-down.png" 2
+    shoot_window "$shots/mouse-down.png" 4
     after=$(ground_patches "$err")
     xdotool click 3
     wait_for_line "$err" "Mouse look off" 10 || fail "mouse: a second click did not end it"
-    shoot "$work/mouse-still.png" 1
+    shoot_window "$work/mouse-still.png" 3
     # The pointer is drawn into Xvfb's picture: it goes back to where it was
     # once the client has had the motion.
     eval "$(xdotool getmouselocation --shell)"
     for i in $(seq 10); do xdotool mousemove_relative -- 0 20 sleep 0.05; done
     xdotool mousemove "$X" "$Y"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    shoot "$work/mouse-after.png" 2
-    finish_client mouse
+    shoot_window "$work/mouse-after.png" 4
+    end_run mouse
     # The input loop's own line, not the chat's hint (which the log shows too).
     [ "$(grep -c "Mouse look on$" "$err")" -eq 1 ] || fail "mouse: looked more than once"
     echo "ground patches drawn: $before looking up, $after after moving the mouse up"
@@ -201,8 +149,8 @@ vsync() {
         config "vsync-${v//\"/}" <<TOML
 TOML
         sed -i "/^asset_path = /a vsync = $v" "$work/vsync-${v//\"/}.toml"
-        start_client "vsync-${v//\"/}" "$noon" "$noon_pose"
-        finish_client "vsync-${v//\"/}"
+        start_run "vsync-${v//\"/}" "$noon" "$noon_pose"
+        end_run "vsync-${v//\"/}"
         mode=$(sed -n 's/.*Vsync [a-z]*: present mode \([A-Za-z]*\).*/\1/p' "$work/vsync-${v//\"/}.err" |
             head -n 1)
         [ -n "$mode" ] || fail "vsync $v: no present mode logged"
@@ -223,7 +171,7 @@ background_cap() {
     # well above the cap even on a busy machine.
     config background <<<""
     sed -i "/^asset_path = /a background_fps_cap = 15\nrender_scale = 0.35" "$work/background.toml"
-    start_client background "$noon" "$noon_pose"
+    start_run background "$noon" "$noon_pose"
     xdotool key F2
     # A window of figures with the keyboard, one without it, one with it
     # again; each window is 60 frames.
@@ -239,7 +187,7 @@ background_cap() {
     wait_for_line "$err" "The window has the keyboard" 10 || fail "background: no focus back"
     settled_window
     back=$(rates_from "$err" "$mark" | tail -n 1)
-    finish_client background
+    end_run background
     echo "frames per second: $focused with the keyboard, $unfocused without, $back with it again"
     [ -n "$focused" ] && [ -n "$unfocused" ] && [ -n "$back" ] || fail "background: too few figures"
     awk -v u="$unfocused" 'BEGIN { exit !(u <= 15.5) }' ||
@@ -275,13 +223,13 @@ hide_ui() {
     mkdir -p "$XDG_CONFIG_HOME" "$work/pictures"
     printf 'XDG_PICTURES_DIR="%s"\n' "$work/pictures" >"$XDG_CONFIG_HOME/user-dirs.dirs"
     config hide-ui </dev/null
-    start_client hide-ui "$noon" "$grayboxes_pose"
+    start_run hide-ui "$noon" "$grayboxes_pose"
     # The title and the banner at the top left, the chat at the bottom left.
     local title="300x36+0+0" chat="470x150+6+204" saved
-    shoot "$work/shown.png" 2
+    shoot_window "$work/shown.png" 4
     xdotool key F2
     wait_for_line "$work/hide-ui.err" "UI hidden" 10 || fail "hide-ui: F2 hid nothing"
-    shoot "$work/hidden.png" 2
+    shoot_window "$work/hidden.png" 4
     xdotool key Print
     wait_for_line "$work/hide-ui.err" "Screenshot saved" 30 || fail "hide-ui: no screenshot saved"
     saved=$(sed -n 's/^INFO: Screenshot saved: \(.*\.png\).*/\1/p' "$work/hide-ui.err" | head -n 1)
@@ -289,8 +237,8 @@ hide_ui() {
     cp "$saved" "$shots/hide-ui.png"
     xdotool key F2
     wait_for_line "$work/hide-ui.err" "UI shown" 10 || fail "hide-ui: F2 did not bring it back"
-    shoot "$shots/hide-ui-back.png" 2
-    finish_client hide-ui
+    shoot_window "$shots/hide-ui-back.png" 4
+    end_run hide-ui
     local shown hidden printed back
     shown=$(variation "$work/shown.png" "$title")
     hidden=$(variation "$work/hidden.png" "$title")
@@ -312,8 +260,8 @@ ui_scale_auto() {
     # Xvfb's RandR output has no physical size; SDL's plain Xlib path reads
     # the screen's, which -dpi sets.
     export SDL_VIDEO_X11_XRANDR=0
-    start_client ui-auto "$noon" "$noon_pose"
-    finish_client ui-auto
+    start_run ui-auto "$noon" "$noon_pose"
+    end_run ui-auto
     grep -q "UI scale 2$" "$work/ui-auto.err" || fail "ui-scale-auto: not 2 at 192 DPI"
     echo "ok: ui-scale-auto"
 }

@@ -61,10 +61,19 @@ ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std:
     return t;
 }
 
+// The panel's place: in from the top right corner by the layout's margin,
+// and one line taller while the scale line shows.
+ui::RectSpec panel_rect(bool scale_line) {
+    ui::RectSpec r;
+    r.horizontal = ui::EndLength{{0.0f, -ui::kPanelMargin, true}, {0.0f, ui::kPanelWidth}};
+    r.vertical = ui::StartLength{{0.0f, ui::kPanelMargin, false},
+                                 {0.0f, scale_line ? kPanelHeightWithScale : kPanelHeight}};
+    return r;
+}
+
 ui::Window panel_window() {
     ui::Window w;
-    w.rect.horizontal = ui::EndLength{{0.0f, -ui::kPanelMargin, true}, {0.0f, ui::kPanelWidth}};
-    w.rect.vertical = ui::StartLength{{0.0f, ui::kPanelMargin, false}, {0.0f, kPanelHeight}};
+    w.rect = panel_rect(false);
     w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
     w.opacity = 0.8f;
     return w;
@@ -220,11 +229,7 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     if (!shown) scale_text_.assign(" ");
     ui.assign_text(scale_line_, scale_text_);
     if (auto panel = ui.get_mut(panel_)) {
-        if (auto* window = std::get_if<ui::Window>(&**panel)) {
-            window->rect.vertical =
-                ui::StartLength{{0.0f, ui::kPanelMargin, false},
-                                {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
-        }
+        if (auto* window = std::get_if<ui::Window>(&**panel)) window->rect = panel_rect(shown);
         panel.reset();  // the element's lock, before the flags that have it redrawn
         ui.invalidate_placements();
         ui.window_dirty.store(true);
