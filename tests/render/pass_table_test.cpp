@@ -47,8 +47,8 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         return b;
     };
     const std::vector<std::vector<TargetBarrier>> expected = {
-        // geometry: the g-buffer starts from nothing; depth was left by the UI pass
-        // in the layout geometry takes.
+        // geometry: the g-buffer starts from nothing; depth was left by the
+        // transparent pass (and the UI layer) in the layout geometry takes.
         {on(undefined_to_colour, T::Diffuse), on(undefined_to_colour, T::Normals),
          on(undefined_to_colour, T::Materials)},
         // shading
@@ -61,13 +61,13 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         {{T::Depth, kRead, kDepth, kShaderRead, kDepthRw, kFragment, kEarlyTests}},
         // blur 1
         {on(colour_to_read, T::Shading), on(undefined_to_colour, T::Blur)},
-        // blur 2: the shading target is blended into, so its contents are kept
-        {{T::Shading, kRead, kColour, kShaderRead, kColourWrite, kFragment, kOutput},
-         on(colour_to_read, T::Blur)},
-        // post
-        {on(colour_to_read, T::Shading)},
-        // UI
-        {},
+        // blur 2: the shading target is still read as blur 1 read it
+        {on(colour_to_read, T::Blur), on(undefined_to_colour, T::Display)},
+        // post: the UI layer is where every frame leaves it, whether the
+        // layer was drawn before this frame or not
+        {on(colour_to_read, T::Display)},
+        // UI: the layer starts from nothing
+        {on(undefined_to_colour, T::Ui)},
     };
     for (std::size_t p = 0; p < kPassCount; ++p) {
         const PassBarriers barriers = barriers_before(static_cast<Pass>(p));
@@ -76,6 +76,18 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_TRUE(same(got[i], expected[p][i])) << kPasses[p].name << " barrier " << i;
         }
+    }
+    // After the layer, its image goes back to the layout the frame reads it
+    // in; depth keeps its one layout. The frame's passes have nothing after.
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        const PassBarriers barriers = barriers_after(static_cast<Pass>(p));
+        const auto after = barriers.list();
+        if (kPasses[p].drawn == Drawn::EveryFrame) {
+            EXPECT_TRUE(after.empty()) << kPasses[p].name;
+            continue;
+        }
+        ASSERT_EQ(after.size(), 1u) << kPasses[p].name;
+        EXPECT_TRUE(same(after[0], on(colour_to_read, T::Ui)));
     }
 }
 
@@ -93,7 +105,7 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
          {Case{Pass::Geometry, 3, true, false}, Case{Pass::Shading, 1, false, false},
           Case{Pass::Transparent, 1, true, false}, Case{Pass::Blur1, 1, false, false},
           Case{Pass::Blur2, 1, false, false}, Case{Pass::Post, 1, false, true},
-          Case{Pass::Ui, 1, true, true}}) {
+          Case{Pass::Ui, 1, true, false}}) {
         EXPECT_EQ(colour_attachment_count(c.pass), c.colour) << pass_row(c.pass).name;
         EXPECT_EQ(has_depth_attachment(c.pass), c.depth) << pass_row(c.pass).name;
         EXPECT_EQ(touches_swapchain(c.pass), c.swapchain) << pass_row(c.pass).name;

@@ -42,8 +42,12 @@ constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines = [] {
 // The scale line, when shown, and the panel's height with and without it:
 // the last line's pen, its descent and the bottom margin.
 constexpr LineSpec kScaleLine{kLines.back().y_px + kLineStep, 14, 1};
+// Under it, where "auto" is at its floor and still too slow: the scale
+// line's own words go on here, which the panel's width would not hold.
+constexpr LineSpec kFloorLine{kScaleLine.y_px + kLineStep, 14, 1};
 constexpr std::int32_t kPanelHeight = kLines.back().y_px + 23;
 constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + kLineStep;
+constexpr std::int32_t kPanelHeightWithFloor = kPanelHeightWithScale + kLineStep;
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
     ui::Text t;
@@ -115,14 +119,17 @@ void status_lines(const StatusRecord& status, std::array<std::string, kStatusLin
     }
 }
 
-void scale_line_text(float scale, bool automatic, std::string& out) {
+void scale_line_text(float scale, bool automatic, std::string& out, bool at_floor) {
     out.clear();
     if (!automatic && scale >= 1.0f) return;
     fmt::format_to(std::back_inserter(out), "scale:      {:.2f}{}", scale,
-                   automatic ? " auto" : "");
+                   automatic ? (at_floor ? " auto," : " auto") : "");
 }
 
-bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
+bool SlowFrameHint::frame(Clock::time_point now, bool full_scale, bool floor_too_slow) {
+    // "auto" at its floor did not hold the frame rate either: the hint's
+    // promise would not be kept, so it is not given (again).
+    if (floor_too_slow) given_ = true;
     if (given_) return false;
     if (!full_scale) {
         started_ = false;
@@ -188,11 +195,23 @@ std::shared_ptr<StatsGfx> StatsGfx::create(StatusView view, std::string scale_ke
     gfx->calendar_ = added(ui.add(line_text(10, 55, 18, 1), std::nullopt));
     gfx->scale_line_ = added(
         ui.add(line_text(10, kScaleLine.y_px, kScaleLine.size, kScaleLine.colour), gfx->panel_));
+    gfx->floor_line_ = added(
+        ui.add(line_text(10, kFloorLine.y_px, kFloorLine.size, kFloorLine.colour), gfx->panel_));
     return gfx;
 }
 
 void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
-    if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_) return;
+    const bool at_floor = stats.render_scale_auto && stats.render_scale_floor;
+    if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_ &&
+        at_floor == shown_floor_) {
+        return;
+    }
+    if (at_floor && !shown_floor_) {
+        QNR_LOG_INFO(kTarget,
+                     "Resolution scale {:.2f} auto is at its floor: the frame still "
+                     "misses 30 frames a second",
+                     stats.render_scale);
+    }
     // The switch between a fixed scale and the automatic one is the
     // player's; the automatic scale's own steps are not worth a line.
     if (stats.render_scale_auto != shown_auto_) {
@@ -204,15 +223,19 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     }
     shown_scale_ = stats.render_scale;
     shown_auto_ = stats.render_scale_auto;
+    shown_floor_ = at_floor;
     ui::Ui& ui = view_.ui();
-    scale_line_text(shown_scale_, shown_auto_, scale_text_);
+    scale_line_text(shown_scale_, shown_auto_, scale_text_, at_floor);
     const bool shown = !scale_text_.empty();
     if (!shown) scale_text_.assign(" ");
     ui.assign_text(scale_line_, scale_text_);
+    ui.assign_text(floor_line_, at_floor ? "            at its floor" : " ");
     if (auto panel = ui.get_mut(panel_)) {
         if (auto* window = std::get_if<ui::Window>(&**panel)) {
-            window->rect.vertical = ui::StartLength{
-                {0.0f, 5, false}, {0.0f, shown ? kPanelHeightWithScale : kPanelHeight}};
+            const std::int32_t height = at_floor ? kPanelHeightWithFloor
+                                        : shown  ? kPanelHeightWithScale
+                                                 : kPanelHeight;
+            window->rect.vertical = ui::StartLength{{0.0f, 5, false}, {0.0f, height}};
         }
         panel.reset();  // the element's lock, before the flags that have it redrawn
         ui.invalidate_placements();
@@ -225,7 +248,8 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
                                                     const vessik::render::RenderStats& stats) {
     show_scale(stats);
     if (hint_.frame(std::chrono::steady_clock::now(),
-                    !stats.render_scale_auto && stats.render_scale >= 1.0f)) {
+                    !stats.render_scale_auto && stats.render_scale >= 1.0f,
+                    stats.render_scale_auto && stats.render_scale_floor)) {
         auto lines = slow_frame_hint_lines(scale_key_);
         QNR_LOG_INFO(kTarget, "{} {}", lines[0], lines[1]);
         for (std::string& line : lines) view_.chat().add(std::move(line));
