@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/pipeline.hpp"
@@ -155,6 +156,40 @@ TEST(PassTable, FullscreenRowsBindWhatTheirShadersDeclare) {
             << found->name << " declares " << images << " images in set 0; the " << row.name
             << " row samples " << int{row.sampled_count} << " targets";
     }
+}
+
+// A change reported by a plug-in that draws the UI redraws the layer before
+// the very next frame, so a chat line is never missing from the frame after
+// it; a change in the scene records the frames again and leaves the layer.
+TEST(PassTable, ReportedChangesRecordAgainWhatThePlugInDrawsIn) {
+    struct DrawsIn : Plugin {
+        explicit DrawsIn(std::vector<Pass> passes) : passes(std::move(passes)) {}
+        bool draws_in(Pass pass) const override {
+            return std::ranges::find(passes, pass) != passes.end();
+        }
+        std::vector<Pass> passes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pass> passes;
+        bool frames, layer;
+    };
+    const Case cases[] = {
+        {"text, windows and images", {Pass::Ui}, false, true},
+        {"grayboxes", {Pass::Geometry}, true, false},
+        {"sky", {Pass::Transparent}, true, false},
+        {"both", {Pass::Geometry, Pass::Ui}, true, true},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        const Rerecord got = rerecord_for(DrawsIn(c.passes));
+        EXPECT_EQ(got.frames, c.frames) << c.what;
+        EXPECT_EQ(got.layer, c.layer) << c.what;
+    }
+    // A plug-in that does not say where it draws is taken to draw everywhere.
+    const Rerecord unknown = rerecord_for(Plugin{});
+    EXPECT_TRUE(unknown.frames);
+    EXPECT_TRUE(unknown.layer);
 }
 
 }  // namespace

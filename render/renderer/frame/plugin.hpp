@@ -52,4 +52,20 @@ class Plugin {
     virtual RenderStatus surface_changed(Services& /*services*/) { return {}; }
 };
 
+// What a change a plug-in reported from update records again: every
+// image's frame if it draws in a pass of the frame, the UI layer (drawn
+// again before the next frame) if it draws in a layer's pass.
+struct Rerecord {
+    bool frames = false;
+    bool layer = false;
+};
+inline Rerecord rerecord_for(const Plugin& plugin) {
+    Rerecord out;
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        if (!plugin.draws_in(static_cast<Pass>(p))) continue;
+        (kPasses[p].drawn == Drawn::Layer ? out.layer : out.frames) = true;
+    }
+    return out;
+}
+
 }  // namespace vessik::render

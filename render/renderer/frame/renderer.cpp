@@ -583,14 +583,11 @@ RenderStatus Renderer::update(std::uint32_t shown) {
         auto wants = plugin->update(params_, stats_);
         if (!wants) return render_fail(wants.error());
         if (!*wants) continue;
-        for (std::size_t p = 0; p < kPassCount; ++p) {
-            if (!plugin->draws_in(static_cast<Pass>(p))) continue;
-            if (kPasses[p].drawn == Drawn::Layer) {
-                layer_rerecord_ = true;
-                layer_stale_ = true;
-            } else {
-                again = true;
-            }
+        const Rerecord what = rerecord_for(*plugin);
+        again = again || what.frames;
+        if (what.layer) {
+            layer_rerecord_ = true;
+            layer_stale_ = true;
         }
     }
     if (auto written = params_buffer_->write(0, params_); !written) return written;
