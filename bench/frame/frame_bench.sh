@@ -67,8 +67,11 @@ QNR_SKY_TIME=$from start_caught_up_server "$server" "$work/server.key" 120 --hea
 export XDG_CACHE_HOME="$work/cache"
 
 # Mean of each figure over the windows from the skipped+1st to the
-# skipped+measured-th "Frame window:" line of ERR after LINE (its number).
-# Prints "fps scale geometry shading trans blur1 blur2 post ui gpu allocations".
+# skipped+measured-th "Frame window:" line of ERR after LINE (its number);
+# of the windows' frame-time percentiles, the mean median and the largest
+# 95th percentile. Prints "fps scale median p95 geometry shading trans blur1
+# blur2 post ui gpu allocations"; the scale ends in "a" under "auto", in "f"
+# where "auto" is at its floor and still misses its frame time.
 window_means() {
     local err=$1 after=$2 skip=$3
     tail -n +"$after" "$err" | grep -o 'Frame window: .*' |
@@ -76,9 +79,15 @@ window_means() {
         {
             seen++
             if (seen <= skip || seen > skip + n) next
-            fps += $3; scale = $7; sub(/,$/, "", scale)
-            if ($8 == "auto,") scale = scale "a"
+            fps += $3
             for (i = 1; i <= NF; i++) {
+                if ($i == "scale") {
+                    scale = $(i + 1); sub(/,$/, "", scale)
+                    suffix = ($(i + 2) ~ /^auto/) ? "a" : ""
+                }
+                if ($i == "floor,") suffix = "f"
+                if ($i == "median") median += $(i + 1)
+                if ($i == "p95" && $(i + 1) + 0 > p95) p95 = $(i + 1) + 0
                 if ($i == "gpu") gpu += $(i + 1)
                 if ($i == "(geometry") g += $(i + 1)
                 if ($i == "shading") s += $(i + 1)
@@ -93,17 +102,17 @@ window_means() {
         }
         END {
             if (k < n) exit 1
-            printf "%.1f %s %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %s\n", fps / k, scale,
-                g / k, s / k, t / k, b1 / k, b2 / k, p / k, u / k, gpu / k,
-                counted ? sprintf("%.2f", allocs / counted / 60) : "?"
+            printf "%.1f %s%s %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %s\n", fps / k,
+                scale, suffix, median / k, p95, g / k, s / k, t / k, b1 / k, b2 / k, p / k,
+                u / k, gpu / k, counted ? sprintf("%.2f", allocs / counted / 60) : "?"
         }'
 }
 
 first_frames=()
 rss_max=0
 allocations=?
-printf '%-13s %-5s %6s %6s  %8s %8s %8s %8s %8s %8s %8s %8s\n' view scale fps "at" geometry \
-    shading trans blur1 blur2 post ui gpu
+printf '%-13s %-5s %6s %6s %6s %6s  %8s %8s %8s %8s %8s %8s %8s %8s\n' view scale fps "at" \
+    p50 p95 geometry shading trans blur1 blur2 post ui gpu
 run_view() {
     local name=$1 at=$2 x=$3 z=$4 pitch=$5 yaw=$6 scale=$7
     local dir="$work/$name-$scale" value=$scale
@@ -154,10 +163,10 @@ TOML
         tail -n 5 "$dir/client.err"
         return
     fi
-    read -r fps settled g s t b1 b2 p u gpu allocs <<<"$figures"
+    read -r fps settled median p95 g s t b1 b2 p u gpu allocs <<<"$figures"
     [ "$name" = "${first_view:-}" ] && [ "$scale" = 1.0 ] && allocations=$allocs
-    printf '%-13s %-5s %6s %6s  %8s %8s %8s %8s %8s %8s %8s %8s\n' "$name" "$scale" "$fps" \
-        "$settled" "$g" "$s" "$t" "$b1" "$b2" "$p" "$u" "$gpu"
+    printf '%-13s %-5s %6s %6s %6s %6s  %8s %8s %8s %8s %8s %8s %8s %8s\n' "$name" "$scale" \
+        "$fps" "$settled" "$median" "$p95" "$g" "$s" "$t" "$b1" "$b2" "$p" "$u" "$gpu"
 }
 
 first_view=
@@ -185,7 +194,9 @@ wait "$cube_pid"
 end=$(date +%s.%N)
 cube_fps=$(awk -v n="$cube_frames" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n / (b - a) }')
 
-echo "(fps and milliseconds per frame at $size; 'at' is the scale drawn at)"
+echo "(fps and milliseconds per frame at $size; 'at' is the scale drawn at, 'a' under \"auto\","
+echo " 'f' where \"auto\" is at its floor and still misses 30 fps; p50 is the windows' mean"
+echo " median frame time, p95 the largest of their 95th percentiles)"
 echo "vkcube at $size: $cube_fps fps ($cube_frames frames, start-up included)"
 echo "graphics thread heap allocations per frame, $first_view at scale 1.0: $allocations"
 # The first run filled the pipeline cache; the others started warm.

@@ -123,10 +123,12 @@ void FrameLog::log_short_window(const vessik::render::RenderStats& stats) {
     }
     pass_figures(passes_text_, sums, n);
     QNR_LOG_DEBUG(kTarget,
-                  "Frame window: {:.1f} fps at scale {:.2f}{}, cpu {:.3f} ms, gpu {:.3f} ms "
-                  "({}){}",
+                  "Frame window: {:.1f} fps at scale {:.2f}{}{}, frame median {:.1f} ms, p95 "
+                  "{:.1f} ms, cpu {:.3f} ms, gpu {:.3f} ms ({}){}",
                   n * 1000.0f / frame, stats.render_scale, stats.render_scale_auto ? " auto" : "",
-                  sums[vr::kCpuFigure] / n, sums[vr::kRenderFigure] / n, passes_text_, allocations);
+                  stats.render_scale_floor ? " at its floor" : "", stats.short_median_ms,
+                  stats.short_p95_ms, sums[vr::kCpuFigure] / n, sums[vr::kRenderFigure] / n,
+                  passes_text_, allocations);
 }
 
 vessik::render::RenderStatus FrameLog::resize(std::uint32_t width, std::uint32_t height) {

@@ -56,11 +56,11 @@ inline constexpr std::string_view kCalendarWidest = "Year 9999, Day 999 [Autumn]
 inline constexpr std::int32_t kVersionFromRight = 115;
 inline constexpr std::int32_t kVersionFromBottom = 5;
 // The statistics panel at the top right, kPanelMargin from both edges. Its
-// height grows by a line when the resolution scale is shown; the layout
-// keeps room for the taller one.
+// height grows by a line when the resolution scale is shown, and by one more
+// while "auto" is at its floor; the layout keeps room for the tallest.
 inline constexpr std::int32_t kPanelWidth = 167;
 inline constexpr std::int32_t kPanelMargin = 5;
-inline constexpr std::int32_t kPanelTallest = 269;
+inline constexpr std::int32_t kPanelTallest = 283;
 // The chat at the bottom left, kChatMargin from both edges.
 inline constexpr std::int32_t kChatWidth = 470;
 inline constexpr std::int32_t kChatHeight = 150;

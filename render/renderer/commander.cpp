@@ -47,9 +47,10 @@ RenderResult<Commander> Commander::create(const DevicePtr& device, std::uint32_t
                              VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT);
     if (!frame) return render_fail(frame.error());
     out.frame_pool_ = std::move(*frame);
-    auto graphics_buffers = allocate_buffers(device, out.frame_pool_.get(), 1);
+    auto graphics_buffers = allocate_buffers(device, out.frame_pool_.get(), 2);
     if (!graphics_buffers) return render_fail(graphics_buffers.error());
-    out.graphics_buffer_ = graphics_buffers->front();
+    out.graphics_buffer_ = (*graphics_buffers)[0];
+    out.layer_buffer_ = (*graphics_buffers)[1];
     if (auto ok = out.reset_frame_buffers(frame_buffers); !ok) return render_fail(ok.error());
     return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The command manager: an upload pool on the transfer family with one
 // reusable command buffer, and a frame pool on the graphics family with one
-// command buffer per swapchain image. Uploads are synchronous: each one waits
-// for its fence, so the single staging buffer is free again on return.
+// command buffer per swapchain image and one for the UI layer. Uploads are synchronous: each one
+// waits for its fence, so the single staging buffer is free again on return.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,8 @@ class Commander {
     ~Commander() = default;
 
     std::span<const VkCommandBuffer> frame_buffers() const { return frame_buffers_; }
+    // Draws the layers (the UI) before the frames that need them redrawn.
+    VkCommandBuffer layer_buffer() const { return layer_buffer_; }
     VkQueue graphics_queue() const { return device_->graphics_queue(); }
     VkQueue transfer_queue() const { return device_->transfer_queue(); }
     // Replaces the frame command buffers (after a swapchain re-creation).
@@ -46,6 +48,7 @@ class Commander {
     CommandPool frame_pool_;
     std::vector<VkCommandBuffer> frame_buffers_;
     VkCommandBuffer graphics_buffer_ = VK_NULL_HANDLE;  // one-shot work, freed with its pool
+    VkCommandBuffer layer_buffer_ = VK_NULL_HANDLE;     // freed with its pool
 };
 
 }  // namespace vessik::render

@@ -95,8 +95,8 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
         description.depth = std::nullopt;
         description.pass = row.pass;
         const PipelineTarget target{passes.get(row.pass), reversed_depth, cache};
-        // The row's constants; for the post pass, those of one way of reading
-        // the scene (texel for texel, or scaled up).
+        // The row's constants; for a pass that meets the window, those of
+        // one way of reading the scene (texel for texel, or scaled up).
         auto specialised = [&](bool scaled) -> std::optional<Specialization> {
             switch (row.constants) {
                 case Constants::DepthRange: {
@@ -105,9 +105,13 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
                     return Specialization::of(range);
                 }
                 case Constants::Display: {
-                    const std::array<std::int32_t, 3> display = {
-                        constants.needs_gamma ? 1 : 0, constants.tonemapper, scaled ? 1 : 0};
+                    const std::array<std::int32_t, 2> display = {constants.needs_gamma ? 1 : 0,
+                                                                 constants.tonemapper};
                     return Specialization::of(display);
+                }
+                case Constants::Scaling: {
+                    const std::array<std::int32_t, 1> scaling = {scaled ? 1 : 0};
+                    return Specialization::of(scaling);
                 }
                 case Constants::None:
                     break;
@@ -123,7 +127,7 @@ RenderStatus FullscreenPipelines::build_pipelines(const RenderPasses& passes,
             return {};
         };
         if (auto built = build(stage.pipeline, false); !built) return built;
-        if (row.constants == Constants::Display) {
+        if (row.constants == Constants::Scaling) {
             if (auto built = build(stage.scaled_pipeline, true); !built) return built;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The library's full-screen passes (the pass table's rows recorded by a
-// full-screen shader: deferred shading, the two bloom blurs and the
-// tonemapping post pass). Each draws one triangle made by the shared vertex
+// full-screen shader: deferred shading, the two bloom blurs, the second
+// with the tonemapping, and the post pass that brings the scene to the
+// window's size under the UI layer). Each draws one triangle made by the shared vertex
 // shader; set 0 holds the images its row samples, in row order, set 1 the
 // render parameters, and a push constant the scene's area in the targets
 // (the resolution scale's rectangle). Pipelines are made once; the image sets are only
@@ -24,7 +25,7 @@ struct FullscreenConstants {
     bool needs_gamma = false;
     // A Tonemapper value: the settings fix it for the process, and a
     // software rasteriser runs every case of a switch on a uniform, so the
-    // post pipeline is made for the one in use.
+    // tonemapping pipeline is made for the one in use.
     std::int32_t tonemapper = static_cast<std::int32_t>(Tonemapper::HybridLogGamma);
 };
 
@@ -48,8 +49,8 @@ class FullscreenPipelines {
     void write_image(Pass pass, std::uint32_t binding, VkImageView view);
     // Binds and draws the pass's triangle; `pass` is a full-screen row,
     // `scene` the part of the targets the scene was drawn into and `targets`
-    // their size, `light_factor` what the post pass multiplies the light by
-    // before tonemapping (2^brightness).
+    // their size, `light_factor` what the tonemapping pass multiplies the
+    // light by (2^brightness).
     void record(VkCommandBuffer cmd, Pass pass, VkExtent2D scene, VkExtent2D targets,
                 float light_factor = 1.0f) const;
 

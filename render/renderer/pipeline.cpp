@@ -30,6 +30,13 @@ VkPipelineColorBlendAttachmentState blend_state(BlendMode mode) {
             state.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
             state.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
             break;
+        case BlendMode::Over:
+            state.blendEnable = VK_TRUE;
+            state.colorWriteMask |= VK_COLOR_COMPONENT_A_BIT;
+            state.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+            state.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+            state.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+            break;
         case BlendMode::Additive:
             state.blendEnable = VK_TRUE;
             state.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;

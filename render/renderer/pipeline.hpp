@@ -52,7 +52,17 @@ struct VertexInput {
     std::vector<VkVertexInputAttributeDescription> attributes;
 };
 
-enum class BlendMode : std::uint8_t { Off = 0, Alpha = 1, Premultiplied = 2, Additive = 3 };
+// Alpha blends the colour by the source's alpha and leaves the
+// destination's alpha alone; Over does the same to the colour and also
+// accumulates the coverage in alpha, so that a layer drawn over a
+// transparent start holds premultiplied colour for a later composite.
+enum class BlendMode : std::uint8_t {
+    Off = 0,
+    Alpha = 1,
+    Premultiplied = 2,
+    Additive = 3,
+    Over = 4
+};
 
 struct DepthMode {
     bool test = false;

@@ -27,8 +27,9 @@ constexpr std::uint32_t pass_end_stamp(std::size_t pass) {
 }
 inline constexpr std::uint32_t kTimestampCount = pass_start_stamp(kPassCount);
 
-// The figures: frame, cpu and render (the command buffer's span), then one
-// per pass in pass order.
+// The figures: frame, cpu and render (the command buffers' spans: the
+// frame's, and the layer's where it was drawn), then one per pass in pass
+// order.
 inline constexpr std::size_t kFrameFigure = 0;
 inline constexpr std::size_t kCpuFigure = 1;
 inline constexpr std::size_t kRenderFigure = 2;
@@ -52,6 +53,10 @@ using FrameTiming = std::array<float, kFigureCount>;
 struct RenderStats {
     std::chrono::steady_clock::time_point last_update{};
     std::array<float, kFigureCount> short_sums{};
+    // The median and the 95th percentile of the frame times in the window
+    // of short_sums (milliseconds): the mean alone hides uneven pacing.
+    float short_median_ms = 0.0f;
+    float short_p95_ms = 0.0f;
     std::array<float, kFigureCount> long_sums{};
     // Device memory the memory manager holds, as of the last frame.
     std::uint64_t device_memory_bytes = 0;
@@ -59,6 +64,9 @@ struct RenderStats {
     // renderer chooses it.
     float render_scale = 1.0f;
     bool render_scale_auto = false;
+    // The automatic scale is at its floor and the frame still misses the
+    // time it aims for: nothing the scale can do is left.
+    bool render_scale_floor = false;
     // The swapchain's present mode (its name) and the vsync setting it was
     // chosen for.
     std::string_view present_mode;
@@ -86,6 +94,17 @@ class StatsWindows {
     bool published_ = false;
     std::array<float, kFigureCount> short_running_{};
     std::array<float, kFigureCount> long_running_{};
+    // The frame times of the short window so far, in arrival order.
+    std::array<float, kShortWindow> short_frames_{};
+    std::size_t short_count_ = 0;
 };
+
+// The median and the 95th percentile (nearest rank) of `times`, which it
+// reorders; zeros for none.
+struct FramePercentiles {
+    float median_ms = 0.0f;
+    float p95_ms = 0.0f;
+};
+FramePercentiles frame_percentiles(std::span<float> times);
 
 }  // namespace vessik::render

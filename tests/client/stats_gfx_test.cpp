@@ -97,8 +97,10 @@ TEST_F(StatsGfxTest, AddsThePanelAndLinesEachShowingASpace) {
     panel.reset();
     std::vector<std::uint64_t> children(stats->lines().begin(), stats->lines().end());
     children.push_back(stats->scale_line());
+    children.push_back(stats->floor_line());
     EXPECT_EQ(state->ui.children(stats->panel()), children);
     EXPECT_EQ(text_of(stats->scale_line()), " ");
+    EXPECT_EQ(text_of(stats->floor_line()), " ");
     for (std::uint64_t id : stats->lines()) EXPECT_EQ(text_of(id), " ");
     EXPECT_EQ(text_of(stats->calendar()), " ");
 
@@ -196,23 +198,32 @@ TEST_F(StatsGfxTest, TheScaleLineShowsWhileTheSceneIsScaledOrChosenAutomatically
     struct Step {
         float scale;
         bool automatic;
+        bool floor;
         const char* line;
+        const char* floor_line;
         float height;
     } steps[] = {
-        {1.0f, false, " ", 255},
-        {0.5f, false, "scale:      0.50", 269},
-        {0.5f, true, "scale:      0.50 auto", 269},
-        {0.35f, true, "scale:      0.35 auto", 269},
-        {1.0f, true, "scale:      1.00 auto", 269},
-        {1.0f, false, " ", 255},
+        {1.0f, false, false, " ", " ", 255},
+        {0.5f, false, false, "scale:      0.50", " ", 269},
+        {0.5f, true, false, "scale:      0.50 auto", " ", 269},
+        {0.35f, true, false, "scale:      0.35 auto", " ", 269},
+        // "auto" at its floor and still too slow says so, on one more line.
+        {0.35f, true, true, "scale:      0.35 auto,", "            at its floor", 283},
+        {0.35f, true, false, "scale:      0.35 auto", " ", 269},
+        {1.0f, true, false, "scale:      1.00 auto", " ", 269},
+        {1.0f, false, false, " ", " ", 255},
+        // Only "auto" has a floor to be at.
+        {0.35f, false, true, "scale:      0.35", " ", 269},
     };
     // Between publications too: the scale changes on its own schedule.
     vessik::render::RenderStats frame{};
     for (const Step& s : steps) {
         frame.render_scale = s.scale;
         frame.render_scale_auto = s.automatic;
+        frame.render_scale_floor = s.floor;
         stats->update(params, frame);
         EXPECT_EQ(text_of(stats->scale_line()), s.line);
+        EXPECT_EQ(text_of(stats->floor_line()), s.floor_line);
         EXPECT_EQ(panel_height(), s.height) << s.line;
     }
 }
@@ -220,13 +231,13 @@ TEST_F(StatsGfxTest, TheScaleLineShowsWhileTheSceneIsScaledOrChosenAutomatically
 TEST(SlowFrameHint, ComesOnceAfterTenSlowSecondsInARowAtFullScale) {
     using namespace std::chrono_literals;
     auto frames = [](SlowFrameHint& hint, Clock::time_point& now, double fps, double seconds,
-                     bool full_scale = true) {
+                     bool full_scale = true, bool floor_too_slow = false) {
         int due = 0;
         const auto step =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
         for (int i = 0; i < static_cast<int>(fps * seconds); ++i) {
             now += step;
-            due += hint.frame(now, full_scale);
+            due += hint.frame(now, full_scale, floor_too_slow);
         }
         return due;
     };
@@ -248,10 +259,17 @@ TEST(SlowFrameHint, ComesOnceAfterTenSlowSecondsInARowAtFullScale) {
     Clock::time_point then{};
     EXPECT_EQ(frames(slow, then, 0.5, 30.0), 1);
 
+    // Once "auto" was seen at its floor and still too slow, the switch to
+    // it would not make the frame fluid: no hint, even back at full scale.
+    SlowFrameHint hopeless;
+    Clock::time_point later{};
+    EXPECT_EQ(frames(hopeless, later, 25.0, 2.0, false, true), 0);
+    EXPECT_EQ(frames(hopeless, later, 7.0, 30.0), 0);
+
     // Not wanted (a picture test): never, however slow.
     SlowFrameHint unwanted(false);
-    Clock::time_point later{};
-    EXPECT_EQ(frames(unwanted, later, 0.5, 60.0), 0);
+    Clock::time_point never{};
+    EXPECT_EQ(frames(unwanted, never, 0.5, 60.0), 0);
 }
 
 TEST(SlowFrameHint, NamesTheBoundKeyOrTheSetting) {

@@ -1,6 +1,8 @@
 // The library's full-screen passes run on lavapipe over small images of
-// known values and are read back: tonemapping and sRGB encoding, the bloom's
-// bright filter, and deferred shading against the same formulas on the CPU.
+// known values and are read back: tonemapping and sRGB encoding (in the
+// second blur, with the bloom added), the bloom's bright filter, the post
+// pass's scaling and UI composite, and deferred shading against the same
+// formulas on the CPU.
 
 #include "render/renderer/fullscreen.hpp"
 
@@ -24,8 +26,9 @@ namespace {
 
 using qnr::test::LavapipeDevice;
 
-// Output format of the post pass in these tests: floats, so that no
-// quantisation hides an error.
+// The swapchain's format in these tests, and so the output format of the
+// second blur and of the post pass: floats, so that no quantisation hides
+// an error.
 constexpr VkFormat kOutputFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
 
 float half_to_float(std::uint16_t h) {
@@ -87,6 +90,9 @@ class Fullscreen : public LavapipeDevice {
 
     void TearDown() override {
         pipelines_.clear();
+        views_.clear();
+        no_bloom_.reset();
+        no_ui_.reset();
         passes_.reset();
         params_.reset();
         LavapipeDevice::TearDown();
@@ -239,8 +245,48 @@ class Fullscreen : public LavapipeDevice {
                      texels.size() * 2, column ? n : 1);
     }
 
+    // A UI layer of premultiplied texels (colour times alpha, then alpha).
+    ImageWrap layer_input(const std::vector<std::array<float, 4>>& texels) {
+        std::vector<std::uint16_t> halves;
+        for (const auto& t : texels) {
+            for (float c : t) halves.push_back(float_to_half(c));
+        }
+        return input(VK_FORMAT_R16G16B16A16_SFLOAT, static_cast<std::uint32_t>(texels.size()),
+                     halves.data(), halves.size() * 2);
+    }
+
+    // Points the second blur at `scene` and at a bloom of nothing, so that
+    // it tonemaps the scene alone.
+    void tonemap(FullscreenPipelines& p, const ImageWrap& scene, std::uint32_t width) {
+        auto view = scene.view();
+        ASSERT_TRUE(view);
+        no_bloom_.emplace(hdr_input(std::vector<Rgb>(width, Rgb{0.0f, 0.0f, 0.0f})));
+        auto bloom_view = no_bloom_->view();
+        ASSERT_TRUE(bloom_view);
+        p.write_image(Pass::Blur2, 0, view->get());
+        p.write_image(Pass::Blur2, 1, bloom_view->get());
+        views_.push_back(std::move(*view));
+        views_.push_back(std::move(*bloom_view));
+    }
+
+    // Points the post pass at `scene` and a UI layer that covers nothing.
+    void post(FullscreenPipelines& p, const ImageWrap& scene, std::uint32_t width) {
+        auto view = scene.view();
+        ASSERT_TRUE(view);
+        no_ui_.emplace(layer_input(std::vector<std::array<float, 4>>(width, {0, 0, 0, 0})));
+        auto ui_view = no_ui_->view();
+        ASSERT_TRUE(ui_view);
+        p.write_image(Pass::Post, 0, view->get());
+        p.write_image(Pass::Post, 1, ui_view->get());
+        views_.push_back(std::move(*view));
+        views_.push_back(std::move(*ui_view));
+    }
+
     std::optional<HostVisibleBuffer> params_;
     std::optional<RenderPasses> passes_;
+    std::optional<ImageWrap> no_bloom_;
+    std::optional<ImageWrap> no_ui_;
+    std::vector<ImageView> views_;
     std::vector<std::unique_ptr<FullscreenPipelines>> pipelines_;
 };
 
@@ -252,8 +298,6 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
     const std::vector<Rgb> values = {grey(2.5f),  grey(-0.1f), grey(1.0f), grey(0.18f), grey(0.37f),
                                      grey(0.13f), grey(0.08f), grey(0.5f), grey(0.002f)};
     ImageWrap source = hdr_input(values);
-    auto view = source.view();
-    ASSERT_TRUE(view);
 
     const Rgb blue{0, 0, 1}, cyan{0, 1, 1}, magenta{1, 0, 1};
     struct Case {
@@ -279,7 +323,7 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
         {0, true, 8, grey(0.02584f), half_err},   // the linear segment: 12.92 x
     };
     FullscreenPipelines& p = pipelines(true, false);
-    p.write_image(Pass::Post, 0, view->get());
+    tonemap(p, source, static_cast<std::uint32_t>(values.size()));
     for (const Case& c : cases) {
         // The block's copy says otherwise: the pipeline's constant decides.
         RenderParams params{};
@@ -287,7 +331,7 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
         set_params(params);
         ASSERT_TRUE(p.build_pipelines(*passes_, {true, c.gamma, c.tonemapper}, VK_NULL_HANDLE));
         const auto out =
-            render(p, Pass::Post, kOutputFormat, static_cast<std::uint32_t>(values.size()));
+            render(p, Pass::Blur2, kOutputFormat, static_cast<std::uint32_t>(values.size()));
         for (int ch = 0; ch < 3; ++ch) {
             EXPECT_NEAR(out[c.texel][ch], c.expected[ch], c.tolerance)
                 << "tonemapper " << c.tonemapper << " gamma " << c.gamma << " texel " << c.texel
@@ -298,21 +342,42 @@ TEST_F(Fullscreen, TonemappersAndSrgbEncoding) {
 
 // The brightness setting: the light is multiplied by 2^brightness before
 // the tonemapper, and a factor of 1 changes no bit.
-TEST_F(Fullscreen, ThePostPassScalesTheLightBeforeTonemapping) {
+TEST_F(Fullscreen, TheTonemappingScalesTheLightFirst) {
     ImageWrap source = hdr_input({grey(0.5f), grey(1.0f), grey(0.37f)});
-    auto view = source.view();
-    ASSERT_TRUE(view);
+    set_params(RenderParams{});
     FullscreenPipelines& p = pipelines(true, false);
-    p.write_image(Pass::Post, 0, view->get());
+    tonemap(p, source, 3);
     ASSERT_TRUE(p.build_pipelines(*passes_, {true, false, 1}, VK_NULL_HANDLE));  // Reinhard
-    const auto twice = render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 2.0f);
+    const auto twice = render(p, Pass::Blur2, kOutputFormat, 3, 1, std::nullopt, 2.0f);
     EXPECT_NEAR(twice[0][0], 0.5f, 1e-6f);  // 1 / (1 + 1)
-    const auto quarter = render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 0.25f);
+    const auto quarter = render(p, Pass::Blur2, kOutputFormat, 3, 1, std::nullopt, 0.25f);
     EXPECT_NEAR(quarter[1][1], 0.2f, 1e-6f);                                    // 0.25 / 1.25
     ASSERT_TRUE(p.build_pipelines(*passes_, {true, true, 3}, VK_NULL_HANDLE));  // HLG, encoded
-    const auto unit = render(p, Pass::Post, kOutputFormat, 3);
+    const auto unit = render(p, Pass::Blur2, kOutputFormat, 3);
     EXPECT_EQ(unit[1][0], 0.5f);  // 0.5 x sqrt(1), exactly
-    EXPECT_GT(render(p, Pass::Post, kOutputFormat, 3, 1, std::nullopt, 2.0f)[2][0], unit[2][0]);
+    EXPECT_GT(render(p, Pass::Blur2, kOutputFormat, 3, 1, std::nullopt, 2.0f)[2][0], unit[2][0]);
+}
+
+// The bloom is added to the scene as blending it into the half-float
+// shading target did (rounded to half floats), then tonemapped.
+TEST_F(Fullscreen, TheSecondBlurAddsTheBloomBeforeTonemapping) {
+    ImageWrap scene = hdr_input({grey(0.5f), grey(0.25f)});
+    auto scene_view = scene.view();
+    ASSERT_TRUE(scene_view);
+    // 0.1 has no exact half float: the sum is rounded once, as the blend's was.
+    ImageWrap bloom = hdr_input({grey(0.25f), grey(0.1f)});
+    auto bloom_view = bloom.view();
+    ASSERT_TRUE(bloom_view);
+    RenderParams params{};
+    params.bloom_cliff = 0.0f;  // the centre tap alone
+    set_params(params);
+    FullscreenPipelines& p = pipelines(true, false, 0);  // clamp: the sum as it is
+    p.write_image(Pass::Blur2, 0, scene_view->get());
+    p.write_image(Pass::Blur2, 1, bloom_view->get());
+    const auto out = render(p, Pass::Blur2, kOutputFormat, 2);
+    EXPECT_EQ(out[0][0], 0.75f);
+    const float rounded = half_to_float(float_to_half(0.25f + half_to_float(float_to_half(0.1f))));
+    EXPECT_EQ(out[1][0], rounded);
 }
 
 TEST_F(Fullscreen, BrightFilterPassesOneSeventhOfWhite) {
@@ -354,11 +419,12 @@ TEST_F(Fullscreen, AScaledSceneReadsNothingBeyondItsArea) {
     auto row_view = row.view();
     ASSERT_TRUE(row_view);
     p.write_image(Pass::Blur1, 0, row_view->get());
-    p.write_image(Pass::Post, 0, row_view->get());
+    post(p, row, 16);
     ImageWrap column = hdr_input(values, true);
     auto column_view = column.view();
     ASSERT_TRUE(column_view);
     p.write_image(Pass::Blur2, 0, column_view->get());
+    p.write_image(Pass::Blur2, 1, column_view->get());
 
     struct Case {
         Pass pass;
@@ -370,9 +436,10 @@ TEST_F(Fullscreen, AScaledSceneReadsNothingBeyondItsArea) {
         {Pass::Post, 16, 1, {8, 1}},   // the bilinear scale-up to the whole image
     };
     for (const Case& c : cases) {
-        // The post pass writes the swapchain's format, the blurs a float target.
+        // The first blur writes a half-float target, the others the
+        // swapchain's format.
         const VkFormat format =
-            c.pass == Pass::Post ? kOutputFormat : VK_FORMAT_R16G16B16A16_SFLOAT;
+            c.pass == Pass::Blur1 ? VK_FORMAT_R16G16B16A16_SFLOAT : kOutputFormat;
         const auto out = render(p, c.pass, format, c.width, c.height, c.scene);
         // Blurs draw only the scene's area; the post pass draws everything.
         const std::size_t drawn = c.pass == Pass::Post ? out.size() : 8;
@@ -394,11 +461,9 @@ TEST_F(Fullscreen, ThePostPassScalesTheSceneUpBilinearly) {
     std::vector<Rgb> values(16, grey(0.0f));
     for (int i = 0; i < 8; ++i) values[i] = grey(0.1f * static_cast<float>(i));
     ImageWrap source = hdr_input(values);
-    auto view = source.view();
-    ASSERT_TRUE(view);
     set_params(RenderParams{});
     FullscreenPipelines& p = pipelines(true, false, 0);
-    p.write_image(Pass::Post, 0, view->get());
+    post(p, source, 16);
     const auto out = render(p, Pass::Post, kOutputFormat, 16, 1, VkExtent2D{8, 1});
     // Output texel j samples the scene at (j + 0.5) / 2 texels, kept half a
     // texel inside its edges.
@@ -406,6 +471,37 @@ TEST_F(Fullscreen, ThePostPassScalesTheSceneUpBilinearly) {
         const float at = std::clamp((static_cast<float>(j) + 0.5f) / 2.0f, 0.5f, 7.5f);
         EXPECT_NEAR(out[j][0], 0.1f * (at - 0.5f), 4e-3f) << "texel " << j;
     }
+}
+
+// The UI layer holds premultiplied colour: post puts it over the scene as
+// the UI's own blending over the swapchain image did, and where it covers
+// nothing the scene passes through unchanged.
+TEST_F(Fullscreen, ThePostPassCompositesTheUiLayer) {
+    ImageWrap scene = hdr_input({grey(0.8f), grey(0.8f), grey(0.8f), grey(0.3f)});
+    auto scene_view = scene.view();
+    ASSERT_TRUE(scene_view);
+    ImageWrap layer = layer_input({{0.0f, 0.0f, 0.0f, 0.0f},
+                                   {0.25f, 0.5f, 0.0f, 0.5f},
+                                   {0.75f, 0.5f, 0.25f, 1.0f},
+                                   {0.0f, 0.0f, 0.0f, 0.5f}});
+    auto layer_view = layer.view();
+    ASSERT_TRUE(layer_view);
+    FullscreenPipelines& p = pipelines(true, false);
+    p.write_image(Pass::Post, 0, scene_view->get());
+    p.write_image(Pass::Post, 1, layer_view->get());
+    const auto out = render(p, Pass::Post, kOutputFormat, 4);
+    const std::array<Rgb, 4> expected = {
+        grey(0.8f),                            // nothing over it
+        Rgb{0.25f + 0.4f, 0.5f + 0.4f, 0.4f},  // half covered
+        Rgb{0.75f, 0.5f, 0.25f},               // covered
+        grey(0.15f),                           // a half-transparent black window
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(out[i][ch], expected[i][ch], 1e-3f) << "texel " << i << " channel " << ch;
+        }
+    }
+    EXPECT_EQ(out[0][0], half_to_float(float_to_half(0.8f)));  // bit for bit
 }
 
 // The CPU version of the shading, for the reference values.

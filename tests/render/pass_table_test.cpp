@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/renderer/frame/plugin.hpp"
 #include "render/renderer/frame/render_params.hpp"
 #include "render/renderer/kit/shader_interface.hpp"
 #include "render/renderer/pipeline.hpp"
@@ -47,8 +48,8 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         return b;
     };
     const std::vector<std::vector<TargetBarrier>> expected = {
-        // geometry: the g-buffer starts from nothing; depth was left by the UI pass
-        // in the layout geometry takes.
+        // geometry: the g-buffer starts from nothing; depth was left by the
+        // transparent pass (and the UI layer) in the layout geometry takes.
         {on(undefined_to_colour, T::Diffuse), on(undefined_to_colour, T::Normals),
          on(undefined_to_colour, T::Materials)},
         // shading
@@ -61,13 +62,13 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         {{T::Depth, kRead, kDepth, kShaderRead, kDepthRw, kFragment, kEarlyTests}},
         // blur 1
         {on(colour_to_read, T::Shading), on(undefined_to_colour, T::Blur)},
-        // blur 2: the shading target is blended into, so its contents are kept
-        {{T::Shading, kRead, kColour, kShaderRead, kColourWrite, kFragment, kOutput},
-         on(colour_to_read, T::Blur)},
-        // post
-        {on(colour_to_read, T::Shading)},
-        // UI
-        {},
+        // blur 2: the shading target is still read as blur 1 read it
+        {on(colour_to_read, T::Blur), on(undefined_to_colour, T::Display)},
+        // post: the UI layer is where every frame leaves it, whether the
+        // layer was drawn before this frame or not
+        {on(colour_to_read, T::Display)},
+        // UI: the layer starts from nothing
+        {on(undefined_to_colour, T::Ui)},
     };
     for (std::size_t p = 0; p < kPassCount; ++p) {
         const PassBarriers barriers = barriers_before(static_cast<Pass>(p));
@@ -76,6 +77,18 @@ TEST(PassTable, DerivesTheBarriersBeforeEveryPass) {
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_TRUE(same(got[i], expected[p][i])) << kPasses[p].name << " barrier " << i;
         }
+    }
+    // After the layer, its image goes back to the layout the frame reads it
+    // in; depth keeps its one layout. The frame's passes have nothing after.
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        const PassBarriers barriers = barriers_after(static_cast<Pass>(p));
+        const auto after = barriers.list();
+        if (kPasses[p].drawn == Drawn::EveryFrame) {
+            EXPECT_TRUE(after.empty()) << kPasses[p].name;
+            continue;
+        }
+        ASSERT_EQ(after.size(), 1u) << kPasses[p].name;
+        EXPECT_TRUE(same(after[0], on(colour_to_read, T::Ui)));
     }
 }
 
@@ -93,7 +106,7 @@ TEST(PassTable, RowsAreInPassOrderAndCountTheirAttachments) {
          {Case{Pass::Geometry, 3, true, false}, Case{Pass::Shading, 1, false, false},
           Case{Pass::Transparent, 1, true, false}, Case{Pass::Blur1, 1, false, false},
           Case{Pass::Blur2, 1, false, false}, Case{Pass::Post, 1, false, true},
-          Case{Pass::Ui, 1, true, true}}) {
+          Case{Pass::Ui, 1, true, false}}) {
         EXPECT_EQ(colour_attachment_count(c.pass), c.colour) << pass_row(c.pass).name;
         EXPECT_EQ(has_depth_attachment(c.pass), c.depth) << pass_row(c.pass).name;
         EXPECT_EQ(touches_swapchain(c.pass), c.swapchain) << pass_row(c.pass).name;
@@ -143,6 +156,40 @@ TEST(PassTable, FullscreenRowsBindWhatTheirShadersDeclare) {
             << found->name << " declares " << images << " images in set 0; the " << row.name
             << " row samples " << int{row.sampled_count} << " targets";
     }
+}
+
+// A change reported by a plug-in that draws the UI redraws the layer before
+// the very next frame, so a chat line is never missing from the frame after
+// it; a change in the scene records the frames again and leaves the layer.
+TEST(PassTable, ReportedChangesRecordAgainWhatThePlugInDrawsIn) {
+    struct DrawsIn : Plugin {
+        explicit DrawsIn(std::vector<Pass> passes) : passes(std::move(passes)) {}
+        bool draws_in(Pass pass) const override {
+            return std::ranges::find(passes, pass) != passes.end();
+        }
+        std::vector<Pass> passes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pass> passes;
+        bool frames, layer;
+    };
+    const Case cases[] = {
+        {"text, windows and images", {Pass::Ui}, false, true},
+        {"grayboxes", {Pass::Geometry}, true, false},
+        {"sky", {Pass::Transparent}, true, false},
+        {"both", {Pass::Geometry, Pass::Ui}, true, true},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        const Rerecord got = rerecord_for(DrawsIn(c.passes));
+        EXPECT_EQ(got.frames, c.frames) << c.what;
+        EXPECT_EQ(got.layer, c.layer) << c.what;
+    }
+    // A plug-in that does not say where it draws is taken to draw everywhere.
+    const Rerecord unknown = rerecord_for(Plugin{});
+    EXPECT_TRUE(unknown.frames);
+    EXPECT_TRUE(unknown.layer);
 }
 
 }  // namespace

@@ -42,13 +42,15 @@ struct Drive {
     std::vector<float> scales;  // after each change
     std::vector<Clock::time_point> changes;
     float last_frame_ms = 0.0f;
+    Clock::time_point end;
 };
 
-// Feeds `seconds` of frames, each at the cost the device gives at the
-// controller's current scale.
-Drive drive(ScaleController& controller, const Device& device, double seconds) {
+// Feeds `seconds` of frames from `start`, each at the cost the device gives
+// at the controller's current scale.
+Drive drive(ScaleController& controller, const Device& device, double seconds,
+            Clock::time_point start = Clock::time_point{} + std::chrono::hours(1)) {
     Drive run;
-    auto now = Clock::time_point{} + std::chrono::hours(1);
+    auto now = start;
     const auto end =
         now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (now < end) {
@@ -63,6 +65,7 @@ Drive drive(ScaleController& controller, const Device& device, double seconds) {
             run.changes.push_back(now);
         }
     }
+    run.end = now;
     return run;
 }
 
@@ -107,6 +110,8 @@ TEST(RenderScale, AutoSettlesWithoutSwingingAndChangesAtMostTwiceASecond) {
         if (c.fluid) {
             EXPECT_LE(run.last_frame_ms, kAutoTargetMs) << c.name;
         }
+        // It says so where nothing is left for the scale to do.
+        EXPECT_EQ(controller.at_floor(), !c.fluid) << c.name;
     }
 }
 
@@ -117,6 +122,31 @@ TEST(RenderScale, AutoGoesBackToFullScaleOnceTheFullFrameFits) {
     // The load that made it slow is gone (another program ended, say).
     drive(controller, {4.0f, [](float s) { return 12.0f * s * s; }}, 3.0);
     EXPECT_FLOAT_EQ(controller.scale(), 1.0f);
+}
+
+TEST(RenderScale, AtItsFloorItSaysSoWithoutComingAndGoing) {
+    // At 0.35 the scene costs 2 ms, whatever comes before it the rest.
+    auto at_floor_costs = [](float frame_ms) {
+        const float k = 2.0f / (kAutoScaleMin * kAutoScaleMin);
+        return Device{frame_ms - 2.0f, [k](float s) { return k * s * s; }};
+    };
+    ScaleController controller(RenderScale{true, 1.0f});
+    const Drive slow = drive(controller, at_floor_costs(36.0f), 10.0);
+    ASSERT_FLOAT_EQ(controller.scale(), kAutoScaleMin);
+    EXPECT_TRUE(controller.at_floor());
+    // Just under the target: the floor is still no place to rest, and the
+    // line does not come and go with each half second.
+    const Drive near = drive(controller, at_floor_costs(32.0f), 10.0, slow.end);
+    EXPECT_TRUE(near.changes.empty());
+    EXPECT_TRUE(controller.at_floor());
+    // Room to spare: taken back, and the scale rises.
+    const Drive spare = drive(controller, at_floor_costs(22.0f), 10.0, near.end);
+    EXPECT_FALSE(controller.at_floor());
+    EXPECT_GT(controller.scale(), kAutoScaleMin);
+    // A toggle starts afresh.
+    drive(controller, at_floor_costs(36.0f), 10.0, spare.end);
+    controller.toggle();
+    EXPECT_FALSE(controller.at_floor());
 }
 
 TEST(RenderScale, TheToggleSwitchesBetweenTheConfiguredScaleAndAuto) {

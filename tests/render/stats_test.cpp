@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/renderer/frame/renderer.hpp"
 #include "render/renderer/setup/device.hpp"
 
@@ -87,6 +89,49 @@ TEST(FrameTiming, FiguresFromTimestamps) {
     for (std::size_t i = 0; i < kFigureCount; ++i) EXPECT_NEAR(t[i], expected[i], 1e-5f) << i;
     // A frame spent waiting has no negative CPU time.
     EXPECT_EQ(frame_timing(16.5, -0.25, stamps, 1.0f)[1], 0.0f);
+    // The UI layer's command buffer runs before the frame's: where it was
+    // drawn, its pass adds to the render time.
+    stamps[15] = 6500;
+    const FrameTiming drawn = frame_timing(16.5, 4.25, stamps, 1000.0f);
+    EXPECT_NEAR(drawn[pass_figure(Pass::Ui)], 0.5f, 1e-5f);
+    EXPECT_NEAR(drawn[kRenderFigure], 8.5f, 1e-5f);
+}
+
+TEST(FrameTiming, MedianAndNinetyFifthPercentile) {
+    struct Case {
+        std::vector<float> times;
+        float median, p95;
+    };
+    const Case cases[] = {
+        {{}, 0.0f, 0.0f},
+        {{7.0f}, 7.0f, 7.0f},
+        {{4.0f, 1.0f, 3.0f, 2.0f}, 2.5f, 4.0f},
+        // Twenty frames: the 95th percentile is the 19th, one stall of two
+        // does not move the median.
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 30, 90},
+         10.0f,
+         30.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> times = c.times;
+        const FramePercentiles p = frame_percentiles(times);
+        EXPECT_EQ(p.median_ms, c.median) << c.times.size() << " frames";
+        EXPECT_EQ(p.p95_ms, c.p95) << c.times.size() << " frames";
+    }
+
+    // A window publishes its own frames' figures: 56 frames of 20 ms and
+    // four of 100 ms.
+    StatsWindows windows;
+    RenderStats stats;
+    const auto start = Clock::now();
+    for (int frame = 1; frame <= 60; ++frame) {
+        windows.add(timing_of(frame % 15 == 0 ? 100.0f : 20.0f), stats, start);
+    }
+    EXPECT_EQ(stats.short_median_ms, 20.0f);
+    EXPECT_EQ(stats.short_p95_ms, 100.0f);
+    for (int frame = 61; frame <= 120; ++frame) windows.add(timing_of(30.0f), stats, start);
+    EXPECT_EQ(stats.short_median_ms, 30.0f);
+    EXPECT_EQ(stats.short_p95_ms, 30.0f);
 }
 
 TEST(DescriptorPool, EachCountIsTheLargerOfSettingAndNeed) {
@@ -113,11 +158,12 @@ TEST(DescriptorPool, EachCountIsTheLargerOfSettingAndNeed) {
 
 TEST(DescriptorPool, TheLibraryNeedsFollowItsPassTable) {
     // Four full-screen passes of two sets each, and the camera's set; the
-    // shading pass samples four images, the blurs and post one each.
+    // shading pass samples four images, blur 1 one, blur 2 (the scene and
+    // the bloom) and post (the scene and the UI layer) two each.
     const DescriptorNeeds library = library_descriptor_needs();
     EXPECT_EQ(library.sets, 9u);
     EXPECT_EQ(library.uniform_buffers, 5u);
-    EXPECT_EQ(library.combined_image_samplers, 7u);
+    EXPECT_EQ(library.combined_image_samplers, 9u);
 }
 
 }  // namespace

@@ -43,10 +43,14 @@ constexpr std::array<LineSpec, StatsGfx::kPanelLines> kLines = [] {
 // The scale line, when shown, and the panel's height with and without it:
 // the last line's pen, its descent and the bottom margin.
 constexpr LineSpec kScaleLine{kLines.back().y_px + kLineStep, 14, 1};
+// Under it, where "auto" is at its floor and still too slow: the scale
+// line's own words go on here, which the panel's width would not hold.
+constexpr LineSpec kFloorLine{kScaleLine.y_px + kLineStep, 14, 1};
 constexpr std::int32_t kPanelHeight = kLines.back().y_px + 23;
 constexpr std::int32_t kPanelHeightWithScale = kPanelHeight + kLineStep;
-// The layout keeps room for the taller panel.
-static_assert(kPanelHeightWithScale == ui::kPanelTallest);
+constexpr std::int32_t kPanelHeightWithFloor = kPanelHeightWithScale + kLineStep;
+// The layout keeps room for the tallest panel.
+static_assert(kPanelHeightWithFloor == ui::kPanelTallest);
 
 ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std::uint8_t colour) {
     ui::Text t;
@@ -62,18 +66,18 @@ ui::Text line_text(std::int32_t x_px, std::int32_t y_px, std::uint8_t size, std:
 }
 
 // The panel's place: in from the top right corner by the layout's margin,
-// and one line taller while the scale line shows.
-ui::RectSpec panel_rect(bool scale_line) {
+// one line taller while the scale line shows and two while "auto" is at its
+// floor.
+ui::RectSpec panel_rect(std::int32_t height) {
     ui::RectSpec r;
     r.horizontal = ui::EndLength{{0.0f, -ui::kPanelMargin, true}, {0.0f, ui::kPanelWidth}};
-    r.vertical = ui::StartLength{{0.0f, ui::kPanelMargin, false},
-                                 {0.0f, scale_line ? kPanelHeightWithScale : kPanelHeight}};
+    r.vertical = ui::StartLength{{0.0f, ui::kPanelMargin, false}, {0.0f, height}};
     return r;
 }
 
 ui::Window panel_window() {
     ui::Window w;
-    w.rect = panel_rect(false);
+    w.rect = panel_rect(kPanelHeight);
     w.colour = {0.0f, 0.0f, 0.0f, 0.5f};
     w.opacity = 0.8f;
     return w;
@@ -127,14 +131,17 @@ void status_lines(const StatusRecord& status, std::array<std::string, kStatusLin
     }
 }
 
-void scale_line_text(float scale, bool automatic, std::string& out) {
+void scale_line_text(float scale, bool automatic, std::string& out, bool at_floor) {
     out.clear();
     if (!automatic && scale >= 1.0f) return;
     fmt::format_to(std::back_inserter(out), "scale:      {:.2f}{}", scale,
-                   automatic ? " auto" : "");
+                   automatic ? (at_floor ? " auto," : " auto") : "");
 }
 
-bool SlowFrameHint::frame(Clock::time_point now, bool full_scale) {
+bool SlowFrameHint::frame(Clock::time_point now, bool full_scale, bool floor_too_slow) {
+    // "auto" at its floor did not hold the frame rate either: the hint's
+    // promise would not be kept, so it is not given (again).
+    if (floor_too_slow) given_ = true;
     if (given_) return false;
     if (!full_scale) {
         started_ = false;
@@ -207,11 +214,23 @@ std::shared_ptr<StatsGfx> StatsGfx::create(StatusView view, std::string scale_ke
     gfx->calendar_ = added(ui.add(std::move(calendar), std::nullopt));
     gfx->scale_line_ = added(
         ui.add(line_text(10, kScaleLine.y_px, kScaleLine.size, kScaleLine.colour), gfx->panel_));
+    gfx->floor_line_ = added(
+        ui.add(line_text(10, kFloorLine.y_px, kFloorLine.size, kFloorLine.colour), gfx->panel_));
     return gfx;
 }
 
 void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
-    if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_) return;
+    const bool at_floor = stats.render_scale_auto && stats.render_scale_floor;
+    if (stats.render_scale == shown_scale_ && stats.render_scale_auto == shown_auto_ &&
+        at_floor == shown_floor_) {
+        return;
+    }
+    if (at_floor && !shown_floor_) {
+        QNR_LOG_INFO(kTarget,
+                     "Resolution scale {:.2f} auto is at its floor: the frame still "
+                     "misses 30 frames a second",
+                     stats.render_scale);
+    }
     // The switch between a fixed scale and the automatic one is the
     // player's; the automatic scale's own steps are not worth a line.
     if (stats.render_scale_auto != shown_auto_) {
@@ -223,13 +242,19 @@ void StatsGfx::show_scale(const vessik::render::RenderStats& stats) {
     }
     shown_scale_ = stats.render_scale;
     shown_auto_ = stats.render_scale_auto;
+    shown_floor_ = at_floor;
     ui::Ui& ui = view_.ui();
-    scale_line_text(shown_scale_, shown_auto_, scale_text_);
+    scale_line_text(shown_scale_, shown_auto_, scale_text_, at_floor);
     const bool shown = !scale_text_.empty();
     if (!shown) scale_text_.assign(" ");
     ui.assign_text(scale_line_, scale_text_);
+    ui.assign_text(floor_line_, at_floor ? "            at its floor" : " ");
     if (auto panel = ui.get_mut(panel_)) {
-        if (auto* window = std::get_if<ui::Window>(&**panel)) window->rect = panel_rect(shown);
+        if (auto* window = std::get_if<ui::Window>(&**panel)) {
+            window->rect = panel_rect(at_floor ? kPanelHeightWithFloor
+                                      : shown  ? kPanelHeightWithScale
+                                               : kPanelHeight);
+        }
         panel.reset();  // the element's lock, before the flags that have it redrawn
         ui.invalidate_placements();
         ui.window_dirty.store(true);
@@ -241,7 +266,8 @@ vessik::render::RenderResult<bool> StatsGfx::update(vessik::render::RenderParams
                                                     const vessik::render::RenderStats& stats) {
     show_scale(stats);
     if (hint_.frame(std::chrono::steady_clock::now(),
-                    !stats.render_scale_auto && stats.render_scale >= 1.0f)) {
+                    !stats.render_scale_auto && stats.render_scale >= 1.0f,
+                    stats.render_scale_auto && stats.render_scale_floor)) {
         auto lines = slow_frame_hint_lines(scale_key_);
         QNR_LOG_INFO(kTarget, "{} {}", lines[0], lines[1]);
         for (std::string& line : lines) view_.chat().add(std::move(line));

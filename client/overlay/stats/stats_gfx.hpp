@@ -37,12 +37,16 @@ void timing_lines(const vessik::render::FrameTiming& sums,
                   std::array<std::string, kTimingLines>& out);
 void status_lines(const StatusRecord& status, std::array<std::string, kStatusLines>& out);
 // The resolution-scale line, shown under the panel's others while the scale
-// is not the full one or is chosen automatically; empty otherwise.
-void scale_line_text(float scale, bool automatic, std::string& out);
+// is not the full one or is chosen automatically; empty otherwise. With
+// `at_floor` ("auto" at its floor, still too slow) it ends in a comma: the
+// line under it says "at its floor".
+void scale_line_text(float scale, bool automatic, std::string& out, bool at_floor = false);
 
 // Tells a player once that the scale key makes a slow frame fluid: when the
 // scene is drawn at full scale and every one of kSlowSeconds whole seconds
-// in a row showed fewer than kSlowFps frames. Fed once per frame.
+// in a row showed fewer than kSlowFps frames. Fed once per frame. Never
+// once "auto" was seen at its floor and still too slow: the promise would
+// not be kept.
 class SlowFrameHint {
   public:
     using Clock = std::chrono::steady_clock;
@@ -55,7 +59,7 @@ class SlowFrameHint {
     explicit SlowFrameHint(bool wanted) : given_(!wanted) {}
 
     // True on the one frame at which the hint is due.
-    bool frame(Clock::time_point now, bool full_scale);
+    bool frame(Clock::time_point now, bool full_scale, bool floor_too_slow = false);
 
   private:
     bool given_ = false;
@@ -85,6 +89,7 @@ class StatsGfx final : public vessik::render::Plugin {
     const std::array<std::uint64_t, kPanelLines>& lines() const { return lines_; }
     std::uint64_t calendar() const { return calendar_; }
     std::uint64_t scale_line() const { return scale_line_; }
+    std::uint64_t floor_line() const { return floor_line_; }
 
   private:
     StatsGfx(StatusView view, std::string scale_key);
@@ -97,8 +102,10 @@ class StatsGfx final : public vessik::render::Plugin {
     std::array<std::uint64_t, kPanelLines> lines_{};
     std::uint64_t calendar_ = 0;
     std::uint64_t scale_line_ = 0;
+    std::uint64_t floor_line_ = 0;
     float shown_scale_ = 1.0f;
     bool shown_auto_ = false;
+    bool shown_floor_ = false;
     std::string scale_text_;
     std::string scale_key_;
     SlowFrameHint hint_;

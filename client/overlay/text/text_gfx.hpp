@@ -33,6 +33,7 @@ class TextGfx final : public vessik::render::Plugin {
     static Result<std::shared_ptr<TextGfx>> create(vessik::render::Services& services, UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
+    bool draws_in(vessik::render::Pass pass) const override { return pass == pipelines_[0].pass; }
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;

@@ -46,6 +46,7 @@ class WindowGfx final : public vessik::render::Plugin {
     static Result<std::shared_ptr<WindowGfx>> create(vessik::render::Services& services, UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
+    bool draws_in(vessik::render::Pass pass) const override { return pass == pipeline_.pass; }
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
@@ -72,6 +73,7 @@ class UiImageGfx final : public vessik::render::Plugin {
                                                       UiView ui);
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
+    bool draws_in(vessik::render::Pass pass) const override { return pass == pipeline_.pass; }
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;

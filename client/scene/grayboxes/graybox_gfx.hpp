@@ -100,6 +100,7 @@ class GrayboxGfx : public vessik::render::Plugin {
     const std::vector<Graybox>& boxes() const { return boxes_; }
 
     void record(vessik::render::Pass pass, VkCommandBuffer commands) override;
+    bool draws_in(vessik::render::Pass pass) const override { return pass == pipeline_.pass; }
     vessik::render::RenderResult<bool> update(vessik::render::RenderParams& params,
                                               const vessik::render::RenderStats& stats) override;
     vessik::render::RenderStatus upload() override;

@@ -12,6 +12,14 @@ layout(constant_id = 0) const uint sub_pixel = 1;
 
 #include "stars_block.glsl"
 
+// The scene's pixels per window pixel, along a side (the resolution scale):
+// the star's light is shared over a window pixel, so that below the full
+// scale the one scene pixel it lands in is as bright as that window pixel
+// would be and no star fades away.
+layout(push_constant) uniform Window {
+    float scale;
+} window;
+
 layout(location = 0) in vec3 pos;
 layout(location = 1) in vec3 xyz;
 
@@ -31,8 +39,8 @@ void main() {
     vec3 direction = mat3(stars.sky_rotation) * pos;
     gl_Position = at_infinity(direction);
 
-    // Solid angle of one pixel at the centre of the view.
-    float pixel = 2.0 * tan(camera.fov * 0.5) / float(camera.width);
+    // Solid angle of one window pixel at the centre of the view.
+    float pixel = 2.0 * tan(camera.fov * 0.5) / float(camera.width) * window.scale;
     colour = xyz_to_linear_srgb(xyz) * (kMagnitudeZero * kPointGain) / (pixel * pixel) /
              camera.white;
     // The longer path through the air near the horizon dims a star; below it

@@ -157,6 +157,7 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const
     stars.vertex_specialization = vr::Specialization::of(std::array<std::uint32_t, 1>{sub_pixel});
     stars.vertex_input = vr::vertex_input<StarVertex, shaders::stars_vert>();
     stars.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+    stars.push_constants = {{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float)}};
     auto star_pipeline = services.create_pipeline(stars);
     if (!star_pipeline) {
         return fail("Failed to create pipeline for star rendering",
@@ -175,7 +176,21 @@ Result<std::shared_ptr<StarsGfx>> StarsGfx::create(vr::Services& services, const
                     galaxy_pipeline.error().to_error());
     }
     s->galaxy_pipeline_.emplace(std::move(*galaxy_pipeline));
+    s->window_width_ = std::max(services.extent().width, 1u);
+    s->scene_width_ = std::max(services.scene_extent().width, 1u);
     return s;
+}
+
+vr::RenderStatus StarsGfx::resize(std::uint32_t width, std::uint32_t) {
+    window_width_ = std::max(width, 1u);
+    return {};
+}
+
+vr::RenderStatus StarsGfx::scene_resize(std::uint32_t width, std::uint32_t) {
+    // Every image is recorded again after a change of scale, with the new
+    // push constant.
+    scene_width_ = std::max(width, 1u);
+    return {};
 }
 
 void StarsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
@@ -195,6 +210,9 @@ void StarsGfx::record(vr::Pass pass, VkCommandBuffer cmd) {
     fn.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, star_pipeline_->pipeline.get());
     fn.vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, star_pipeline_->layout.get(),
                                0, 2, sets.data(), 0, nullptr);
+    const float window_pixel = static_cast<float>(scene_width_) / static_cast<float>(window_width_);
+    fn.vkCmdPushConstants(cmd, star_pipeline_->layout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0,
+                          sizeof(window_pixel), &window_pixel);
     const VkBuffer stars = star_buffer_->handle();
     fn.vkCmdBindVertexBuffers(cmd, 0, 1, &stars, &zero);
     fn.vkCmdDraw(cmd, static_cast<std::uint32_t>(stars_.size()), 1, 0, 0);

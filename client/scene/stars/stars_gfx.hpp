@@ -78,6 +78,8 @@ class StarsGfx : public vessik::render::Plugin {
 
     void record(vessik::render::Pass pass, VkCommandBuffer cmd) override;
     vessik::render::RenderStatus upload() override;
+    vessik::render::RenderStatus resize(std::uint32_t width, std::uint32_t height) override;
+    vessik::render::RenderStatus scene_resize(std::uint32_t width, std::uint32_t height) override;
 
     StarsGfx(const StarsGfx&) = delete;
     StarsGfx& operator=(const StarsGfx&) = delete;
@@ -98,6 +100,11 @@ class StarsGfx : public vessik::render::Plugin {
     vessik::render::DescriptorSetBundle set_;
     std::optional<vessik::render::PipelineBundle> star_pipeline_;
     std::optional<vessik::render::PipelineBundle> galaxy_pipeline_;
+    // Widths of the window and of the scene: below the full resolution
+    // scale a star's light is still that of one window pixel, so that no
+    // star fades away with the scale.
+    std::uint32_t window_width_ = 1;
+    std::uint32_t scene_width_ = 1;
 };
 
 }  // namespace qnr::client

@@ -25,8 +25,15 @@ class Plugin {
     virtual void record(Pass /*pass*/, VkCommandBuffer /*cmd*/) {}
     // Once per frame after the frame's fence, with the render parameters of
     // the next frame, which reach the GPU after every plug-in's update. True
-    // asks for every image to be re-recorded.
+    // asks for what it records to be recorded again: every image's frame,
+    // if it draws in a pass of the frame, and the UI layer, which is then
+    // drawn again before the next frame, if it draws in the UI pass.
     virtual RenderResult<bool> update(RenderParams&, const RenderStats&) { return false; }
+    // Whether it records anything in `pass`; a plug-in that says so of
+    // every pass (the default) costs a redrawn UI layer and re-recorded
+    // frames for each change it reports, so plug-ins that report changes
+    // name their passes.
+    virtual bool draws_in(Pass /*pass*/) const { return true; }
     // Once per frame, after the frame's fence: the GPU no longer reads its data.
     virtual RenderStatus upload() { return {}; }
     // After the swapchain was re-created at a new size.
@@ -44,5 +51,21 @@ class Plugin {
     // Plug-ins that draw in the UI pass make their pipelines again here.
     virtual RenderStatus surface_changed(Services& /*services*/) { return {}; }
 };
+
+// What a change a plug-in reported from update records again: every
+// image's frame if it draws in a pass of the frame, the UI layer (drawn
+// again before the next frame) if it draws in a layer's pass.
+struct Rerecord {
+    bool frames = false;
+    bool layer = false;
+};
+inline Rerecord rerecord_for(const Plugin& plugin) {
+    Rerecord out;
+    for (std::size_t p = 0; p < kPassCount; ++p) {
+        if (!plugin.draws_in(static_cast<Pass>(p))) continue;
+        (kPasses[p].drawn == Drawn::Layer ? out.layer : out.frames) = true;
+    }
+    return out;
+}
 
 }  // namespace vessik::render

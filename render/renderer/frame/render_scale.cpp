@@ -38,6 +38,7 @@ ScaleController::ScaleController(RenderScale configured)
       scale_(configured.automatic ? kAutoScaleMax : configured.value) {}
 
 void ScaleController::toggle() {
+    at_floor_ = false;
     if (automatic_) {
         automatic_ = false;
         scale_ = configured_.automatic ? kAutoScaleMax : configured_.value;
@@ -94,11 +95,21 @@ bool ScaleController::observe(const FrameCost& cost, Clock::time_point now) {
     scene_sum_ += cost.scene_passes_ms;
     if (now - since_ < kAutoMinInterval) return false;
     const auto n = static_cast<float>(frames_ - kSettleFrames);
-    const float chosen = choose(frame_sum_ / n, scene_sum_ / n);
+    const float frame_ms = frame_sum_ / n;
+    const float chosen = choose(frame_ms, scene_sum_ / n);
     restart(now);
-    if (std::fabs(chosen - scale_) < 1e-4f) return false;
-    scale_ = chosen;
-    return true;
+    const bool changed = std::fabs(chosen - scale_) >= 1e-4f;
+    if (changed) scale_ = chosen;
+    const bool at_min = scale_ <= kAutoScaleMin + 1e-4f;
+    if (!at_min) {
+        at_floor_ = false;
+    } else if (!changed) {
+        // Measured at the floor itself: a frame from a higher scale says
+        // nothing about it.
+        if (frame_ms > kLowerAbove) at_floor_ = true;
+        if (frame_ms <= kLowerTo) at_floor_ = false;
+    }
+    return changed;
 }
 
 }  // namespace vessik::render

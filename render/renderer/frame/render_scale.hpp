@@ -42,6 +42,11 @@ class ScaleController {
 
     float scale() const { return scale_; }
     bool automatic() const { return automatic_; }
+    // Automatic, at kAutoScaleMin, and the frames there still miss
+    // kAutoTargetMs: it says so once they do, and takes it back only once
+    // they fit with the margin a lowered scale aims for, so that a frame
+    // time near the target does not make it come and go.
+    bool at_floor() const { return at_floor_; }
 
     // Between the configured scale and "auto"; a configured "auto" switches
     // with the full scale. The automatic scale starts where the scale is.
@@ -62,6 +67,7 @@ class ScaleController {
     float scale_;
     Clock::time_point since_{};
     bool started_ = false;
+    bool at_floor_ = false;
     std::uint32_t frames_ = 0;
     float frame_sum_ = 0.0f;
     float scene_sum_ = 0.0f;

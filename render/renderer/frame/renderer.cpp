@@ -196,6 +196,7 @@ void Renderer::place_scene() {
     scene_scissor_ = VkRect2D{{0, 0}, scene_extent_};
     stats_.render_scale = scale_.scale();
     stats_.render_scale_auto = scale_.automatic();
+    stats_.render_scale_floor = scale_.at_floor();
 }
 
 RenderStatus Renderer::apply_scale() {
@@ -243,9 +244,13 @@ RenderStatus Renderer::build_targets() {
     // The framebuffers name the old targets' views, so they go first.
     framebuffers_.reset();
     targets_.reset();
-    auto targets = RenderTargets::create(setup_.device, *memory_, *commander_, swapchain_.extent());
+    auto targets = RenderTargets::create(setup_.device, *memory_, *commander_, swapchain_.extent(),
+                                         swapchain_.format().format);
     if (!targets) return render_fail(targets.error());
     targets_.emplace(std::move(*targets));
+    // A new layer image holds nothing yet, and its recording names the old.
+    layer_rerecord_ = true;
+    layer_stale_ = true;
     auto framebuffers = Framebuffers::create(setup_.device, *passes_, *targets_, swapchain_);
     if (!framebuffers) return render_fail(framebuffers.error());
     framebuffers_.emplace(std::move(*framebuffers));
@@ -301,7 +306,15 @@ RenderStatus Renderer::record(std::uint32_t image) {
         if (timing_supported_)
             fn.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, queries, query);
     };
-    if (timing_supported_) fn.vkCmdResetQueryPool(cmd, queries, 0, kTimestampCount);
+    // Only the frame's own: the layer's stamps, written before it in the
+    // same submission, are read with them.
+    if (timing_supported_) {
+        fn.vkCmdResetQueryPool(cmd, queries, kFrameStartStamp, 2);
+        for (std::uint32_t p = 0; p < kPassCount; ++p) {
+            if (kPasses[p].drawn == Drawn::EveryFrame)
+                fn.vkCmdResetQueryPool(cmd, queries, pass_start_stamp(p), 2);
+        }
+    }
     stamp(kFrameStartStamp);
 
     // The acquire semaphore is waited for at the colour-output stage, so the
@@ -314,6 +327,7 @@ RenderStatus Renderer::record(std::uint32_t image) {
                             nullptr, 1, &to_colour);
 
     for (std::uint32_t p = 0; p < kPassCount; ++p) {
+        if (kPasses[p].drawn != Drawn::EveryFrame) continue;
         const Pass pass = static_cast<Pass>(p);
         const bool scene = kPasses[p].area == Area::Scene;
         record_barriers_before(fn, cmd, pass, *targets_);
@@ -341,6 +355,41 @@ RenderStatus Renderer::record(std::uint32_t image) {
     stamp(kFrameEndStamp);
     VESSIK_VK_TRY(fn.vkEndCommandBuffer(cmd));
     rerecord_[image] = false;
+    return {};
+}
+
+RenderStatus Renderer::record_layer() {
+    const DeviceFunctions& fn = setup_.device->fns();
+    VkCommandBuffer cmd = commander_->layer_buffer();
+    VESSIK_VK_TRY(fn.vkResetCommandBuffer(cmd, 0));
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    VESSIK_VK_TRY(fn.vkBeginCommandBuffer(cmd, &begin));
+    const VkQueryPool queries = timestamps_.get();
+    for (std::uint32_t p = 0; p < kPassCount; ++p) {
+        if (kPasses[p].drawn != Drawn::Layer) continue;
+        const Pass pass = static_cast<Pass>(p);
+        if (timing_supported_) {
+            fn.vkCmdResetQueryPool(cmd, queries, pass_start_stamp(p), 2);
+            fn.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, queries,
+                                   pass_start_stamp(p));
+        }
+        record_barriers_before(fn, cmd, pass, *targets_);
+        // A layer has no swapchain image: its one framebuffer.
+        begin_pass(fn, cmd, *passes_, *framebuffers_, pass, 0, swapchain_.extent(),
+                   settings_.reversed_depth_buffer);
+        fn.vkCmdSetViewport(cmd, 0, 1, &viewport_);
+        fn.vkCmdSetScissor(cmd, 0, 1, &scissor_);
+        for (const auto& plugin : plugins_) plugin->record(pass, cmd);
+        fn.vkCmdEndRenderPass(cmd);
+        record_barriers_after(fn, cmd, pass, *targets_);
+        if (timing_supported_) {
+            fn.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, queries,
+                                   pass_end_stamp(p));
+        }
+    }
+    VESSIK_VK_TRY(fn.vkEndCommandBuffer(cmd));
+    layer_rerecord_ = false;
     return {};
 }
 
@@ -407,6 +456,12 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
             return render_fail(r.error());
         }
     }
+    if (layer_stale_ && layer_rerecord_) {
+        if (auto r = record_layer(); !r) {
+            release_acquired();
+            return render_fail(r.error());
+        }
+    }
 
     const VkFence fence = frame_fence_.get();
     if (const VkResult reset = fn.vkResetFences(device->handle(), 1, &fence); reset != VK_SUCCESS) {
@@ -421,10 +476,14 @@ RenderResult<bool> Renderer::submit_and_present(std::uint32_t image, double& fen
     const bool capturing =
         capture_->wanted() && capture_->prepare(*memory_, swapchain_, image).has_value();
     const VkSemaphore rendered = capturing ? capture_->rendered() : signal;
+    // The UI layer is drawn first, in the same submission, only when it
+    // changed: the frame's post pass reads whatever it last left.
     const SubmitStep step{commander_->frame_buffers()[image], wait,
-                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, rendered};
+                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, rendered,
+                          layer_stale_ ? commander_->layer_buffer() : VK_NULL_HANDLE};
     if (auto submitted = submit_step(fn, device->graphics_queue(), step, fence); !submitted)
         return render_fail(submitted.error());
+    layer_drawn_ = std::exchange(layer_stale_, false);
     if (capturing) {
         if (auto copied = capture_->submit(device->graphics_queue(), signal); !copied)
             return render_fail(copied.error());
@@ -523,7 +582,13 @@ RenderStatus Renderer::update(std::uint32_t shown) {
     for (const auto& plugin : plugins_) {
         auto wants = plugin->update(params_, stats_);
         if (!wants) return render_fail(wants.error());
-        again = again || *wants;
+        if (!*wants) continue;
+        const Rerecord what = rerecord_for(*plugin);
+        again = again || what.frames;
+        if (what.layer) {
+            layer_rerecord_ = true;
+            layer_stale_ = true;
+        }
     }
     if (auto written = params_buffer_->write(0, params_); !written) return written;
     if (again) std::fill(rerecord_.begin(), rerecord_.end(), true);
@@ -558,6 +623,15 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
         VESSIK_VK_TRY(device->fns().vkGetQueryPoolResults(
             device->handle(), timestamps_.get(), 0, kTimestampCount, sizeof(stamps), stamps.data(),
             sizeof(std::uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT));
+        // A layer not drawn this frame cost nothing; its stamps are an
+        // earlier frame's.
+        if (!layer_drawn_) {
+            for (std::size_t p = 0; p < kPassCount; ++p) {
+                if (kPasses[p].drawn != Drawn::Layer) continue;
+                stamps[pass_start_stamp(p)] = 0;
+                stamps[pass_end_stamp(p)] = 0;
+            }
+        }
     }
     const auto now = Clock::now();
     const double frame_ms = ms_between(previous_start, start);
@@ -571,6 +645,7 @@ RenderStatus Renderer::take_statistics(Clock::time_point start, Clock::time_poin
             cost.scene_passes_ms += timing[pass_figure(kPasses[p].pass)];
     }
     if (scale_.observe(cost, now)) scale_changed_ = true;
+    stats_.render_scale_floor = scale_.at_floor();
     stats_.device_memory_bytes = memory_->device_bytes();
     return {};
 }

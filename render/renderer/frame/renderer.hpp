@@ -2,7 +2,9 @@
 // The object the graphics thread creates once and then hands its thread to.
 // Command buffers are recorded once per swapchain image and replayed every
 // frame; they are re-recorded only when a plug-in asks or the swapchain is
-// re-created. Exactly one frame is in flight.
+// re-created. The UI is a layer with a command buffer of its own, submitted
+// before a frame only when what it draws changed. Exactly one frame is in
+// flight.
 
 #include <atomic>
 #include <chrono>
@@ -100,8 +102,7 @@ class Renderer final : public Services {
     RenderResult<Sampler> create_sampler(const SamplerDescription& description) override;
     const CameraSet& camera_set() const override { return camera_set_; }
     VkExtent2D extent() const override { return swapchain_.extent(); }
-    // The part of the targets the scene passes draw into at the current scale.
-    VkExtent2D scene_extent() const { return scene_extent_; }
+    VkExtent2D scene_extent() const override { return scene_extent_; }
     const VkViewport& viewport() const override { return viewport_; }
     bool needs_gamma() const override { return swapchain_.needs_gamma(); }
     bool reversed_depth() const override { return settings_.reversed_depth_buffer; }
@@ -148,6 +149,8 @@ class Renderer final : public Services {
     RenderResult<bool> recreate();
     RenderStatus record(std::uint32_t image);
     RenderStatus record_flagged(std::optional<std::uint32_t> skip);
+    // The layers' passes (the UI) into their own command buffer.
+    RenderStatus record_layer();
     // One turn of the loop: acquire, submit and present, update. False when
     // the turn was cut short (to re-create, or while nobody sees the window).
     RenderResult<bool> frame(double& fence_wait_ms);
@@ -192,6 +195,12 @@ class Renderer final : public Services {
     std::optional<FrameCapture> capture_;
     bool timing_supported_ = false;
     std::vector<bool> rerecord_;
+    // The UI layer: its command buffer must be recorded again (its plug-ins
+    // changed, or its targets are new), it must be drawn before the next
+    // frame, and whether the frame last submitted drew it.
+    bool layer_rerecord_ = true;
+    bool layer_stale_ = true;
+    bool layer_drawn_ = false;
     VkViewport viewport_{};
     VkRect2D scissor_{};
     ScaleController scale_;

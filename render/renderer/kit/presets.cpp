@@ -38,7 +38,7 @@ PipelineDescription transparent(std::string vertex, std::string fragment,
 PipelineDescription ui(std::string vertex, std::string fragment,
                        std::vector<VkDescriptorSetLayout> sets, const Services& services) {
     PipelineDescription d = base(std::move(vertex), std::move(fragment), std::move(sets), Pass::Ui,
-                                 BlendMode::Alpha, DepthMode{true, true});
+                                 BlendMode::Over, DepthMode{true, true});
     const std::array<std::uint32_t, 2> constants = {services.reversed_depth() ? 1u : 0u,
                                                     services.needs_gamma() ? 1u : 0u};
     d.fragment_specialization = Specialization::of(constants);

@@ -20,8 +20,9 @@ PipelineDescription opaque_geometry(std::string vertex, std::string fragment,
 PipelineDescription transparent(std::string vertex, std::string fragment,
                                 std::vector<VkDescriptorSetLayout> sets, BlendMode blend);
 
-// Alpha-blended into the swapchain image; depth is the drawing order. The
-// fragment shader takes constant 0, reversed depth, and 1, gamma encoding.
+// Blended over the UI layer, which holds premultiplied colour for the
+// composite; depth is the drawing order. The fragment shader takes
+// constant 0, reversed depth, and 1, gamma encoding.
 PipelineDescription ui(std::string vertex, std::string fragment,
                        std::vector<VkDescriptorSetLayout> sets, const Services& services);
 

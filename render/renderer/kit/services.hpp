@@ -43,9 +43,12 @@ class Services {
     virtual const CameraSet& camera_set() const = 0;
 
     virtual VkExtent2D extent() const = 0;
+    // The part of the targets the scene passes draw into at the current
+    // resolution scale (plug-ins hear of changes through scene_resize).
+    virtual VkExtent2D scene_extent() const = 0;
     virtual const VkViewport& viewport() const = 0;
-    // Whether UI plug-ins, which draw straight into the swapchain image, must
-    // encode gamma in their shaders.
+    // Whether UI plug-ins, whose layer post copies into the swapchain image
+    // as it is, must encode gamma in their shaders.
     virtual bool needs_gamma() const = 0;
     virtual bool reversed_depth() const = 0;
 

@@ -19,10 +19,20 @@ namespace vessik::render {
 
 enum class Pass : std::uint8_t { Geometry, Shading, Transparent, Blur1, Blur2, Post, Ui };
 
-// Every image a pass can draw into or sample. The first six are the render
-// targets the renderer owns (in this order); the swapchain image is the
-// presented one and is not among them.
-enum class Target : std::uint8_t { Depth, Diffuse, Normals, Materials, Shading, Blur, Swapchain };
+// Every image a pass can draw into or sample. All but the last are the
+// render targets the renderer owns (in this order); the swapchain image is
+// the presented one and is not among them.
+enum class Target : std::uint8_t {
+    Depth,
+    Diffuse,
+    Normals,
+    Materials,
+    Shading,
+    Blur,
+    Display,
+    Ui,
+    Swapchain
+};
 inline constexpr std::size_t kTargetCount = static_cast<std::size_t>(Target::Swapchain);
 
 enum class Load : std::uint8_t { Clear, Keep };
@@ -47,9 +57,11 @@ enum class Recorder : std::uint8_t { Plugins, Fullscreen };
 // The SPIR-V of a full-screen pass's fragment shader, built into the library.
 using LibraryShader = std::span<const std::uint32_t> (*)();
 // The specialization constants a full-screen shader takes: none, the depth
-// convention's range, or what the display needs (the surface's gamma rule
-// and the tonemapper).
-enum class Constants : std::uint8_t { None, DepthRange, Display };
+// convention's range, what the display needs (the surface's gamma rule and
+// the tonemapper), or how the scene meets the window (read texel for texel
+// at the full scale, or scaled up below it: the record picks one of the two
+// pipelines).
+enum class Constants : std::uint8_t { None, DepthRange, Display, Scaling };
 // Full-screen passes blend their triangle into the destination or replace it.
 enum class Blend : std::uint8_t { Replace, Add };
 // The value a cleared depth attachment starts from: the far plane of the
@@ -58,6 +70,11 @@ enum class DepthClear : std::uint8_t { Far, Zero };
 // Where a pass draws: the scene's part of the targets (the top-left corner
 // the resolution scale leaves), or the whole presented image.
 enum class Area : std::uint8_t { Scene, Full };
+// When a pass runs: in every frame's command buffer, or as a layer drawn in
+// a command buffer of its own, submitted before a frame only when what it
+// draws changed. A layer leaves its images in the layout the frame's passes
+// last use them in, so the frame reads them alike whether it ran or not.
+enum class Drawn : std::uint8_t { EveryFrame, Layer };
 
 // At most: depth and the three g-buffer targets (geometry), four sampled
 // images (shading).
@@ -78,6 +95,7 @@ struct PassRow {
     Blend blend = Blend::Replace;
     DepthClear depth_clear = DepthClear::Far;
     Area area = Area::Scene;
+    Drawn drawn = Drawn::EveryFrame;
 
     constexpr std::span<const Attachment> attachment_list() const {
         return {attachments.data(), attachment_count};
@@ -97,7 +115,11 @@ constexpr Store D = Store::Discard;
 
 // The images a pass samples are never among its attachments: the store at
 // the end of a subpass is a write that nothing orders after the fragment
-// shader's sampled reads.
+// shader's sampled reads. The second blur adds the bloom and tonemaps, so
+// the display values are made at the scene's size; post is the one pass at
+// the window's size: it brings them to it (texel for texel at the full
+// scale, scaled up below it) and composites the UI layer over them, which
+// the UI pass draws only when the UI changed.
 inline constexpr auto kPasses = [] {
     using namespace pass_rows;
     return std::to_array<PassRow>({
@@ -134,29 +156,28 @@ inline constexpr auto kPasses = [] {
          &library_shaders::blur1_frag},
         {Pass::Blur2,
          "blur 2",
-         {{{T::Shading, L, S}}},
+         {{{T::Display, C, S}}},
          1,
-         {{{T::Blur}}},
-         1,
+         {{{T::Shading}, {T::Blur}}},
+         2,
          Recorder::Fullscreen,
          &library_shaders::blur2_frag,
-         Constants::None,
-         Blend::Add},
+         Constants::Display},
         {Pass::Post,
          "post",
          {{{T::Swapchain, C, S}}},
          1,
-         {{{T::Shading}}},
-         1,
+         {{{T::Display}, {T::Ui}}},
+         2,
          Recorder::Fullscreen,
          &library_shaders::post_frag,
-         Constants::Display,
+         Constants::Scaling,
          Blend::Replace,
          DepthClear::Far,
          Area::Full},
         {Pass::Ui,
          "UI",
-         {{{T::Depth, C, D}, {T::Swapchain, L, S}}},
+         {{{T::Depth, C, D}, {T::Ui, C, S}}},
          2,
          {},
          0,
@@ -165,7 +186,8 @@ inline constexpr auto kPasses = [] {
          Constants::None,
          Blend::Replace,
          DepthClear::Zero,
-         Area::Full},
+         Area::Full,
+         Drawn::Layer},
     });
 }();
 
@@ -231,10 +253,13 @@ struct TargetBarrier {
 // The barriers before `pass`, in target order. A target's first use in a
 // frame starts from the undefined layout when the pass clears it (its old
 // contents are not wanted), unless its last use in the frame before left it
-// in the very layout this use wants (the depth buffer, which the UI pass
-// leaves as the geometry pass takes it). Later uses change the layout where
-// it differs from the previous use's; between two attachment uses in the
-// same layout the passes' own dependencies order them.
+// in the very layout this use wants (the depth buffer, which every use
+// keeps in one layout). Later uses change the layout where it differs from
+// the previous use's; between two attachment uses in the same layout the
+// passes' own dependencies order them. A layer is not part of the frame's
+// sequence: the frame's passes do not see its uses, and the layer itself
+// starts from where the frame before left its images (barriers_after takes
+// them back there).
 struct PassBarriers {
     std::array<TargetBarrier, kMaxAttachments + kMaxSampled> barriers;
     std::size_t count = 0;
@@ -284,6 +309,21 @@ constexpr Use use_in(Pass pass, Target target) {
     return {};
 }
 
+constexpr bool is_layer(std::size_t pass) {
+    return kPasses[pass].drawn == Drawn::Layer;
+}
+
+// The target's last use by the frame's own passes (not by a layer): the
+// layout it rests in between frames.
+constexpr Use frame_last_use(Target target) {
+    for (std::size_t q = kPassCount; q-- > 0;) {
+        if (is_layer(q)) continue;
+        const Use last = use_in(static_cast<Pass>(q), target);
+        if (last.used) return last;
+    }
+    return {};
+}
+
 }  // namespace pass_table_detail
 
 constexpr PassBarriers barriers_before(Pass pass) {
@@ -291,22 +331,20 @@ constexpr PassBarriers barriers_before(Pass pass) {
     using pass_table_detail::use_in;
     PassBarriers out;
     const std::size_t p = static_cast<std::size_t>(pass);
+    const bool layer = pass_table_detail::is_layer(p);
     for (std::size_t t = 0; t < kTargetCount; ++t) {
         const Target target = static_cast<Target>(t);
         const Use now = use_in(pass, target);
         if (!now.used) continue;
         Use before;
-        for (std::size_t q = p; q-- > 0;) {
+        for (std::size_t q = p; !layer && q-- > 0;) {
+            if (pass_table_detail::is_layer(q)) continue;
             before = use_in(static_cast<Pass>(q), target);
             if (before.used) break;
         }
         if (!before.used) {
-            // First use this frame: what the last use of the frame before left.
-            Use last;
-            for (std::size_t q = kPassCount; q-- > 0;) {
-                last = use_in(static_cast<Pass>(q), target);
-                if (last.used) break;
-            }
+            // First use this frame (or in the layer): what the frame before left.
+            const Use last = pass_table_detail::frame_last_use(target);
             if (last.layout == now.layout) continue;
             if (now.load == Load::Clear) {
                 out.barriers[out.count++] = {
@@ -319,6 +357,26 @@ constexpr PassBarriers barriers_before(Pass pass) {
         if (before.layout == now.layout) continue;
         out.barriers[out.count++] = {target,     before.layout, now.layout, before.access,
                                      now.access, before.stages, now.stages};
+    }
+    return out;
+}
+
+// The barriers after a layer's pass: its images go back to the layout the
+// frame's passes left them in, so that a frame reads them alike whether
+// the layer was drawn before it or not. None after a pass of the frame.
+constexpr PassBarriers barriers_after(Pass pass) {
+    using pass_table_detail::Use;
+    using pass_table_detail::use_in;
+    PassBarriers out;
+    if (!pass_table_detail::is_layer(static_cast<std::size_t>(pass))) return out;
+    for (std::size_t t = 0; t < kTargetCount; ++t) {
+        const Target target = static_cast<Target>(t);
+        const Use now = use_in(pass, target);
+        if (!now.used) continue;
+        const Use rest = pass_table_detail::frame_last_use(target);
+        if (!rest.used || rest.layout == now.layout) continue;
+        out.barriers[out.count++] = {target,      now.layout, rest.layout, now.access,
+                                     rest.access, now.stages, rest.stages};
     }
     return out;
 }

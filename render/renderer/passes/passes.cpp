@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace vessik::render {
 namespace {
@@ -33,11 +34,6 @@ constexpr VkAccessFlags kAttachmentAccess =
     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_SHADER_READ_BIT |
     VK_ACCESS_INPUT_ATTACHMENT_READ_BIT;
 
-VkFormat format_of(Target target, VkFormat swapchain_format) {
-    if (target == Target::Swapchain) return swapchain_format;
-    return kTargetSpecs[static_cast<std::size_t>(target)].format;
-}
-
 }  // namespace
 
 RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
@@ -52,7 +48,7 @@ RenderResult<RenderPasses> RenderPasses::create(const DevicePtr& device,
             const Attachment& a = specs[i];
             const VkImageLayout layout = attachment_layout(a.target);
             VkAttachmentDescription d{};
-            d.format = format_of(a.target, swapchain_format);
+            d.format = target_format(a.target, swapchain_format);
             d.samples = VK_SAMPLE_COUNT_1_BIT;
             d.loadOp = load_op(a.load);
             d.storeOp = store_op(a.store);
@@ -137,14 +133,10 @@ VkFramebuffer Framebuffers::get(Pass pass, std::uint32_t image) const {
     return list.size() == 1 ? list.front().get() : list[image].get();
 }
 
-void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
-                            const RenderTargets& targets) {
-    static const auto table = [] {
-        std::array<PassBarriers, kPassCount> t{};
-        for (std::size_t p = 0; p < kPassCount; ++p) t[p] = barriers_before(static_cast<Pass>(p));
-        return t;
-    }();
-    const auto rows = table[static_cast<std::size_t>(pass)].list();
+namespace {
+
+void record_barriers(const DeviceFunctions& fn, VkCommandBuffer cmd,
+                     std::span<const TargetBarrier> rows, const RenderTargets& targets) {
     std::size_t i = 0;
     while (i < rows.size()) {
         // A run of images with the same transition goes in one call.
@@ -176,18 +168,42 @@ void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass
     }
 }
 
+}  // namespace
+
+void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
+                            const RenderTargets& targets) {
+    static const auto table = [] {
+        std::array<PassBarriers, kPassCount> t{};
+        for (std::size_t p = 0; p < kPassCount; ++p) t[p] = barriers_before(static_cast<Pass>(p));
+        return t;
+    }();
+    record_barriers(fn, cmd, table[static_cast<std::size_t>(pass)].list(), targets);
+}
+
+void record_barriers_after(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
+                           const RenderTargets& targets) {
+    static const auto table = [] {
+        std::array<PassBarriers, kPassCount> t{};
+        for (std::size_t p = 0; p < kPassCount; ++p) t[p] = barriers_after(static_cast<Pass>(p));
+        return t;
+    }();
+    record_barriers(fn, cmd, table[static_cast<std::size_t>(pass)].list(), targets);
+}
+
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,
                 const Framebuffers& framebuffers, Pass pass, std::uint32_t image, VkExtent2D extent,
                 bool reversed_depth) {
     const PassRow& row = pass_row(pass);
     const auto specs = row.attachment_list();
     std::array<VkClearValue, kMaxAttachments> clears{};
+    // A layer starts transparent: its alpha is what it covers.
+    const float alpha = row.drawn == Drawn::Layer ? 0.0f : 1.0f;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].target == Target::Depth) {
             const bool clear_to_zero = reversed_depth || row.depth_clear == DepthClear::Zero;
             clears[i].depthStencil = {clear_to_zero ? 0.0f : 1.0f, 0};
         } else {
-            clears[i].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+            clears[i].color = {{0.0f, 0.0f, 0.0f, alpha}};
         }
     }
     VkRenderPassBeginInfo begin{};

@@ -42,6 +42,9 @@ class Framebuffers {
 // per run of images that share their layouts and masks).
 void record_barriers_before(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
                             const RenderTargets& targets);
+// Records the barriers after a layer's pass (none after the frame's passes).
+void record_barriers_after(const DeviceFunctions& fn, VkCommandBuffer cmd, Pass pass,
+                           const RenderTargets& targets);
 
 // Begins `pass` with its clear values over the whole extent.
 void begin_pass(const DeviceFunctions& fn, VkCommandBuffer cmd, const RenderPasses& passes,

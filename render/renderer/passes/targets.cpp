@@ -3,7 +3,8 @@
 namespace vessik::render {
 
 RenderResult<RenderTargets> RenderTargets::create(const DevicePtr& device, MemoryManager& memory,
-                                                  Commander& commander, VkExtent2D extent) {
+                                                  Commander& commander, VkExtent2D extent,
+                                                  VkFormat swapchain_format) {
     RenderTargets out;
     out.extent_ = extent;
     for (std::size_t i = 0; i < kTargetCount; ++i) {
@@ -12,10 +13,10 @@ RenderResult<RenderTargets> RenderTargets::create(const DevicePtr& device, Memor
                                         VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT |
                                         (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
                                                : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
-        auto image = ImageWrap::create(device, memory, kTargetSpecs[i].format, extent, 1,
-                                       depth ? ImageKind::Depth : ImageKind::Colour2D,
-                                       VK_IMAGE_TILING_OPTIMAL, usage, Placement::Solo,
-                                       kTargetSpecs[i].name);
+        const VkFormat format = target_format(static_cast<Target>(i), swapchain_format);
+        auto image = ImageWrap::create(
+            device, memory, format, extent, 1, depth ? ImageKind::Depth : ImageKind::Colour2D,
+            VK_IMAGE_TILING_OPTIMAL, usage, Placement::Solo, kTargetSpecs[i].name);
         if (!image) return render_fail(image.error());
         out.images_.push_back(std::move(*image));
         auto view = out.images_.back().view();

@@ -1,6 +1,7 @@
 #include "render/renderer/setup/device.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace vessik::render {
@@ -130,9 +131,11 @@ RenderStatus submit_step(const DeviceFunctions& fn, VkQueue queue, const SubmitS
         submit.pWaitSemaphores = &step.wait;
         submit.pWaitDstStageMask = &step.wait_stage;
     }
+    const std::array<VkCommandBuffer, 2> both = {step.first, step.commands};
     if (step.commands != VK_NULL_HANDLE) {
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &step.commands;
+        const bool two = step.first != VK_NULL_HANDLE;
+        submit.commandBufferCount = two ? 2 : 1;
+        submit.pCommandBuffers = two ? both.data() : &step.commands;
     }
     if (step.signal != VK_NULL_HANDLE) {
         submit.signalSemaphoreCount = 1;

@@ -123,6 +123,8 @@ struct SubmitStep {
     VkSemaphore wait = VK_NULL_HANDLE;
     VkPipelineStageFlags wait_stage = 0;
     VkSemaphore signal = VK_NULL_HANDLE;
+    // One more that runs before `commands` in the same submission, if any.
+    VkCommandBuffer first = VK_NULL_HANDLE;
 };
 RenderStatus submit_step(const DeviceFunctions& fn, VkQueue queue, const SubmitStep& step,
                          VkFence fence);
