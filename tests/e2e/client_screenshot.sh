@@ -64,12 +64,22 @@ start_client() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-# Waits for two captures a second apart to agree; leaves the frame in FILE.
+# The chat lines the client of run NAME has added so far, but for the ones
+# that tell of a saved picture (they come after it).
+chat_lines() {
+    grep '^DEBUG: Chat: ' "$work/$1.err" | grep -vc '^DEBUG: Chat: Screenshot saved: '
+}
+
+# Waits for two captures a second apart to agree; leaves the frame in FILE,
+# and in chat_before the chat lines added before the second capture. With no
+# server, the chat tells of unanswered Inits when the network thread's
+# timers say so, not when the frame stands still.
 steady_capture() {
-    local file=$1
+    local file=$1 name=$2
     capture "$file"
     for _ in $(seq 20); do
         sleep 1
+        chat_before=$(chat_lines "$name")
         capture "$work/next.png"
         "$compare" --exact "${masks[@]}" "$file" "$work/next.png" "$work/unsteady.png" >/dev/null &&
             return 0
@@ -94,8 +104,12 @@ press_print() {
 
 # 1. Two pictures, the first against the window's content.
 start_client saved
-steady_capture "$work/window.png"
+steady_capture "$work/window.png" saved
 press_print saved '^INFO: Screenshot saved: ' 1
+# A chat line that came after the capture is in the picture and not in the
+# capture: the chat's rows are then left out, and the rest still compared.
+shot_masks=("${masks[@]}")
+[ "$(chat_lines saved)" -gt "$chat_before" ] && shot_masks+=(--mask 0,200,470,160)
 first=$(sed -n 's/^INFO: Screenshot saved: //p' "$work/saved.err" | head -n 1)
 case $first in
     "$shots"/quennar-????-??-??_??-??-??.png) ;;
@@ -104,7 +118,7 @@ esac
 [ -f "$first" ] || fail "no file $first"
 size=$(identify -format '%wx%h' "$first")
 [ "$size" = "${WIDTH}x$HEIGHT" ] || fail "the picture is $size, the window ${WIDTH}x$HEIGHT"
-"$compare" "${masks[@]}" "$work/window.png" "$first" "$work/screenshot-diff.png" ||
+"$compare" "${shot_masks[@]}" "$work/window.png" "$first" "$work/screenshot-diff.png" ||
     fail "the picture differs from the window's content (difference: $work/screenshot-diff.png)"
 press_print saved '^INFO: Screenshot saved: ' 2
 [ "$(find "$shots" -name 'quennar-*.png' | wc -l)" -eq 2 ] || fail "the second press saved no second file"

@@ -135,9 +135,11 @@ TOML
     [ "$(grep -c "Mouse look on$" "$err")" -eq 1 ] || fail "mouse: looked more than once"
     echo "ground patches drawn: $before looking up, $after after moving the mouse up"
     [ "$after" -gt $((before + 10)) ] || fail "mouse: moving up did not tilt the inverted view down"
-    # Left of the statistics panel, whose figures change on their own.
-    convert "$work/mouse-still.png" -crop 460x360+0+0 +repage "$work/still-scene.png"
-    convert "$work/mouse-after.png" -crop 460x360+0+0 +repage "$work/after-scene.png"
+    # Left of the statistics panel, whose figures change on their own, and
+    # above the chat, which takes lines when the server's heartbeat or the
+    # slow-frame hint says so.
+    convert "$work/mouse-still.png" -crop 460x198+0+0 +repage "$work/still-scene.png"
+    convert "$work/mouse-after.png" -crop 460x198+0+0 +repage "$work/after-scene.png"
     compare -metric AE -fuzz 2% "$work/still-scene.png" "$work/after-scene.png" null: \
         2>"$work/ae" || fail "mouse: the view moved after the second click ($(cat "$work/ae") pixels)"
     echo "ok: mouse-look ($shots/mouse-down.png)"
