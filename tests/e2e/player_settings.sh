@@ -18,8 +18,8 @@
 #                   comes back when the window has it again.
 #   hide-ui         F2 hides every UI element; a Print Screen taken then has
 #                   none; a chat line that came meanwhile shows on F2 again.
-#   ui-scale-auto   ui_scale = "auto" on a display of 192 DPI lays the UI out
-#                   at 2.
+#   ui-scale-auto   ui_scale = "auto" on a display of 192 DPI lays the UI of a
+#                   1280 x 720 window out at 2.
 #
 # The sky is pinned (QNR_SKY_TIME, the server at an earlier instant), so
 # pictures do not depend on the hour the test runs at. Pictures stay in
@@ -258,7 +258,13 @@ hide_ui() {
 }
 
 ui_scale_auto() {
-    config ui-auto <<<'ui_scale = "auto"'
+    # A window with room for the UI at 2 (640 x 360 at 1 is the least).
+    write_run_config ui-auto <<TOML
+ui_scale = "auto"
+[window]
+width = 1280
+height = 720
+TOML
     # Xvfb's RandR output has no physical size; SDL's plain Xlib path reads
     # the screen's, which -dpi sets.
     export SDL_VIDEO_X11_XRANDR=0
