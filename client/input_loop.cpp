@@ -42,7 +42,7 @@ class SettingsFollower {
                 events_.set_fullscreen(next->window.fullscreen);
             const bool rescale = next->ui_scale != applied_.ui_scale;
             applied_ = std::move(*next);
-            if (rescale || rekeyed) set_ui_scale();
+            if (rescale || rekeyed) set_ui_scale(rescale);
         }
         // A new size may not fit the scale, or fit the wanted one again.
         if (display_moved) {
@@ -52,14 +52,16 @@ class SettingsFollower {
     }
 
   private:
-    void set_ui_scale() {
+    // `asked`: the player chose a new scale, which is told even when the
+    // window keeps the UI at the scale it has.
+    void set_ui_scale(bool asked = false) {
         const float wanted =
             display_ ? ui::ui_scale_for(applied_.ui_scale, display_->drawable_ratio, display_->dpi)
                      : ui::ui_scale_for(applied_.ui_scale, 1.0f, std::nullopt);
         const auto size = events_.drawable_size();
         const float scale = ui::choose_ui_scale(
             state_.ui.screen().content(), wanted, size ? static_cast<float>(size->width) : 0.0f,
-            size ? static_cast<float>(size->height) : 0.0f, state_.ui.scale());
+            size ? static_cast<float>(size->height) : 0.0f, state_.ui.scale(), asked);
         if (scale != state_.ui.scale()) state_.ui.set_scale(scale);
     }
 

@@ -99,6 +99,9 @@ void EventHandler::on_character(char32_t c) {
 }
 
 void EventHandler::enter_text_mode(TextMode mode) {
+    // The key list puts the chat away while it shows: the line being typed
+    // would not be seen.
+    set_key_list(false);
     text_mode_ = mode;
     echo_ = mode == TextMode::Grave ? U'`' : U'/';
     typed_.clear();

@@ -26,10 +26,10 @@ float ui_scale_for(const UiScale& setting, float drawable_ratio, std::optional<f
 }
 
 float choose_ui_scale(const ScreenContent& content, float wanted, float width, float height,
-                      float current) {
+                      float current, bool asked) {
     const float scale =
         width > 0.0f && height > 0.0f ? fit_ui_scale(content, wanted, width, height) : wanted;
-    if (scale == current) return scale;
+    if (scale == current && !(asked && scale < wanted)) return scale;
     if (scale < wanted) {
         QNR_LOG_INFO(kTarget, "UI scale {} does not fit the {}x{} window; using {}", wanted, width,
                      height, scale);

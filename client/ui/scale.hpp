@@ -25,8 +25,9 @@ float ui_scale_for(const UiScale& setting, float drawable_ratio, std::optional<f
 // the window at it (fit_ui_scale), and back once the window has grown.
 // Logs one line whenever the result differs from current, the scale the
 // UI has now: "UI scale S", or, lowered, "UI scale W does not fit the
-// WxH window; using S".
+// WxH window; using S". `asked`: wanted was just chosen by the player, so a
+// lowered result is told even when the UI already has that scale.
 float choose_ui_scale(const ScreenContent& content, float wanted, float width, float height,
-                      float current);
+                      float current, bool asked = false);
 
 }  // namespace qnr::client::ui

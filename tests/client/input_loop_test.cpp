@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tests/client/state_fixture.hpp"
+#include "tests/support/log_recorder.hpp"
 
 namespace {
 
@@ -155,6 +156,28 @@ TEST(InputLoop, LowersAScaleTheWindowCannotFitUntilItGrows) {
     ASSERT_TRUE(run_input_loop(script, *state));
     // 800 x 450 at 1.25 is the least window the layout fits, 640 x 360.
     EXPECT_EQ(scales, (std::vector<float>{1.0f, 2.0f, 1.25f, 1.25f, 2.0f}));
+}
+
+// A new scale the window cannot fit either is told, though the UI keeps
+// the scale it was lowered to; a resize that changes nothing says nothing.
+TEST(InputLoop, TellsEveryScaleAskedForThatTheWindowLowers) {
+    qnr::test::StateAssets assets;
+    auto state = assets.make_state();
+    Script script({{}, {}, {Resized{800, 450}}, {CloseRequested{}}});
+    script.drawable = DrawableSize{800, 450};
+    script.before_poll = [&](int poll) {
+        if (poll > 2) return;
+        Config next = *state->settings.read();
+        next.ui_scale = UiScale{false, poll == 1 ? 2.0f : 1.75f};
+        state->apply_settings(next);
+    };
+    qnr::test::LogRecorder log;
+    ASSERT_TRUE(run_input_loop(script, *state));
+    EXPECT_EQ(state->ui.scale(), 1.25f);
+    EXPECT_EQ(
+        log.messages("qnr_client::ui", qnr::log::Level::Info),
+        (std::vector<std::string>{"UI scale 2 does not fit the 800x450 window; using 1.25",
+                                  "UI scale 1.75 does not fit the 800x450 window; using 1.25"}));
 }
 
 TEST(InputLoop, MouseTiltStopsWhereTheTiltKeysStop) {
