@@ -21,10 +21,8 @@ client=$(realpath "$1")
 server=$(realpath "$2")
 assets=$(realpath -m "$3")
 shots=$(realpath -m "$4")
-server_from=1575158400
-night=1575160970
-galaxy_pose="-40,-40,0.2379,-2.1524"
 source "$(dirname "$0")/../../scripts/e2e/lib.sh"
+golden_view night-galaxy night galaxy_pose
 
 require_assets "$assets" buffers/sample_terrain.raw.zst fonts/Inconsolata-Regular.bin
 require_tools Xvfb xdotool import convert compare
@@ -33,39 +31,20 @@ make_work_dir
 fail_logs=("*.err" "*.log")
 mkdir -p "$shots"
 
-QNR_SKY_TIME=$server_from start_caught_up_server "$server" "$work/server.key" 120 \
-    --heartbeat-interval 3600
-start_xvfb "$work/xvfb.log" || fail "could not start Xvfb"
-enable_validation "$work" || skip_test "the validation layer is not installed"
-
-# Grey-level spread (0 to 255) of a rectangle WxH+X+Y.
-variation() {
-    convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:int(255*standard_deviation)]' info:
-}
+start_player_world
 
 # Starts the client as NAME in a window of W x H at ui_scale S; waits for its
 # first frame and checks the window's size.
 start_client() {
     local name=$1 w=$2 h=$3 s=$4
-    write_client_config "$work/$name.toml" "$assets" trace
-    sed -i "1i ui_scale = $s" "$work/$name.toml"
-    printf '[window]\nwidth = %s\nheight = %s\n' "$w" "$h" >>"$work/$name.toml"
-    (cd "$work" && QNR_SKY_TIME=$night QNR_TEST_POSE=$galaxy_pose exec "$client" "$name.toml" \
-        >"$work/$name.out" 2>"$work/$name.err") &
-    client_pid=$!
-    client_err="$work/$name.err"
-    wait_for_window "$client_pid" || fail "$name: no client window"
-    wait_for_line "$client_err" "Synchronized orbit sim" 30 || fail "$name: no checkpoint"
-    wait_for_line "$client_err" "First frame presented" 90 || fail "$name: no frame presented"
-    xdotool windowfocus --sync "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    write_run_config "$name" <<TOML
+ui_scale = $s
+[window]
+width = $w
+height = $h
+TOML
+    start_run "$name" "$night" "$galaxy_pose"
     [ "$WIDTH x $HEIGHT" = "$w x $h" ] || fail "$name: the window is ${WIDTH}x$HEIGHT, not ${w}x$h"
-}
-
-# The window's content once the client has presented FRAMES more frames.
-shoot() {
-    wait_for_frames "$1" "$client_err" "$2" 60
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1" || fail "no screenshot $1"
 }
 
 # Waits for the first statistics (the panel's green frame-rate line, at UI
@@ -82,13 +61,6 @@ wait_for_statistics() {
     fail "no statistics after two minutes"
 }
 
-finish_client() {
-    local name=$1
-    logo_escape "$window"
-    expect_client_exit "$name" 20 0
-    expect_clean_graphics "$name" "$work/$name.err"
-}
-
 # One line about the scale, the one expected.
 expect_scale_line() {
     local name=$1 line=$2 lines
@@ -100,10 +72,10 @@ expect_scale_line() {
 start_client least 640 360 1
 expect_scale_line least "UI scale 1"
 wait_for_statistics 1
-shoot "$shots/fit-640x360-1.png" 3
+shoot_window "$shots/fit-640x360-1.png" 3
 xdotool key F1
-shoot "$shots/fit-640x360-1-keys.png" 3
-finish_client least
+shoot_window "$shots/fit-640x360-1-keys.png" 3
+end_run least
 # Where the key list stands, in the middle: most of it changed with F1.
 middle="560x240+40+60"
 convert "$shots/fit-640x360-1.png" -crop "$middle" +repage "$work/before.png"
@@ -115,8 +87,8 @@ echo "of the 134400 pixels where the key list stands, $changed changed with F1"
 start_client lowered 640 360 2
 expect_scale_line lowered "UI scale 2 does not fit the 640x360 window; using 1"
 wait_for_statistics 1
-shoot "$shots/fit-640x360-2.png" 3
-finish_client lowered
+shoot_window "$shots/fit-640x360-2.png" 3
+end_run lowered
 # Lowered to 1, the chat is the one of a window that asked for 1.
 chat="450x150+6+204"
 convert "$shots/fit-640x360-1.png" -crop "$chat" +repage "$work/chat-1.png"
@@ -130,8 +102,8 @@ awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.02) }' ||
 start_client doubled 1280 720 2
 expect_scale_line doubled "UI scale 2"
 wait_for_statistics 2
-shoot "$shots/fit-1280x720-2.png" 3
-finish_client doubled
+shoot_window "$shots/fit-1280x720-2.png" 3
+end_run doubled
 
 echo "ok: ui-fit ($shots/fit-640x360-1.png, $shots/fit-640x360-1-keys.png," \
     "$shots/fit-640x360-2.png, $shots/fit-1280x720-2.png)"
