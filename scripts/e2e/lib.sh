@@ -413,6 +413,15 @@ grey_measure() {
     convert "$2" ${3:+-crop "$3" +repage} -colorspace gray -format "%[fx:$1]" info:
 }
 
+# The root-mean-square difference, 0 to 1, between the rectangle WxH+X+Y of
+# two pictures; empty when they could not be compared.
+region_rmse() {
+    convert "$1" -crop "$3" +repage "$work/rmse-a.png" &&
+        convert "$2" -crop "$3" +repage "$work/rmse-b.png" &&
+        compare -metric RMSE "$work/rmse-a.png" "$work/rmse-b.png" null: 2>&1 |
+        sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'
+}
+
 # Mean red, green and blue of a rectangle WxH+X+Y of FILE, 0 to 255 each.
 mean_rgb() {
     convert "$1" -crop "$2" +repage -scale 1x1\! -depth 8 txt:- |

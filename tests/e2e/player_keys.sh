@@ -175,10 +175,7 @@ TOML
     convert "$shots/ui-scale-2.png" -resize 640x360\! "$work/halved.png"
     # The chat window: 470 x 150, 6 pixels from the left and bottom edges.
     local chat="470x150+6+204" error
-    convert "$work/halved.png" -crop "$chat" +repage "$work/chat-2.png"
-    convert "$shots/ui-scale-1.png" -crop "$chat" +repage "$work/chat-1.png"
-    error=$(compare -metric RMSE "$work/chat-2.png" "$work/chat-1.png" null: 2>&1 |
-        sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+    error=$(region_rmse "$work/halved.png" "$shots/ui-scale-1.png" "$chat")
     echo "chat at scale 2, halved, against scale 1: RMSE $error"
     awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.06) }' ||
         fail "the scaled chat differs from the unscaled one (RMSE $error)"

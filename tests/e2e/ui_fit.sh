@@ -91,10 +91,7 @@ shoot_window "$shots/fit-640x360-2.png" 3
 end_run lowered
 # Lowered to 1, the chat is the one of a window that asked for 1.
 chat="450x150+6+204"
-convert "$shots/fit-640x360-1.png" -crop "$chat" +repage "$work/chat-1.png"
-convert "$shots/fit-640x360-2.png" -crop "$chat" +repage "$work/chat-2.png"
-error=$(compare -metric RMSE "$work/chat-1.png" "$work/chat-2.png" null: 2>&1 |
-    sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+error=$(region_rmse "$shots/fit-640x360-1.png" "$shots/fit-640x360-2.png" "$chat")
 echo "chat at scale 2 lowered, against scale 1: RMSE $error"
 awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.02) }' ||
     fail "the lowered UI differs from scale 1 (RMSE $error)"
